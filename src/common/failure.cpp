@@ -1,0 +1,36 @@
+#include "common/failure.hpp"
+
+#include <cerrno>
+
+namespace orbitrax {
+
+[[gnu::noinline]] void raiseFailure(FailureKind kind) {
+  throw Failure{kind, __builtin_extract_return_addr(__builtin_return_address(0))};
+}
+
+FailureKind failureKindFromErrno(int errorNumber) noexcept {
+  switch (errorNumber) {
+    case ENOENT: return FailureKind::FileNotFound;
+    case ENOTDIR: return FailureKind::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY: return FailureKind::AccessDenied;
+    case EMFILE:
+    case ENFILE: return FailureKind::TooManyOpenFiles;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return FailureKind::DiskFull;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: return FailureKind::BadFileName;
+    case ENXIO:
+    case ENODEV: return FailureKind::DeviceUnavailable;
+    case ENOMEM: return FailureKind::OutOfMemory;
+    default: return FailureKind::DeviceIoError;
+  }
+}
+
+}  // namespace orbitrax

@@ -1,0 +1,121 @@
+// Extended: the converter's arithmetic model, and the only place that touches
+// rounding or fault detection.
+//
+// A value is an x87 double-extended number (64-bit significand, 15-bit
+// exponent). Every operation yields its exact result rounded once to 64 bits,
+// to nearest with ties to even; floor and trunc act on the extended value
+// itself; a value is rounded to double or single only by an explicit store.
+//
+// Faults are raised at the operation, before anything after it runs:
+//   x / 0 with x != 0        -> DivisionByZero
+//   sqrt(x) with x < 0       -> IllegalFunctionCall   (sqrt(-0) is -0, no fault)
+//   an infinite result       -> Overflow
+//   0 / 0, any other invalid -> Overflow
+//   store beyond the range   -> Overflow (double, single, int16)
+// Underflow and inexact results raise nothing.
+//
+// Invariant: an Extended never holds an infinity or a NaN. The constructors
+// take only finite values; every operation on finite operands either gives a
+// finite result or raises.
+//
+// The x87 unit runs with 64-bit precision control and round-to-nearest on
+// x86-64 Linux (the process default); nothing in the converter changes it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/failure.hpp"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "orbitrax needs long double to be the x87 extended format with a 64-bit "
+              "significand (x86-64 Linux); this target's long double is different");
+static_assert(std::numeric_limits<long double>::is_iec559);
+
+namespace orbitrax {
+
+class Extended {
+ public:
+  constexpr Extended() = default;  // +0
+  constexpr explicit Extended(double v) : value_(v) {}
+  constexpr explicit Extended(float v) : value_(v) {}
+  constexpr explicit Extended(std::int16_t v) : value_(v) {}
+  // Exact: every 64-bit unsigned integer fits a 64-bit significand.
+  static constexpr Extended fromUnsigned(std::uint64_t v) { return Extended(static_cast<long double>(v), Raw{}); }
+  // A value already in the extended format (a precomputed constant such as a
+  // correctly rounded power of ten). Must be finite.
+  static constexpr Extended fromRaw(long double v) { return Extended(v, Raw{}); }
+
+  constexpr long double raw() const { return value_; }
+
+  friend Extended operator+(Extended a, Extended b) { return checked(a.value_ + b.value_); }
+  friend Extended operator-(Extended a, Extended b) { return checked(a.value_ - b.value_); }
+  friend Extended operator*(Extended a, Extended b) { return checked(a.value_ * b.value_); }
+  friend Extended operator/(Extended a, Extended b) {
+    if (b.value_ == 0.0L) [[unlikely]]
+      raiseFailure(a.value_ == 0.0L ? FailureKind::Overflow : FailureKind::DivisionByZero);
+    return checked(a.value_ / b.value_);
+  }
+  friend constexpr Extended operator-(Extended a) { return Extended(-a.value_, Raw{}); }
+
+  friend Extended sqrt(Extended a) {
+    if (a.value_ < 0.0L) [[unlikely]]
+      raiseFailure(FailureKind::IllegalFunctionCall);
+    return Extended(std::sqrt(a.value_), Raw{});
+  }
+  friend Extended floor(Extended a) { return Extended(std::floor(a.value_), Raw{}); }
+  friend Extended trunc(Extended a) { return Extended(std::trunc(a.value_), Raw{}); }
+  friend Extended abs(Extended a) { return Extended(std::fabs(a.value_), Raw{}); }
+
+  friend constexpr bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
+  friend constexpr bool operator<(Extended a, Extended b) { return a.value_ < b.value_; }
+  friend constexpr bool operator>(Extended a, Extended b) { return a.value_ > b.value_; }
+  friend constexpr bool operator<=(Extended a, Extended b) { return a.value_ <= b.value_; }
+  friend constexpr bool operator>=(Extended a, Extended b) { return a.value_ >= b.value_; }
+
+  bool isZero() const { return value_ == 0.0L; }
+  bool signBit() const { return std::signbit(value_); }
+
+  // Smallest magnitudes that round to infinity in the narrower formats: the
+  // midpoints between the largest finite value and 2^emax+1, which ties to
+  // even round up.
+  static constexpr long double doubleOverflowThreshold = 0x1.fffffffffffff8p1023L;  // 2^1024 - 2^970
+  static constexpr long double singleOverflowThreshold = 0x1.ffffffp127L;          // 2^128 - 2^103
+
+  // Store to double: one rounding from 64 to 53 bits (subnormals rounded
+  // once, directly), or Overflow.
+  double toDouble() const {
+    if (std::fabs(value_) >= doubleOverflowThreshold) [[unlikely]]
+      raiseFailure(FailureKind::Overflow);
+    return static_cast<double>(value_);
+  }
+  // Store to single: one rounding from 64 to 24 bits, or Overflow.
+  float toSingle() const {
+    if (std::fabs(value_) >= singleOverflowThreshold) [[unlikely]]
+      raiseFailure(FailureKind::Overflow);
+    return static_cast<float>(value_);
+  }
+  // Store to a 16-bit integer: nearest, ties to even; Overflow when that
+  // integer lies outside -32768..32767.
+  std::int16_t toInt16() const {
+    const long double r = std::nearbyint(value_);
+    if (!(r >= -32768.0L && r <= 32767.0L)) [[unlikely]]
+      raiseFailure(FailureKind::Overflow);
+    return static_cast<std::int16_t>(r);
+  }
+
+ private:
+  struct Raw {};
+  constexpr Extended(long double v, Raw) : value_(v) {}
+
+  static Extended checked(long double r) {
+    if (!std::isfinite(r)) [[unlikely]]
+      raiseFailure(FailureKind::Overflow);
+    return Extended(r, Raw{});
+  }
+
+  long double value_ = 0.0L;
+};
+
+}  // namespace orbitrax

@@ -1,0 +1,49 @@
+#include "recordfile/orbit_record.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace orbitrax {
+namespace {
+
+// Little-endian byte writers; independent of the host's byte order.
+void putU16(std::uint8_t* p, std::uint16_t v) noexcept {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void putU32(std::uint8_t* p, std::uint32_t v) noexcept {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void putU64(std::uint8_t* p, std::uint64_t v) noexcept {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void putInt16(std::uint8_t* p, std::int16_t v) noexcept { putU16(p, static_cast<std::uint16_t>(v)); }
+void putDouble(std::uint8_t* p, double v) noexcept { putU64(p, std::bit_cast<std::uint64_t>(v)); }
+void putSingle(std::uint8_t* p, float v) noexcept { putU32(p, std::bit_cast<std::uint32_t>(v)); }
+template <std::size_t N>
+void putText(std::uint8_t* p, const std::array<char, N>& text) noexcept {
+  std::memcpy(p, text.data(), N);
+}
+
+}  // namespace
+
+void encodeRecord(const OrbitRecord& r, EncodedRecord& out) noexcept {
+  std::uint8_t* p = out.data();
+  putInt16(p + 0, r.isElliptic);
+  putText(p + 2, r.name);
+  putDouble(p + 30, r.perihelionDay);
+  putInt16(p + 38, r.perihelionMonth);
+  putInt16(p + 40, r.perihelionYear);
+  putText(p + 42, r.kindCode);
+  putDouble(p + 43, r.copiedDouble1);
+  putDouble(p + 51, r.copiedDouble2);
+  putDouble(p + 59, r.copiedDouble3);
+  putDouble(p + 67, r.perihelionDistance);
+  putDouble(p + 75, r.eccentricity);
+  putDouble(p + 83, r.periodYears);
+  putInt16(p + 91, r.referenceYear);
+  putSingle(p + 93, r.copiedSingle1);
+  putSingle(p + 97, r.copiedSingle2);
+}
+
+}  // namespace orbitrax

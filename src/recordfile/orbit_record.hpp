@@ -1,0 +1,67 @@
+// OrbitRecord: the 101-byte record of an .atr file, and its encoding.
+//
+// The record is held with typed fields and encoded field by field at fixed
+// offsets, little-endian, without gaps (several fields start at odd offsets,
+// so no natural-alignment struct matches the layout):
+//
+//   off size type    field
+//     0   2  int16   isElliptic
+//     2  28  text    name
+//    30   8  double  perihelionDay
+//    38   2  int16   perihelionMonth
+//    40   2  int16   perihelionYear
+//    42   1  text    kindCode
+//    43   8  double  copiedDouble1
+//    51   8  double  copiedDouble2
+//    59   8  double  copiedDouble3
+//    67   8  double  perihelionDistance
+//    75   8  double  eccentricity
+//    83   8  double  periodYears
+//    91   2  int16   referenceYear
+//    93   4  single  copiedSingle1
+//    97   4  single  copiedSingle2
+//
+// A value-initialised OrbitRecord encodes to 101 zero bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace orbitrax {
+
+inline constexpr std::size_t kOrbitRecordSize = 101;
+using EncodedRecord = std::array<std::uint8_t, kOrbitRecordSize>;
+
+struct OrbitRecord {
+  std::int16_t isElliptic = 0;
+  std::array<char, 28> name{};
+  double perihelionDay = 0.0;
+  std::int16_t perihelionMonth = 0;
+  std::int16_t perihelionYear = 0;
+  std::array<char, 1> kindCode{};
+  double copiedDouble1 = 0.0;
+  double copiedDouble2 = 0.0;
+  double copiedDouble3 = 0.0;
+  double perihelionDistance = 0.0;
+  double eccentricity = 0.0;
+  double periodYears = 0.0;
+  std::int16_t referenceYear = 0;
+  float copiedSingle1 = 0.0f;
+  float copiedSingle2 = 0.0f;
+};
+
+// Writes the 101 bytes of the record into out.
+void encodeRecord(const OrbitRecord& record, EncodedRecord& out) noexcept;
+
+// Copies the first min(text.size(), N) bytes of text into field and fills the
+// rest with blanks (0x20); no terminator.
+template <std::size_t N>
+void assignFixedText(std::array<char, N>& field, std::string_view text) noexcept {
+  const std::size_t n = text.size() < N ? text.size() : N;
+  for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
+  for (std::size_t i = n; i < N; ++i) field[i] = ' ';
+}
+
+}  // namespace orbitrax
