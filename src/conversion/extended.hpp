@@ -18,8 +18,15 @@
 // take only finite values; every operation on finite operands either gives a
 // finite result or raises.
 //
-// The x87 unit runs with 64-bit precision control and round-to-nearest on
-// x86-64 Linux (the process default); nothing in the converter changes it.
+// Precision and rounding are those of the x87 control word, which is per
+// thread state, not part of the type. x86-64 Linux starts every process with
+// 0x037F (64-bit precision, round to nearest, every exception masked; the
+// psABI's initial value), but a library constructor, a statically linked
+// __fpu_control, fesetround or an emulator can leave it otherwise. So this
+// header sets the model's control word once, before main (see
+// arithmeticModeAtStartup below), and keeps what it found for the tests.
+// Exceptions stay masked: faults are detected by the checks below, not by
+// traps.
 #pragma once
 
 #include <cmath>
@@ -49,6 +56,10 @@ class Extended {
 
   constexpr long double raw() const { return value_; }
 
+  // a + b, a - b, a * b, a / b: the exact result rounded to 64 bits (nearest,
+  // ties to even). Overflow when it exceeds the extended range; a / b with
+  // b == +-0 raises DivisionByZero for a != 0 and Overflow (invalid) for
+  // a == +-0, before dividing.
   friend Extended operator+(Extended a, Extended b) { return checked(a.value_ + b.value_); }
   friend Extended operator-(Extended a, Extended b) { return checked(a.value_ - b.value_); }
   friend Extended operator*(Extended a, Extended b) { return checked(a.value_ * b.value_); }
@@ -59,11 +70,15 @@ class Extended {
   }
   friend constexpr Extended operator-(Extended a) { return Extended(-a.value_, Raw{}); }
 
+  // Correctly rounded square root; IllegalFunctionCall for a < 0 (not for -0,
+  // whose root is -0).
   friend Extended sqrt(Extended a) {
     if (a.value_ < 0.0L) [[unlikely]]
       raiseFailure(FailureKind::IllegalFunctionCall);
     return Extended(std::sqrt(a.value_), Raw{});
   }
+  // floor and trunc are exact on the extended value (no rounding, no range
+  // limit); trunc(-0.5) is -0, floor(-0.5) is -1, both keep -0 as -0.
   friend Extended floor(Extended a) { return Extended(std::floor(a.value_), Raw{}); }
   friend Extended trunc(Extended a) { return Extended(std::trunc(a.value_), Raw{}); }
   friend Extended abs(Extended a) { return Extended(std::fabs(a.value_), Raw{}); }
@@ -117,5 +132,36 @@ class Extended {
 
   long double value_ = 0.0L;
 };
+
+// The x87 control word the model needs: every exception masked (bits 0-5,
+// bit 6 reserved and set), precision control 64 bits (bits 8-9 = 11),
+// rounding to nearest even (bits 10-11 = 00).
+inline constexpr std::uint16_t modelControlWord = 0x037F;
+inline constexpr std::uint16_t controlWordPrecisionMask = 0x0300;
+inline constexpr std::uint16_t controlWordRoundingMask = 0x0C00;
+inline constexpr std::uint16_t controlWordExceptionMask = 0x003F;
+
+inline std::uint16_t readX87ControlWord() noexcept {
+  std::uint16_t cw;
+  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+
+inline void writeX87ControlWord(std::uint16_t cw) noexcept {
+  __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
+
+// Sets the model's control word on the calling thread; returns the word it
+// replaced.
+inline std::uint16_t establishArithmeticMode() noexcept {
+  const std::uint16_t before = readX87ControlWord();
+  if (before != modelControlWord) writeX87ControlWord(modelControlWord);
+  return before;
+}
+
+// Runs once, during static initialisation of any program that links a
+// translation unit including this header (before main; the converter has no
+// other threads). Holds the control word the process started with.
+inline const std::uint16_t arithmeticModeAtStartup = establishArithmeticMode();
 
 }  // namespace orbitrax
