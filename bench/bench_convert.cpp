@@ -1,0 +1,115 @@
+// The per-line conversion without I/O: convertLine over the real lines of
+// the shared orbit list, cycling through them, in ns per line. A second case
+// adds encodeRecord, which is everything the converter does to a line
+// between reading it and writing its 101 bytes.
+//
+// Lines whose conversion raises a failure are left out at set-up (the run
+// would end at such a line); how many were left out is shown as the counter
+// "skipped". The list's path is ORBITRAX_SHARED_DATA/asteroids.txt, or the
+// environment variable ORBITRAX_BENCH_LIST when it is set.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/failure.hpp"
+#include "conversion/line_conversion.hpp"
+#include "conversion/line_values.hpp"
+#include "recordfile/orbit_record.hpp"
+
+namespace {
+
+struct LineSet {
+  std::string text;                     // the whole list, owning the bytes
+  std::vector<std::string_view> lines;  // lines that convert, without line ends
+  std::size_t skipped = 0;
+};
+
+std::string listPath() {
+  if (const char* path = std::getenv("ORBITRAX_BENCH_LIST")) return path;
+  return std::string(ORBITRAX_SHARED_DATA) + "/asteroids.txt";
+}
+
+const LineSet& lineSet() {
+  static const LineSet set = [] {
+    LineSet s;
+    const std::string path = listPath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "bench_convert: cannot read %s\n", path.c_str());
+      std::exit(1);
+    }
+    s.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string_view rest = s.text;
+    orbitrax::OrbitRecord record;
+    orbitrax::LineValues values;
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n');
+      std::string_view line = rest.substr(0, lf);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+      if (line.empty()) continue;
+      try {
+        orbitrax::convertLine(line, record, values);
+        s.lines.push_back(line);
+      } catch (const orbitrax::Failure&) {
+        ++s.skipped;
+      }
+    }
+    if (s.lines.empty()) {
+      std::fprintf(stderr, "bench_convert: no line of %s converts\n", path.c_str());
+      std::exit(1);
+    }
+    return s;
+  }();
+  return set;
+}
+
+void reportLines(benchmark::State& state, const LineSet& set) {
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ns_per_line"] = benchmark::Counter(
+      static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["lines_in_list"] = static_cast<double>(set.lines.size());
+  state.counters["skipped"] = static_cast<double>(set.skipped);
+}
+
+void BM_ConvertLine(benchmark::State& state) {
+  const LineSet& set = lineSet();
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    orbitrax::convertLine(set.lines[k], record, values);
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(values);
+    if (++k == set.lines.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK(BM_ConvertLine);
+
+void BM_ConvertAndEncodeLine(benchmark::State& state) {
+  const LineSet& set = lineSet();
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+  orbitrax::EncodedRecord bytes{};
+  std::size_t k = 0;
+  for (auto _ : state) {
+    orbitrax::convertLine(set.lines[k], record, values);
+    orbitrax::encodeRecord(record, bytes);
+    benchmark::DoNotOptimize(bytes);
+    if (++k == set.lines.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK(BM_ConvertAndEncodeLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();
