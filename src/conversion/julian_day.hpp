@@ -1,4 +1,4 @@
-// Calendar date <-> astronomical Julian Day (Part 2.2).
+// Calendar date <-> astronomical Julian Day.
 //
 // Both routines follow the arithmetic model of extended.hpp: every operation
 // in extended precision, rounded to 64 bits; a value becomes a double (or a

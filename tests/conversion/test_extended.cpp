@@ -1,4 +1,4 @@
-// The arithmetic model (Part 2.2): Extended on its boundaries, bit for bit.
+// The arithmetic model Extended on its boundaries, bit for bit.
 //
 // Operands go through opaque() so that the operation runs on the x87 unit at
 // run time, under the process's control word, and is not folded by the

@@ -1,4 +1,4 @@
-// Part 2.2: julianDayFromDate and dateFromJulianDay, bit for bit.
+// julianDayFromDate and dateFromJulianDay, bit for bit.
 //
 // Expected Julian Days and hours are written as bit patterns (hex float
 // literals, single bits as integers). The non-obvious ones were obtained from
