@@ -1,0 +1,37 @@
+// The few POSIX file calls the converter makes, behind one small interface so
+// that the record file and the run sequence can be tested with a fake.
+//
+// Every member has the POSIX call's contract: on failure it returns -1 and
+// sets errno; it never throws. PosixFileApi forwards to the real calls
+// (retrying EINTR where that is safe).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace orbitrax {
+
+class FileApi {
+ public:
+  virtual ~FileApi() = default;
+  virtual int open(const char* path, int flags, mode_t mode) = 0;
+  virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+  virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
+  // 0 and *isDirectory set, or -1 with errno (fstat).
+  virtual int isDirectory(int fd, bool* isDirectory) = 0;
+  virtual int close(int fd) = 0;
+};
+
+class PosixFileApi final : public FileApi {
+ public:
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, std::size_t count) override;
+  ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  int ftruncate(int fd, off_t length) override;
+  int isDirectory(int fd, bool* isDirectory) override;
+  int close(int fd) override;
+};
+
+}  // namespace orbitrax

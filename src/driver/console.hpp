@@ -1,0 +1,61 @@
+// Console output and the keyboard of the fatal report, behind small
+// interfaces (real POSIX implementations here, fakes in the tests).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orbitrax {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes the bytes whole (one write(2) in the normal case); raises
+  // orbitrax::Failure (kind from errno) when the write fails.
+  virtual void write(std::string_view bytes) = 0;
+
+  // printLine: text and CR LF, as one write. printText: text alone.
+  void printLine(std::string_view text);
+  void printText(std::string_view text) { write(text); }
+};
+
+// Writes to a descriptor (standard output: fd 1), unbuffered.
+class FdConsole final : public Console {
+ public:
+  explicit FdConsole(int fd = 1) : fd_(fd) {}
+  void write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// What the fatal report needs of the terminal. Errors are ignored.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Asked once per report: standard input and output are both terminals.
+  virtual bool inputAndOutputAreTerminals() = 0;
+  virtual void pauseBriefly() = 0;
+  // Discards keys typed ahead.
+  virtual void discardTypeahead() = 0;
+  // Waits for one key without echo; the terminal's settings are restored.
+  virtual void waitForKey() = 0;
+};
+
+// isatty/termios on two descriptors (0 and 1 by default).
+class PosixTerminal final : public Terminal {
+ public:
+  PosixTerminal(int inFd = 0, int outFd = 1, int pauseMilliseconds = 500)
+      : inFd_(inFd), outFd_(outFd), pauseMilliseconds_(pauseMilliseconds) {}
+  bool inputAndOutputAreTerminals() override;
+  void pauseBriefly() override;
+  void discardTypeahead() override;
+  void waitForKey() override;
+
+ private:
+  int inFd_;
+  int outFd_;
+  int pauseMilliseconds_;
+};
+
+}  // namespace orbitrax

@@ -1,0 +1,52 @@
+#include "driver/fatal_report.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/failure_text.hpp"
+
+namespace orbitrax {
+namespace {
+
+void writeIgnoringErrors(Console& console, std::string_view bytes) {
+  try {
+    console.write(bytes);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string formatCodeAddress(const void* address) {
+  auto offset = reinterpret_cast<std::uintptr_t>(address);
+  Dl_info info{};
+  if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr)
+    offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((offset >> 16) & 0xFFFF),
+                static_cast<unsigned>(offset & 0xFFFF));
+  return text;
+}
+
+int fatalReport(const Failure& failure, Console& console, Terminal& terminal,
+                const std::function<void()>& closeOpenFiles) {
+  const std::string address = formatCodeAddress(failure.address);
+  const std::string_view fragments[] = {
+      "\r\n",    failureText(failure.kind), " nel ", "riga ", "Manca il numero di riga in ",
+      "modulo ", "ORBITRAX",                " all'indirizzo ", address, "\r\n"};
+  for (auto fragment : fragments) writeIgnoringErrors(console, fragment);
+  closeOpenFiles();
+  if (terminal.inputAndOutputAreTerminals()) {
+    writeIgnoringErrors(console, "\r\n");
+    writeIgnoringErrors(console, "Premere un tasto per tornare al sistema");
+    terminal.pauseBriefly();
+    terminal.discardTypeahead();
+    terminal.waitForKey();
+    writeIgnoringErrors(console, "\r\n");
+  }
+  return 1;
+}
+
+}  // namespace orbitrax

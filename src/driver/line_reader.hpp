@@ -1,0 +1,75 @@
+// LineReader: the source's lines.
+//
+// Contract, over the byte stream that the ByteSource delivers:
+// - The data ends at the end of the stream or just before its first 0x1A,
+//   whichever comes first; nothing from the first 0x1A on is ever read into a
+//   line (nor is the stream read any further).
+// - NUL bytes (0x00) are dropped wherever they stand; they belong to no line
+//   and count in no length.
+// - A line ends at CR (0x0D) or at LF (0x0A). After a CR one more byte is
+//   looked at: an LF there is taken and dropped; anything else stays for the
+//   next line. So CR LF, CR and LF each end one line; LF CR and CR CR end a
+//   line and then an empty one. (NULs between the CR and the LF are dropped
+//   first, so CR NUL LF is one line end.) The line end is no part of the line.
+// - At the end of the data before a line end, the line is the bytes read so
+//   far (line end EndOfData); this is not a failure.
+// - The reader never holds a line whole: it keeps the first kKeptBytes (127)
+//   bytes of a line and skips the rest while counting it, so memory stays flat
+//   for lines of any length. lastLineLength() is the line's full length.
+// - So the lines re-split the input: concatenating, for every line read, its
+//   full bytes and its line end (CR, CR LF or LF; nothing for EndOfData)
+//   gives the input up to its first 0x1A with every NUL removed.
+//
+// A read error raises orbitrax::Failure (from the ByteSource).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/byte_source.hpp"
+
+namespace orbitrax {
+
+enum class LineEnd : std::uint8_t { Cr, CrLf, Lf, EndOfData };
+
+class LineReader {
+ public:
+  static constexpr std::size_t kKeptBytes = 127;
+  static constexpr std::size_t kDefaultChunkSize = 64 * 1024;
+
+  explicit LineReader(ByteSource& source, std::size_t chunkSize = kDefaultChunkSize);
+
+  // True exactly when no further byte of the data can be read (end of the
+  // stream, or the next byte is 0x1A). Looks at the next byte without taking
+  // it (may read the next chunk, and so raise).
+  bool sourceAtEnd();
+
+  // Reads the next line; call only when sourceAtEnd() has just given false.
+  // Returns its first min(127, lastLineLength()) bytes, valid until the next
+  // call. The line is empty (to be skipped) exactly when lastLineLength() is 0.
+  std::string_view readSourceLine();
+
+  // Full length of the line last read, NULs not counted.
+  std::uint64_t lastLineLength() const noexcept { return lastLength_; }
+  // How the line last read ended.
+  LineEnd lastLineEnd() const noexcept { return lastEnd_; }
+
+ private:
+  // Makes at least one unread byte available; false at the end of the stream.
+  bool fill();
+
+  ByteSource& source_;
+  std::vector<std::uint8_t> chunk_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool streamEnded_ = false;
+  bool ctrlZSeen_ = false;
+  std::string kept_;
+  std::uint64_t lastLength_ = 0;
+  LineEnd lastEnd_ = LineEnd::EndOfData;
+};
+
+}  // namespace orbitrax

@@ -1,0 +1,88 @@
+#include "recordfile/record_file.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/failure.hpp"
+
+namespace orbitrax {
+namespace {
+
+bool isRefusedByte(unsigned char c) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case '"': case '+': case ',': case ';': case '<': case '=': case '>':
+    case '[': case ']': case '|': case '*': case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+}  // namespace
+
+void refuseRecordFileName(std::string_view name) {
+  // The device words first: their ':' in place 5 would also break the colon
+  // rule, but a device is the more telling failure kind.
+  static constexpr std::string_view kDeviceWords[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                      "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() >= 5 && name[4] == ':') {
+    std::string head;
+    for (std::size_t i = 0; i < 4; ++i) head += upper(name[i]);
+    for (auto word : kDeviceWords)
+      if (head == word) raiseFailure(FailureKind::DeviceUnavailable);
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (isRefusedByte(c) || (c == ':' && i != 1)) raiseFailure(FailureKind::BadFileName);
+  }
+}
+
+void OrbitRecordFile::openRecordFile(std::string_view typedPath, std::string_view capitalisedPath) {
+  refuseRecordFileName(capitalisedPath);
+  const std::string path(typedPath);
+  int fd = files_.open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    const int first = errno;
+    if (first == EACCES || first == EPERM)
+      fd = files_.open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) raiseFailure(failureKindFromErrno(first));
+  }
+  if (files_.ftruncate(fd, 0) < 0) {
+    const int e = errno;
+    files_.close(fd);
+    raiseFailure(failureKindFromErrno(e));
+  }
+  fd_ = fd;
+  nextRecordNumber_ = 1;
+}
+
+void OrbitRecordFile::writeNextRecord(const OrbitRecord& record) {
+  const std::uint64_t offset = (nextRecordNumber_ - 1) * kOrbitRecordSize;
+  if (nextRecordNumber_ == 0 || offset > 0xFFFFFFFFull) raiseFailure(FailureKind::BadRecordNumber);
+  EncodedRecord bytes;
+  encodeRecord(record, bytes);
+  const ssize_t n = files_.pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (n != static_cast<ssize_t>(bytes.size())) {
+    const FailureKind kind = n < 0 ? failureKindFromErrno(errno) : FailureKind::DiskFull;
+    // The file never ends in a partial record. Errors of this
+    // clean-up are not reported over the write's own failure.
+    files_.ftruncate(fd_, static_cast<off_t>(offset));
+    files_.close(fd_);
+    fd_ = -1;
+    raiseFailure(kind);
+  }
+  ++nextRecordNumber_;
+}
+
+void OrbitRecordFile::closeRecordFile() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (files_.close(fd) < 0) raiseFailure(failureKindFromErrno(errno));
+}
+
+}  // namespace orbitrax

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/failure.hpp"
+#include "driver/line_reader.hpp"
+
+namespace orbitrax {
+namespace {
+
+// Hands out the bytes at most `step` at a time; optionally raises at an
+// offset instead of returning data.
+class FakeByteSource : public ByteSource {
+ public:
+  FakeByteSource(std::string bytes, std::size_t step, std::size_t failAt = std::string::npos)
+      : bytes_(std::move(bytes)), step_(step), failAt_(failAt) {}
+  std::size_t readSome(std::uint8_t* buffer, std::size_t count) override {
+    if (pos_ == failAt_) raiseFailure(FailureKind::DeviceIoError);
+    std::size_t n = std::min({count, step_, bytes_.size() - pos_});
+    if (failAt_ != std::string::npos && pos_ < failAt_) n = std::min(n, failAt_ - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    ++calls_;
+    return n;
+  }
+  std::size_t pos() const { return pos_; }
+
+ private:
+  std::string bytes_;
+  std::size_t step_;
+  std::size_t failAt_;
+  std::size_t pos_ = 0;
+  int calls_ = 0;
+};
+
+struct Line {
+  std::string kept;
+  std::uint64_t length;
+  LineEnd end;
+  bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> readAll(const std::string& bytes, std::size_t step, std::size_t chunk) {
+  FakeByteSource source(bytes, step);
+  LineReader reader(source, chunk);
+  std::vector<Line> lines;
+  while (!reader.sourceAtEnd()) {
+    const auto kept = reader.readSourceLine();
+    lines.push_back({std::string(kept), reader.lastLineLength(), reader.lastLineEnd()});
+  }
+  return lines;
+}
+
+// What the run converts: the non-empty lines.
+std::vector<std::string> accepted(const std::string& bytes, std::size_t step, std::size_t chunk) {
+  std::vector<std::string> out;
+  for (const auto& l : readAll(bytes, step, chunk))
+    if (l.length != 0) out.push_back(l.kept);
+  return out;
+}
+
+std::string B(const char* s, std::size_t n) { return std::string(s, n); }
+
+struct Case {
+  std::string bytes;
+  std::vector<std::string> lines;  // accepted lines, in order
+};
+
+const std::vector<Case>& lineEndTable() {
+  static const std::vector<Case> cases = {
+      {"", {}},
+      {"A", {"A"}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},                       // LF alone ends a line
+      {"A\n\rB", {"A", "B"}},                       // LF CR: a line and an empty line
+      {"A\r\rB", {"A", "B"}},                       // CR CR: a line and an empty line
+      {"A\r\n\r\nB", {"A", "B"}},
+      {"A\rXB", {"A", "XB"}},                       // CR then another byte: it begins the next line
+      {"\r\n\r\n\r\n", {}},
+      {"\n\n", {}},
+      {"\x1A" "A\r\n", {}},                         // first byte 0x1A: no data
+      {"AB\x1A" "CD\r\nEF", {"AB"}},                // 0x1A mid-line ends the data
+      {"A\r\x1A" "B", {"A"}},
+      {"A\r\n\x1A\r\nB", {"A"}},
+      {B("A\0B\r\n", 5), {"AB"}},                   // NULs dropped
+      {B("\0\0\r\n", 4), {}},                        // a line of NULs only is empty
+      {B("A\r\0\nB", 5), {"A", "B"}},               // CR NUL LF is one line end
+      {B("A\0", 2), {"A"}},
+      {"   \r\n", {"   "}},                         // blanks are a line
+      {"A\r\n\n", {"A"}},
+      {"A\n\r\nB", {"A", "B"}},
+  };
+  return cases;
+}
+
+TEST(LineReader, LineEndTableAtEveryChunking) {
+  for (const auto& c : lineEndTable()) {
+    for (std::size_t step : {1u, 2u, 3u, 1000u}) {
+      for (std::size_t chunk : {1u, 2u, 5u, 65536u}) {
+        EXPECT_EQ(accepted(c.bytes, step, chunk), c.lines)
+            << "bytes [" << c.bytes << "] step " << step << " chunk " << chunk;
+      }
+    }
+  }
+}
+
+TEST(LineReader, LineEndsAndLengthsAreReported) {
+  const auto lines = readAll(B("AB\r\nC\rD\nE\n\rF\0G", 15), 1, 4);
+  const std::vector<Line> expected = {
+      {"AB", 2, LineEnd::CrLf}, {"C", 1, LineEnd::Cr},  {"D", 1, LineEnd::Lf},
+      {"E", 1, LineEnd::Lf},    {"", 0, LineEnd::Cr},   {"FG", 2, LineEnd::EndOfData}};
+  EXPECT_EQ(lines, expected);
+}
+
+// The lines re-split the input (the contract in line_reader.hpp).
+TEST(LineReader, LinesResplitTheInput) {
+  std::string input;
+  unsigned seed = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char alphabet[] = {'\r', '\n', '\0', 'a', 'b', ' ', '\r', '\n'};
+    input += alphabet[(seed >> 16) % 8];
+  }
+  input += "\x1A" "tail";
+  std::string expected;
+  for (char c : input.substr(0, input.find('\x1A')))
+    if (c != '\0') expected += c;
+  for (std::size_t step : {1u, 7u, 4096u}) {
+    FakeByteSource source(input, step);
+    LineReader reader(source, 3);
+    std::string rebuilt;
+    while (!reader.sourceAtEnd()) {
+      rebuilt += reader.readSourceLine();
+      ASSERT_LT(reader.lastLineLength(), 128u);
+      static const char* ends[] = {"\r", "\r\n", "\n", ""};
+      rebuilt += ends[static_cast<int>(reader.lastLineEnd())];
+    }
+    EXPECT_EQ(rebuilt, expected) << "step " << step;
+  }
+}
+
+TEST(LineReader, KeepsOnly127BytesAndCountsTheRest) {
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += static_cast<char>('A' + i % 26);
+  for (std::size_t step : {1u, 100u, 65536u}) {
+    FakeByteSource source(line + "\r\nB", step);
+    LineReader reader(source, 64);
+    ASSERT_FALSE(reader.sourceAtEnd());
+    EXPECT_EQ(reader.readSourceLine(), line.substr(0, 127));
+    EXPECT_EQ(reader.lastLineLength(), 300u);
+    ASSERT_FALSE(reader.sourceAtEnd());
+    EXPECT_EQ(reader.readSourceLine(), "B");
+    EXPECT_TRUE(reader.sourceAtEnd());
+  }
+}
+
+// A source of 1 GiB with no line end, made on the fly: one line, 127 bytes
+// kept, full length counted; nothing grows with the line.
+class EndlessAs : public ByteSource {
+ public:
+  explicit EndlessAs(std::uint64_t total) : left_(total) {}
+  std::size_t readSome(std::uint8_t* buffer, std::size_t count) override {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, left_));
+    std::memset(buffer, 'A', n);
+    left_ -= n;
+    return n;
+  }
+
+ private:
+  std::uint64_t left_;
+};
+
+TEST(LineReader, GigabyteLineWithoutLineEnd) {
+  const std::uint64_t total = 1ull << 30;
+  EndlessAs source(total);
+  LineReader reader(source);
+  ASSERT_FALSE(reader.sourceAtEnd());
+  EXPECT_EQ(reader.readSourceLine(), std::string(127, 'A'));
+  EXPECT_EQ(reader.lastLineLength(), total);
+  EXPECT_EQ(reader.lastLineEnd(), LineEnd::EndOfData);
+  EXPECT_TRUE(reader.sourceAtEnd());
+}
+
+TEST(LineReader, NothingIsReadPastTheFirstCtrlZ) {
+  FakeByteSource source("AB\x1A" "CDEF", 1);
+  LineReader reader(source, 1);
+  ASSERT_FALSE(reader.sourceAtEnd());
+  EXPECT_EQ(reader.readSourceLine(), "AB");
+  EXPECT_TRUE(reader.sourceAtEnd());
+  EXPECT_TRUE(reader.sourceAtEnd());
+  EXPECT_EQ(source.pos(), 3u);
+}
+
+TEST(LineReader, ReadErrorRaises) {
+  FakeByteSource source("AB\r\nCD\r\n", 100, 4);
+  LineReader reader(source, 2);
+  ASSERT_FALSE(reader.sourceAtEnd());
+  EXPECT_EQ(reader.readSourceLine(), "AB");
+  try {
+    (void)reader.sourceAtEnd();
+    FAIL() << "no failure raised";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind, FailureKind::DeviceIoError);
+  }
+}
+
+}  // namespace
+}  // namespace orbitrax

@@ -1,0 +1,301 @@
+// The run sequence and its failure routes, on fakes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <regex>
+#include <string>
+
+#include "../recordfile/fake_file_api.hpp"
+#include <dlfcn.h>
+
+#include "common/failure_text.hpp"
+#include "driver/fatal_report.hpp"
+#include "driver/run.hpp"
+#include "fakes.hpp"
+
+namespace orbitrax {
+namespace {
+
+using testing::FakeConsole;
+using testing::FakeFileApi;
+using testing::FakeTerminal;
+
+std::string crlf(std::string_view t) { return std::string(t) + "\r\n"; }
+const std::string kBanner =
+    crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora") + crlf("");
+const std::string kUsage = crlf("Utilizzare ORBITRAX con la seguente sintassi:") + crlf("") +
+                           crlf("VUZUDIV NomeFileOrigine.xxx NomeFileDestinazione.atr") + crlf("Esempio:") +
+                           crlf("ORBITRAX SkyMap.txt SkyMap.atr");
+const std::string kRw = crlf("Errore in lettura o scrittura di un file");
+const std::string kSourceNotOpened = crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("");
+
+// The fatal report's text for a kind, the address left as a pattern.
+std::string reportPattern(std::string_view kindText) {
+  return "\r\n" + std::string(kindText) +
+         " nel riga Manca il numero di riga in modulo ORBITRAX all'indirizzo [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+struct Fixture {
+  FakeConsole console;
+  FakeTerminal terminal;
+  FakeFileApi fs;
+  int run(std::string_view tail) { return runConversion(tail, console, terminal, fs); }
+};
+
+TEST(RunSequence, NormalRunWritesRecordsAndClosesEverything) {
+  Fixture f;
+  f.fs.files["sky.txt"].bytes = "ONE\r\nTWO\nTHREE";
+  EXPECT_EQ(f.run("sky.txt sky.atr"), 0);
+  EXPECT_EQ(f.console.text(), kBanner + crlf("") + crlf("") + crlf("Importazione ultimata in SKY.ATR"));
+  EXPECT_EQ(f.fs.files["sky.atr"].bytes.size(), 303u);
+  EXPECT_EQ(f.fs.openCount(), 0u);
+  // The closing text and the name are two writes (printText, printLine).
+  ASSERT_GE(f.console.writes.size(), 2u);
+  EXPECT_EQ(f.console.writes[f.console.writes.size() - 2], "Importazione ultimata in ");
+  EXPECT_EQ(f.console.writes.back(), "SKY.ATR\r\n");
+  // One write per message.
+  EXPECT_EQ(f.console.writes[2], "Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora\r\n");
+}
+
+TEST(RunSequence, SourceOpenedReadOnlyAndDestinationNeverBeforeIt) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = "X\r\n";
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 0);
+  ASSERT_GE(f.fs.log.size(), 2u);
+  EXPECT_EQ(f.fs.log[0], "open A.TXT RDONLY");
+  EXPECT_EQ(f.fs.log[1], "open B.ATR RDWR|CREAT");
+}
+
+// A failure while no route is armed: the fatal report, exit 1.
+TEST(RunSequence, BannerFailureIsAFatalReport) {
+  Fixture f;
+  f.console.failFrom = 0;
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
+  EXPECT_TRUE(f.fs.log.empty());
+}
+
+TEST(RunSequence, FailureWhileNoRouteArmedReportsTheFailure) {
+  Fixture f;
+  f.console.failFrom = 3;  // the fourth banner line
+  EXPECT_EQ(f.run(""), 1);
+  // The failed write is not recorded, the report's writes fail too; so look
+  // at a console that fails once only.
+  FakeConsole once;
+  struct OnceConsole : Console {
+    FakeConsole& inner;
+    bool failed = false;
+    explicit OnceConsole(FakeConsole& c) : inner(c) {}
+    void write(std::string_view b) override {
+      if (!failed && inner.writes.size() == 3) {
+        failed = true;
+        raiseFailure(FailureKind::DiskFull);
+      }
+      inner.writes.emplace_back(b);
+    }
+  } console(once);
+  FakeTerminal terminal;
+  FakeFileApi fs;
+  EXPECT_EQ(runConversion("", console, terminal, fs), 1);
+  const std::string text = once.text();
+  const std::string banner3 = crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora");
+  ASSERT_EQ(text.substr(0, banner3.size()), banner3);
+  EXPECT_TRUE(std::regex_match(text.substr(banner3.size()), std::regex(reportPattern("Disco pieno"))))
+      << text.substr(banner3.size());
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"ask"}));
+}
+
+TEST(RunSequence, SourceOpenRoutePrintsMessageAndUsage) {
+  Fixture f;
+  EXPECT_EQ(f.run("NONE.TXT B.ATR"), 2);
+  EXPECT_EQ(f.console.text(), kBanner + kSourceNotOpened + kUsage);
+  EXPECT_FALSE(f.fs.files.count("B.ATR"));
+}
+
+TEST(RunSequence, SourceDirectoryIsClosedAndRouted) {
+  Fixture f;
+  f.fs.files["DIR"].directory = true;
+  EXPECT_EQ(f.run("DIR B.ATR"), 2);
+  EXPECT_EQ(f.console.text(), kBanner + kSourceNotOpened + kUsage);
+  EXPECT_EQ(f.fs.openCount(), 0u);
+}
+
+// A failure during SourceOpenRoute's own steps takes no route.
+TEST(RunSequence, FailureDuringSourceOpenRouteStepsIsFatal) {
+  Fixture f;
+  f.console.failFrom = 4;  // the route's message
+  EXPECT_EQ(f.run("NONE.TXT B.ATR"), 1);
+  EXPECT_EQ(f.console.text(), kBanner);
+}
+
+// The usage text runs with SourceOpenRoute armed and not in use: a failure in
+// it is routed again.
+TEST(RunSequence, FailureInTheUsageTextAfterSourceOpenRouteIsRoutedAgain) {
+  struct FailFirstUsageLine : Console {
+    FakeConsole& inner;
+    bool failed = false;
+    explicit FailFirstUsageLine(FakeConsole& c) : inner(c) {}
+    void write(std::string_view b) override {
+      if (!failed && b.starts_with("Utilizzare")) {
+        failed = true;
+        raiseFailure(FailureKind::DeviceIoError);
+      }
+      inner.write(b);
+    }
+  };
+  FakeConsole rec;
+  FailFirstUsageLine console(rec);
+  FakeTerminal terminal;
+  FakeFileApi fs;
+  EXPECT_EQ(runConversion("NONE.TXT B.ATR", console, terminal, fs), 2);
+  EXPECT_EQ(rec.text(), kBanner + kSourceNotOpened + kSourceNotOpened + kUsage);
+}
+
+TEST(RunSequence, DestinationFailureClosesTheSource) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["B.ATR"].directory = true;
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
+  EXPECT_EQ(f.console.text(), kBanner + kRw);
+  EXPECT_EQ(f.fs.openCount(), 0u);
+}
+
+TEST(RunSequence, ReadErrorTakesTheReadWriteRoute) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.readErrno = EIO;
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
+  EXPECT_EQ(f.console.text(), kBanner + kRw);
+  EXPECT_EQ(f.fs.files["B.ATR"].bytes, "");
+  EXPECT_EQ(f.fs.openCount(), 0u);
+}
+
+// Two records go through, then the medium is full in the third.
+TEST(RunSequence, WriteFailureKeepsEarlierRecords) {
+  struct FillingUp : FakeFileApi {
+    int left = 2;
+    ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+      if (left-- <= 0) pwriteAccept = 10;
+      return FakeFileApi::pwrite(fd, b, n, o);
+    }
+  } fs;
+  FakeConsole console;
+  FakeTerminal terminal;
+  fs.files["A.TXT"].bytes = "ONE\r\nTWO\r\nTHREE\r\nFOUR\r\n";
+  EXPECT_EQ(runConversion("A.TXT B.ATR", console, terminal, fs), 1);
+  EXPECT_EQ(console.text(), kBanner + kRw);
+  EXPECT_EQ(fs.files["B.ATR"].bytes.size(), 202u);
+  EXPECT_EQ(fs.files["B.ATR"].bytes.substr(101 + 2, 3), "TWO");
+  EXPECT_EQ(fs.openCount(), 0u);
+}
+
+TEST(RunSequence, ClosingMessageFailureTakesTheReadWriteRoute) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = "X\r\n";
+  struct FailOnce : Console {
+    FakeConsole& inner;
+    explicit FailOnce(FakeConsole& c) : inner(c) {}
+    void write(std::string_view b) override {
+      if (b == "Importazione ultimata in ") raiseFailure(FailureKind::DeviceIoError);
+      inner.write(b);
+    }
+  };
+  FakeConsole rec;
+  FailOnce console(rec);
+  EXPECT_EQ(runConversion("A.TXT B.ATR", console, f.terminal, f.fs), 1);
+  EXPECT_EQ(rec.text(), kBanner + crlf("") + crlf("") + kRw);
+}
+
+// Failures inside endRun take no route: the fatal report.
+TEST(RunSequence, CloseFailureInEndRunIsFatal) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.closeErrno = EIO;  // every close fails
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
+  const std::string text = f.console.text();
+  ASSERT_EQ(text.substr(0, kBanner.size() + kRw.size()), kBanner + kRw);
+  EXPECT_TRUE(std::regex_match(text.substr(kBanner.size() + kRw.size()),
+                               std::regex(reportPattern("Errore di I/O della periferica"))))
+      << text;
+  EXPECT_EQ(f.fs.openCount(), 0u);
+}
+
+// A failure during ReadWriteRoute's own steps takes no route.
+TEST(RunSequence, FailureOfTheReadWriteMessageIsFatal) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["B.ATR"].directory = true;
+  f.console.failFrom = 4;
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
+  EXPECT_EQ(f.console.text(), kBanner);
+  EXPECT_EQ(f.fs.openCount(), 0u);
+}
+
+// ---- The fatal report itself ----
+
+TEST(FatalReport, FragmentsInOrderWithoutTerminal) {
+  FakeConsole console;
+  FakeTerminal terminal;
+  bool closed = false;
+  const Failure failure{FailureKind::FileNotFound, nullptr};
+  EXPECT_EQ(fatalReport(failure, console, terminal, [&] { closed = true; }), 1);
+  EXPECT_EQ(console.writes,
+            (std::vector<std::string>{"\r\n", "File non trovato", " nel ", "riga ", "Manca il numero di riga in ",
+                                      "modulo ", "ORBITRAX", " all'indirizzo ", "0000:0000", "\r\n"}));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"ask"}));
+}
+
+TEST(FatalReport, KeyWaitOnlyOnTerminals) {
+  FakeConsole console;
+  FakeTerminal terminal;
+  terminal.terminals = true;
+  std::vector<std::string> order;
+  EXPECT_EQ(fatalReport({FailureKind::DivisionByZero, nullptr}, console, terminal, [&] {
+              order.push_back("close at write " + std::to_string(console.writes.size()));
+            }),
+            1);
+  EXPECT_EQ(order, (std::vector<std::string>{"close at write 10"}));
+  ASSERT_EQ(console.writes.size(), 13u);
+  EXPECT_EQ(console.writes[1], "Divisione per zero");
+  EXPECT_EQ(console.writes[10], "\r\n");
+  EXPECT_EQ(console.writes[11], "Premere un tasto per tornare al sistema");
+  EXPECT_EQ(console.writes[12], "\r\n");
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"ask", "pause", "flush", "key"}));
+}
+
+TEST(FatalReport, WriteErrorsAreIgnored) {
+  FakeConsole console;
+  console.failFrom = 0;
+  FakeTerminal terminal;
+  terminal.terminals = true;
+  bool closed = false;
+  EXPECT_EQ(fatalReport({FailureKind::DiskFull, nullptr}, console, terminal, [&] { closed = true; }), 1);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(terminal.calls, (std::vector<std::string>{"ask", "pause", "flush", "key"}));
+}
+
+[[gnu::noinline]] void someCode() { asm volatile(""); }
+
+TEST(FatalReport, CodeAddressIsTheOffsetFromTheLoadBase) {
+  const void* address = reinterpret_cast<const void*>(&someCode);
+  Dl_info info{};
+  ASSERT_NE(dladdr(address, &info), 0);
+  const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%04X:%04X", static_cast<unsigned>((offset >> 16) & 0xFFFF),
+                static_cast<unsigned>(offset & 0xFFFF));
+  EXPECT_EQ(formatCodeAddress(address), expected);
+  EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)), "1234:5678");
+}
+
+TEST(FailureText, EveryKindHasItalianText) {
+  for (int k = 0; k <= static_cast<int>(FailureKind::InternalError); ++k)
+    EXPECT_FALSE(failureText(static_cast<FailureKind>(k)).empty()) << k;
+  EXPECT_EQ(failureText(FailureKind::FileNotFound), "File non trovato");
+  EXPECT_EQ(failureText(FailureKind::AccessDenied), "Permesso negato");
+  EXPECT_EQ(failureText(FailureKind::DiskFull), "Disco pieno");
+  EXPECT_EQ(failureText(FailureKind::DivisionByZero), "Divisione per zero");
+}
+
+}  // namespace
+}  // namespace orbitrax

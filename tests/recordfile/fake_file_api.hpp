@@ -1,0 +1,121 @@
+// A FileApi fake for tests: files are byte strings in a map; every call is
+// logged; failures can be scripted per call.
+#pragma once
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/file_api.hpp"
+
+namespace orbitrax::testing {
+
+class FakeFileApi : public FileApi {
+ public:
+  struct File {
+    std::string bytes;
+    bool directory = false;
+    bool readable = true;
+    bool writable = true;
+  };
+  std::map<std::string, File> files;
+  std::vector<std::string> log;
+  // Scripts: return an errno (non-zero) to make the call fail.
+  std::function<int(const std::string& path, int flags)> openError = [](const std::string&, int) { return 0; };
+  // pwrite: accept at most this many bytes (-1: all); or fail with errno.
+  long pwriteAccept = -1;
+  int pwriteErrno = 0;
+  int ftruncateErrno = 0;
+  int closeErrno = 0;
+  int readErrno = 0;
+  // false: pwrite stores nothing (for writes at offsets of gigabytes).
+  bool storeWrites = true;
+
+  int open(const char* p, int flags, mode_t) override {
+    const std::string path(p);
+    log.push_back("open " + path + flagText(flags));
+    if (int e = openError(path, flags)) return fail(e);
+    auto it = files.find(path);
+    if (it == files.end()) {
+      if (!(flags & O_CREAT)) return fail(ENOENT);
+      if (path.find('/') != std::string::npos && !files.count(path.substr(0, path.rfind('/')))) return fail(ENOENT);
+      it = files.emplace(path, File{}).first;
+    }
+    const int access = flags & O_ACCMODE;
+    if (it->second.directory && access != O_RDONLY) return fail(EISDIR);
+    if ((access != O_WRONLY && !it->second.readable) || (access != O_RDONLY && !it->second.writable))
+      return fail(EACCES);
+    const int fd = nextFd_++;
+    open_[fd] = {path, 0};
+    return fd;
+  }
+  ssize_t read(int fd, void* buffer, std::size_t count) override {
+    if (readErrno) return fail(readErrno);
+    auto& o = open_.at(fd);
+    const std::string& b = files.at(o.path).bytes;
+    const std::size_t n = std::min(count, b.size() - o.pos);
+    std::memcpy(buffer, b.data() + o.pos, n);
+    o.pos += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    log.push_back("pwrite " + std::to_string(count) + " @" + std::to_string(offset));
+    if (pwriteErrno) return fail(pwriteErrno);
+    std::size_t n = count;
+    if (pwriteAccept >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(pwriteAccept));
+    if (!storeWrites) return static_cast<ssize_t>(n);
+    std::string& b = files.at(open_.at(fd).path).bytes;
+    if (b.size() < static_cast<std::size_t>(offset) + n) b.resize(static_cast<std::size_t>(offset) + n, '\0');
+    std::memcpy(b.data() + offset, buffer, n);
+    return static_cast<ssize_t>(n);
+  }
+  int ftruncate(int fd, off_t length) override {
+    log.push_back("ftruncate " + std::to_string(length));
+    if (ftruncateErrno) return fail(ftruncateErrno);
+    files.at(open_.at(fd).path).bytes.resize(static_cast<std::size_t>(length), '\0');
+    return 0;
+  }
+  int isDirectory(int fd, bool* isDirectory) override {
+    *isDirectory = files.at(open_.at(fd).path).directory;
+    return 0;
+  }
+  int close(int fd) override {
+    log.push_back("close " + open_.at(fd).path);
+    open_.erase(fd);
+    if (closeErrno) return fail(closeErrno);
+    return 0;
+  }
+  std::size_t openCount() const { return open_.size(); }
+
+ private:
+  struct Open {
+    std::string path;
+    std::size_t pos;
+  };
+  static int fail(int e) {
+    errno = e;
+    return -1;
+  }
+  static std::string flagText(int flags) {
+    std::string t;
+    switch (flags & O_ACCMODE) {
+      case O_RDONLY: t = " RDONLY"; break;
+      case O_WRONLY: t = " WRONLY"; break;
+      default: t = " RDWR"; break;
+    }
+    if (flags & O_CREAT) t += "|CREAT";
+    if (flags & O_TRUNC) t += "|TRUNC";
+    return t;
+  }
+  std::map<int, Open> open_;
+  int nextFd_ = 3;
+};
+
+}  // namespace orbitrax::testing

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/failure.hpp"
+#include "fake_file_api.hpp"
+#include "recordfile/record_file.hpp"
+
+namespace orbitrax {
+namespace {
+
+using testing::FakeFileApi;
+
+FailureKind kindOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.kind;
+  }
+  ADD_FAILURE() << "no failure raised";
+  return FailureKind::InternalError;
+}
+
+OrbitRecord recordNamed(const char* name) {
+  OrbitRecord r{};
+  assignFixedText(r.name, name);
+  assignFixedText(r.kindCode, "T");
+  r.referenceYear = 2000;
+  return r;
+}
+
+std::string encoded(const OrbitRecord& r) {
+  EncodedRecord b;
+  encodeRecord(r, b);
+  return std::string(b.begin(), b.end());
+}
+
+TEST(RefuseRecordFileName, Table) {
+  struct Case {
+    std::string name;
+    bool refused;
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {"SKY.ATR", false, {}},
+      {"C:SKY.ATR", false, {}},
+      {"C:\\DIR\\X.ATR", false, {}},
+      {"../X.ATR", false, {}},
+      {"SKY ATR", false, {}},
+      {"CON.ATR", false, {}},           // only a device word with ':' in place 5
+      {"COM1.ATR", false, {}},
+      {"COM3:.ATR", false, {}},         // no device word... but ':' in place 5
+      {"A+B.ATR", true, FailureKind::BadFileName},
+      {"A,B.ATR", true, FailureKind::BadFileName},
+      {"A;B.ATR", true, FailureKind::BadFileName},
+      {"A<B.ATR", true, FailureKind::BadFileName},
+      {"A=B.ATR", true, FailureKind::BadFileName},
+      {"A>B.ATR", true, FailureKind::BadFileName},
+      {"A[B.ATR", true, FailureKind::BadFileName},
+      {"A]B.ATR", true, FailureKind::BadFileName},
+      {"A|B.ATR", true, FailureKind::BadFileName},
+      {"A*.ATR", true, FailureKind::BadFileName},
+      {"A?.ATR", true, FailureKind::BadFileName},
+      {"A\"B.ATR", true, FailureKind::BadFileName},
+      {"A\x1F.ATR", true, FailureKind::BadFileName},
+      {std::string("A\x01.ATR"), true, FailureKind::BadFileName},
+      {":X.ATR", true, FailureKind::BadFileName},
+      {"AB:.ATR", true, FailureKind::BadFileName},
+      {"C::X.ATR", true, FailureKind::BadFileName},
+      {"\xE0.ATR", false, {}},          // bytes 0x80 and above are not refused
+  };
+  for (const auto& c : cases) {
+    if (c.name == "COM3:.ATR") {
+      EXPECT_EQ(kindOf([&] { refuseRecordFileName(c.name); }), FailureKind::BadFileName);
+      continue;
+    }
+    if (c.refused)
+      EXPECT_EQ(kindOf([&] { refuseRecordFileName(c.name); }), c.kind) << c.name;
+    else
+      EXPECT_NO_THROW(refuseRecordFileName(c.name)) << c.name;
+  }
+}
+
+TEST(RefuseRecordFileName, DeviceWordsAnyCase) {
+  for (const char* word : {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE", "cons",
+                           "Lpt3", "pIpE"}) {
+    EXPECT_EQ(kindOf([&] { refuseRecordFileName(std::string(word) + ":X.ATR"); }),
+              FailureKind::DeviceUnavailable)
+        << word;
+    EXPECT_EQ(kindOf([&] { refuseRecordFileName(std::string(word) + ":"); }), FailureKind::DeviceUnavailable)
+        << word;
+  }
+}
+
+TEST(OrbitRecordFile, OpenCreatesAndCutsToZero) {
+  FakeFileApi fs;
+  fs.files["OLD.ATR"].bytes = std::string(1010, 'x');
+  OrbitRecordFile f(fs);
+  f.openRecordFile("OLD.ATR", "OLD.ATR");
+  EXPECT_TRUE(f.isOpen());
+  EXPECT_EQ(f.nextRecordNumber(), 1u);
+  EXPECT_EQ(fs.files["OLD.ATR"].bytes, "");
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"open OLD.ATR RDWR|CREAT", "ftruncate 0"}));
+  f.openRecordFile("NEW.ATR", "NEW.ATR");
+  EXPECT_TRUE(fs.files.count("NEW.ATR"));
+}
+
+TEST(OrbitRecordFile, OpenUsesTheTypedNameAndTestsTheCapitalised) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("sky.atr", "SKY.ATR");
+  EXPECT_TRUE(fs.files.count("sky.atr"));
+  EXPECT_FALSE(fs.files.count("SKY.ATR"));
+  OrbitRecordFile g(fs);
+  EXPECT_EQ(kindOf([&] { g.openRecordFile("com1:.atr", "COM1:.ATR"); }), FailureKind::DeviceUnavailable);
+  EXPECT_FALSE(g.isOpen());
+}
+
+TEST(OrbitRecordFile, WriteOnlyFallbackButNoReadOnlyFallback) {
+  FakeFileApi fs;
+  fs.files["WO.ATR"] = {std::string(50, 'x'), false, false, true};
+  OrbitRecordFile f(fs);
+  f.openRecordFile("WO.ATR", "WO.ATR");
+  EXPECT_TRUE(f.isOpen());
+  EXPECT_EQ(fs.files["WO.ATR"].bytes, "");
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"open WO.ATR RDWR|CREAT", "open WO.ATR WRONLY", "ftruncate 0"}));
+
+  fs.log.clear();
+  fs.files["RO.ATR"] = {std::string(50, 'x'), false, true, false};
+  OrbitRecordFile g(fs);
+  EXPECT_EQ(kindOf([&] { g.openRecordFile("RO.ATR", "RO.ATR"); }), FailureKind::AccessDenied);
+  EXPECT_FALSE(g.isOpen());
+  EXPECT_EQ(fs.files["RO.ATR"].bytes, std::string(50, 'x'));
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"open RO.ATR RDWR|CREAT", "open RO.ATR WRONLY"}));
+}
+
+TEST(OrbitRecordFile, OpenFailuresRaiseTheErrnoKind) {
+  FakeFileApi fs;
+  fs.files["DIR.ATR"].directory = true;
+  OrbitRecordFile f(fs);
+  EXPECT_EQ(kindOf([&] { f.openRecordFile("DIR.ATR", "DIR.ATR"); }), FailureKind::AccessDenied);
+  EXPECT_EQ(kindOf([&] { f.openRecordFile("NO/X.ATR", "NO/X.ATR"); }), FailureKind::FileNotFound);
+  fs.openError = [](const std::string&, int) { return EMFILE; };
+  EXPECT_EQ(kindOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::TooManyOpenFiles);
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(fs.openCount(), 0u);
+}
+
+// A destination that cannot be cut (a FIFO, a device) fails at opening.
+TEST(OrbitRecordFile, FailingTruncateFailsTheOpenAndCloses) {
+  FakeFileApi fs;
+  fs.ftruncateErrno = EINVAL;
+  OrbitRecordFile f(fs);
+  EXPECT_EQ(kindOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::BadFileName);
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(fs.openCount(), 0u);
+}
+
+TEST(OrbitRecordFile, RecordsGoOneAfterAnotherWithOnePwriteEach) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("X.ATR", "X.ATR");
+  fs.log.clear();
+  f.writeNextRecord(recordNamed("ONE"));
+  f.writeNextRecord(recordNamed("TWO"));
+  f.writeNextRecord(recordNamed("THREE"));
+  EXPECT_EQ(f.nextRecordNumber(), 4u);
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @0", "pwrite 101 @101", "pwrite 101 @202"}));
+  EXPECT_EQ(fs.files["X.ATR"].bytes,
+            encoded(recordNamed("ONE")) + encoded(recordNamed("TWO")) + encoded(recordNamed("THREE")));
+  f.closeRecordFile();
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(fs.openCount(), 0u);
+}
+
+// A short write is cut back, the file closed, then DiskFull raised.
+TEST(OrbitRecordFile, ShortWriteCutsBackClosesAndRaises) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("X.ATR", "X.ATR");
+  f.writeNextRecord(recordNamed("ONE"));
+  f.writeNextRecord(recordNamed("TWO"));
+  fs.pwriteAccept = 48;
+  fs.log.clear();
+  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("THREE")); }), FailureKind::DiskFull);
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @202", "ftruncate 202", "close X.ATR"}));
+  EXPECT_EQ(fs.files["X.ATR"].bytes, encoded(recordNamed("ONE")) + encoded(recordNamed("TWO")));
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(f.nextRecordNumber(), 3u);
+}
+
+TEST(OrbitRecordFile, ZeroByteWriteIsAShortWrite) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("X.ATR", "X.ATR");
+  fs.pwriteAccept = 0;
+  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
+  EXPECT_EQ(fs.files["X.ATR"].bytes, "");
+  EXPECT_FALSE(f.isOpen());
+}
+
+TEST(OrbitRecordFile, FailedWriteRaisesTheErrnoKindAndCloses) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("X.ATR", "X.ATR");
+  f.writeNextRecord(recordNamed("ONE"));
+  fs.pwriteErrno = EIO;
+  fs.log.clear();
+  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("TWO")); }), FailureKind::DeviceIoError);
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @101", "ftruncate 101", "close X.ATR"}));
+  EXPECT_FALSE(f.isOpen());
+  fs.pwriteErrno = EFBIG;
+  OrbitRecordFile g(fs);
+  g.openRecordFile("Y.ATR", "Y.ATR");
+  EXPECT_EQ(kindOf([&] { g.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
+}
+
+TEST(OrbitRecordFile, OffsetMustFitIn32Bits) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("X.ATR", "X.ATR");
+  fs.storeWrites = false;
+  const std::uint64_t last = 0xFFFFFFFFull / 101 + 1;  // (last-1)*101 <= 0xFFFFFFFF
+  static_assert((0xFFFFFFFFull / 101) * 101 <= 0xFFFFFFFFull);
+  f.setNextRecordNumberForTest(last);
+  fs.log.clear();
+  f.writeNextRecord(recordNamed("LAST"));
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @" + std::to_string((last - 1) * 101)}));
+  EXPECT_EQ(f.nextRecordNumber(), last + 1);
+  fs.log.clear();
+  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("BEYOND")); }), FailureKind::BadRecordNumber);
+  EXPECT_TRUE(fs.log.empty());  // nothing written
+  EXPECT_TRUE(f.isOpen());
+}
+
+TEST(OrbitRecordFile, CloseErrorRaisesAndTheFileCountsClosed) {
+  FakeFileApi fs;
+  OrbitRecordFile f(fs);
+  f.openRecordFile("X.ATR", "X.ATR");
+  fs.closeErrno = EIO;
+  EXPECT_EQ(kindOf([&] { f.closeRecordFile(); }), FailureKind::DeviceIoError);
+  EXPECT_FALSE(f.isOpen());
+}
+
+}  // namespace
+}  // namespace orbitrax
