@@ -43,6 +43,19 @@ int PosixFileApi::isDirectory(int fd, bool* isDirectory) {
   return 0;
 }
 
+int PosixFileApi::isSameFile(int fd, const char* path, bool* same) {
+  struct stat open;
+  struct stat named;
+  if (::fstat(fd, &open) < 0) return -1;
+  if (::stat(path, &named) < 0) {
+    if (errno != ENOENT) return -1;
+    *same = false;
+    return 0;
+  }
+  *same = open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  return 0;
+}
+
 // close is not retried on EINTR: on Linux the descriptor is gone either way.
 int PosixFileApi::close(int fd) { return ::close(fd); }
 

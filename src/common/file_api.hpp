@@ -22,6 +22,15 @@ class FileApi {
   // 0 and *isDirectory set, or -1 with errno (fstat).
   virtual int isDirectory(int fd, bool* isDirectory) = 0;
   virtual int close(int fd) = 0;
+  // 0 and *same set (false when nothing exists at path), or -1 with errno:
+  // whether path names the file open as fd (the same file through another
+  // spelling, a link or a symbolic link).
+  virtual int isSameFile(int fd, const char* path, bool* same) {
+    (void)fd;
+    (void)path;
+    *same = false;
+    return 0;
+  }
 };
 
 class PosixFileApi final : public FileApi {
@@ -32,6 +41,7 @@ class PosixFileApi final : public FileApi {
   int ftruncate(int fd, off_t length) override;
   int isDirectory(int fd, bool* isDirectory) override;
   int close(int fd) override;
+  int isSameFile(int fd, const char* path, bool* same) override;
 };
 
 }  // namespace orbitrax

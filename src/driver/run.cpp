@@ -97,6 +97,7 @@ class Run {
     openSource(words.typed[0]);
     // 7.
     armedRoute_ = Route::ReadWriteRoute;
+    refuseSourceAsDestination(words.typed[1]);
     destination_.openRecordFile(words.typed[1], words.capitalised[1]);
     // 8. The loop.
     FdByteSource bytes(files_, sourceFd_);
@@ -129,6 +130,14 @@ class Run {
       raiseFailure(failureKindFromErrno(e));
     }
     sourceFd_ = fd;
+  }
+
+  // Opening the destination cuts it to length 0: were it the source itself,
+  // the source would be lost before a byte of it was read.
+  void refuseSourceAsDestination(const std::string& destinationPath) {
+    bool same = false;
+    if (files_.isSameFile(sourceFd_, destinationPath.c_str(), &same) < 0) raiseFailure(failureKindFromErrno(errno));
+    if (same) raiseFailure(FailureKind::AccessDenied);
   }
 
   void closeSource() {

@@ -219,6 +219,22 @@ TEST(E2eDestination, ColonAsSecondCharacterIsNotRefused) {
   expectRecordsFor(dir.read("C:X.ATR"), lines);
 }
 
+// A destination that is the source itself, by its own name, by another
+// spelling or through a link, fails before it is cut: the source stays whole.
+TEST(E2eDestination, SourceAsDestinationFailsAndKeepsTheSource) {
+  TempDir dir;
+  const std::string text = joined(sampleLines(3), "\r\n");
+  dir.write("SKY.ATR", text);
+  ASSERT_EQ(::link(dir.file("SKY.ATR").c_str(), dir.file("HARD.ATR").c_str()), 0);
+  ASSERT_EQ(::symlink("SKY.ATR", dir.file("SOFT.ATR").c_str()), 0);
+  for (const char* name : {"SKY.ATR", "./SKY.ATR", "HARD.ATR", "SOFT.ATR"}) {
+    const auto r = runIn(dir, {"SKY.ATR", name});
+    EXPECT_EQ(r.stdoutBytes, bannerText() + kRwFailure) << name;
+    EXPECT_EQ(r.exitStatus, 1) << name;
+    EXPECT_EQ(dir.read("SKY.ATR"), text) << name;
+  }
+}
+
 // A destination that cannot be cut to length 0 fails at opening: a
 // FIFO, or a device reached through a link.
 TEST(E2eDestination, FifoOrDeviceFailsAtOpening) {
