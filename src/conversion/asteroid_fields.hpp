@@ -13,4 +13,9 @@ namespace orbitrax {
 // Raises Overflow or TypeMismatch.
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values);
 
+// Holding a parsed field as single: nearest
+// single, ties to even, subnormals kept, sign kept on zero; Overflow from a
+// magnitude of 2^128 - 2^103 on.
+float holdAsSingle(double parsed);
+
 }  // namespace orbitrax

@@ -1,9 +1,285 @@
 #include "conversion/numeric_text.hpp"
 
-namespace orbitrax {
+#include <cstddef>
+#include <cstdint>
 
-// Placeholder until the numeric parse lands: every field reads as 0.
-double parseNumber(std::string_view) { return 0.0; }
-double parseNumericField(std::string_view text) { return parseNumber(text); }
+#include "common/failure.hpp"
+#include "conversion/extended.hpp"
+#include "conversion/powers_of_ten.hpp"
+
+namespace orbitrax {
+namespace {
+
+constexpr std::size_t kNoComma = std::string_view::npos;
+
+// The text as the parse sees it: past its end there is no character (-1),
+// and the character at `comma` (the first ',' for parseNumericField, none for
+// parseNumber) reads as '.', which is what parseNumericField's copy holds.
+class Text {
+ public:
+  Text(std::string_view text, std::size_t comma) : text_(text), comma_(comma) {}
+  int at(std::size_t i) const {
+    if (i >= text_.size()) return -1;
+    const int c = static_cast<unsigned char>(text_[i]);
+    return c == ',' && i == comma_ ? '.' : c;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t comma_;
+};
+
+// Ignored everywhere inside a decimal number.
+inline bool isIgnored(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+inline std::size_t skipIgnored(const Text& t, std::size_t i) {
+  while (isIgnored(t.at(i))) ++i;
+  return i;
+}
+
+constexpr std::uint64_t kPow10U64[19] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+
+constexpr int kSignificantDigits = 18;
+// The exponent's digits are all consumed; its value saturates here, far
+// beyond the limits of E, so that the sum E = exponent + P - 18 never
+// overflows (|P| is at most the text length, below 2^48 on x86-64).
+constexpr std::int64_t kExponentCap = 1'000'000'000'000'000LL;
+
+// Value steps 3 to 5 for a nonzero M: the scaling by at most three powers of
+// ten in the order g = 0, 1, 2, each product rounded to 64 bits (Extended's
+// multiply), then the overflow test and the store to double (toDouble).
+double scaleToDouble(std::uint64_t m, std::int64_t e) {
+  using namespace powers_of_ten;
+  if (e < kMinDecimalExponent) e = kMinDecimalExponent;
+  if (e > kMaxDecimalExponent) e = kMaxDecimalExponent;
+  Extended x = Extended::fromUnsigned(m);
+  const bool negative = e < 0;
+  const unsigned magnitude = static_cast<unsigned>(negative ? -e : e);
+  const unsigned j0 = magnitude & 7u;
+  const unsigned j1 = (magnitude >> 3) & 7u;
+  const unsigned j2 = magnitude >> 6;  // at most 4 (positive) or 5 (negative)
+  if (negative) {
+    if (j0 != 0) x = x * kNegativeUnits[j0];
+    if (j1 != 0) x = x * kNegativeEights[j1];
+    if (j2 != 0) x = x * kNegativeSixtyFours[j2];
+  } else {
+    if (j0 != 0) x = x * kPositiveUnits[j0];
+    if (j1 != 0) x = x * kPositiveEights[j1];
+    if (j2 != 0) x = x * kPositiveSixtyFours[j2];
+  }
+  return x.toDouble();
+}
+
+[[noreturn]] void typeMismatch() { raiseFailure(FailureKind::TypeMismatch); }
+
+// A radix number; `i` is the index right after the '&'. From here on nothing
+// is ignored.
+//
+// Three cases the rules leave open, decided here:
+//  1. No digit of the radix after the prefix ('&' alone, '&H ', '&O', '&-',
+//     '&Hx'): the value is 0. A "#" or "!" after it is accepted; a "&" or "%"
+//     raises the type-mismatch failure, as it does after a decimal number
+//     whose mantissa has no digit.
+//  2. Digits whose value needs more than 32 bits: only the low 32 bits of the
+//     value are kept (the bits above bit 31 are lost, as in a 32-bit
+//     accumulator), and the result is formed from them by the Part's rules
+//     ('-' negates modulo 2^32, the 16/32-bit reading). A "&" or "%" after
+//     them raises the type-mismatch failure (the digits' value is not below
+//     2^31); "#" and "!" are accepted.
+//  3. A "-" sign with digits whose value exceeds 2^31: the Part's rule
+//     applied as written, negation modulo 2^32 and then the 32-bit signed
+//     reading (so '&H-80000001' gives 2147483647 and '&H-FFFFFFFF' gives 1).
+//     A "&" or "%" after it raises the type-mismatch failure (the Part's own
+//     "&" condition); "#" and "!" are accepted.
+// None of them raises an overflow.
+double parseRadix(const Text& t, std::size_t i) {
+  unsigned shift = 3;  // octal
+  const int selector = t.at(i);
+  if (selector == 'H' || selector == 'h') {
+    shift = 4;
+    ++i;
+  } else if (selector == 'O' || selector == 'o') {
+    ++i;
+  }  // any other character selects octal and the text goes on from it
+  bool negative = false;
+  if (t.at(i) == '+' || t.at(i) == '-') {
+    negative = t.at(i) == '-';
+    ++i;
+  }
+  std::uint64_t low = 0;  // the digits' value modulo 2^32
+  bool anyDigit = false;
+  bool beyond32 = false;  // the digits' value is 2^32 or more
+  for (;; ++i) {
+    const int c = t.at(i);
+    unsigned d;
+    if (c >= '0' && c <= '7') {
+      d = static_cast<unsigned>(c - '0');
+    } else if (shift == 4 && (c == '8' || c == '9')) {
+      d = static_cast<unsigned>(c - '0');
+    } else if (shift == 4 && c >= 'A' && c <= 'F') {
+      d = static_cast<unsigned>(c - 'A' + 10);
+    } else if (shift == 4 && c >= 'a' && c <= 'f') {
+      d = static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      break;
+    }
+    anyDigit = true;
+    low = (low << shift) | d;
+    if (low > 0xFFFFFFFFULL) {
+      beyond32 = true;
+      low &= 0xFFFFFFFFULL;
+    }
+  }
+  const std::uint32_t bits = negative ? static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(low))
+                                      : static_cast<std::uint32_t>(low);
+  const int next = t.at(i);
+  std::int32_t result;
+  if ((bits >> 16) == 0 && next != '&') {
+    result = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+  } else {
+    result = static_cast<std::int32_t>(bits);
+  }
+  if (next == '&' || next == '%') {
+    const bool fits32 = anyDigit && !beyond32 && (low < 0x80000000ULL || (negative && low == 0x80000000ULL));
+    if (!fits32) typeMismatch();
+    if (next == '%' && (result < -32768 || result > 32767)) typeMismatch();
+  }
+  // '#' and '!' are always accepted; any other character is no suffix.
+  return static_cast<double>(result);
+}
+
+double parse(const Text& t) {
+  // Radix number: the first character other than blanks, tabs and line feeds
+  // (carriage returns are not skipped here) is '&'.
+  {
+    std::size_t j = 0;
+    for (int c = t.at(j); c == ' ' || c == '\t' || c == '\n'; c = t.at(++j)) {
+    }
+    if (t.at(j) == '&') return parseRadix(t, j + 1);
+  }
+
+  std::size_t i = skipIgnored(t, 0);
+  bool negative = false;
+  if (t.at(i) == '+' || t.at(i) == '-') {
+    negative = t.at(i) == '-';
+    i = skipIgnored(t, i + 1);
+  }
+
+  // Mantissa: digits with at most one point.
+  std::uint64_t m = 0;
+  int significant = 0;        // significant digits taken into m (at most 18)
+  bool anyDigit = false;
+  bool seenPoint = false;
+  bool seenNonzero = false;
+  std::int64_t intDigits = 0;       // digits before the point from the first nonzero one
+  std::int64_t zerosAfterPoint = 0; // zeros between the point and the first nonzero digit
+  for (;;) {
+    const int c = t.at(i);
+    if (isDigit(c)) {
+      anyDigit = true;
+      const unsigned d = static_cast<unsigned>(c - '0');
+      if (!seenNonzero) {
+        if (d == 0) {
+          if (seenPoint) ++zerosAfterPoint;
+        } else {
+          seenNonzero = true;
+          m = d;
+          significant = 1;
+          if (!seenPoint) intDigits = 1;
+        }
+      } else {
+        if (significant < kSignificantDigits) {
+          m = m * 10 + d;
+          ++significant;
+        }
+        if (!seenPoint) ++intDigits;
+      }
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+    i = skipIgnored(t, i + 1);
+  }
+
+  // Exponent: E or D, optional sign, all its digits (none counts as 0). It is
+  // read after an empty mantissa too (the mantissa is a run that may be
+  // empty): 'E5' gives 0, and 'E5%' has an exponent marker, so its '%' is
+  // rejected.
+  bool hasMarker = false;
+  std::int64_t exponent = 0;
+  {
+    const int c = t.at(i);
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      hasMarker = true;
+      i = skipIgnored(t, i + 1);
+      bool exponentNegative = false;
+      if (t.at(i) == '+' || t.at(i) == '-') {
+        exponentNegative = t.at(i) == '-';
+        i = skipIgnored(t, i + 1);
+      }
+      while (isDigit(t.at(i))) {
+        if (exponent < kExponentCap) exponent = exponent * 10 + (t.at(i) - '0');
+        i = skipIgnored(t, i + 1);
+      }
+      if (exponentNegative) exponent = -exponent;
+    }
+  }
+
+  // Value. A mantissa without a nonzero digit gives +0 whatever its sign.
+  double value = 0.0;
+  if (seenNonzero) {
+    m *= kPow10U64[kSignificantDigits - significant];
+    const std::int64_t p = intDigits > 0 ? intDigits : -zerosAfterPoint;
+    const double magnitude = scaleToDouble(m, exponent + p - kSignificantDigits);
+    value = negative ? -magnitude : magnitude;  // -0 when the magnitude became 0
+  }
+
+  // Type suffix: the next character that is not ignored (i already points
+  // there). The value, with its overflow test, comes first: '1E999%' raises
+  // the overflow failure, not the type mismatch (only the fatal report, which
+  // is not armed in the loop, could tell the two apart).
+  const int suffix = t.at(i);
+  if (suffix == '%' || suffix == '&') {
+    if (!anyDigit || seenPoint || hasMarker) typeMismatch();
+    const bool inRange = suffix == '%' ? (value >= -32768.0 && value <= 32767.0)
+                                       : (value >= -2147483648.0 && value <= 2147483647.0);
+    if (!inRange) typeMismatch();
+  }
+  // '#' and '!' are accepted and leave the value a double; any other
+  // character is no suffix.
+  return value;
+}
+
+}  // namespace
+
+double parseNumber(std::string_view text) { return parse(Text(text, kNoComma)); }
+
+double parseNumericField(std::string_view text) {
+  std::size_t comma = 0;  // a plain loop: fields are a few bytes long
+  while (comma < text.size() && text[comma] != ',') ++comma;
+  return parse(Text(text, comma < text.size() ? comma : kNoComma));
+}
 
 }  // namespace orbitrax

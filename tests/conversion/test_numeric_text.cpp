@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "common/failure.hpp"
+#include "conversion/numeric_text.hpp"
+#include "conversion/powers_of_ten.hpp"
+#include "exact_model.hpp"
+
+namespace orbitrax {
+namespace {
+
+std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+std::string show(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out + "'";
+}
+
+// The failure kind parse(text) raises, or nullopt when it returns.
+template <typename Parse>
+std::optional<FailureKind> failureOf(Parse parse, std::string_view text) {
+  try {
+    parse(text);
+  } catch (const Failure& f) {
+    return f.kind;
+  }
+  return std::nullopt;
+}
+
+struct ValueCase {
+  std::string_view text;
+  double expected;  // compared bit for bit
+};
+
+void expectValues(const ValueCase* begin, const ValueCase* end, double (*parse)(std::string_view)) {
+  for (const ValueCase* c = begin; c != end; ++c) {
+    double got = 0;
+    try {
+      got = parse(c->text);
+    } catch (const Failure& f) {
+      ADD_FAILURE() << show(c->text) << " raised failure kind " << static_cast<int>(f.kind);
+      continue;
+    }
+    EXPECT_EQ(bitsOf(got), bitsOf(c->expected))
+        << show(c->text) << " gave " << got << " (0x" << std::hex << bitsOf(got) << "), expected " << c->expected
+        << " (0x" << bitsOf(c->expected) << ")";
+  }
+}
+
+constexpr double kNegZero = -0.0;
+
+// ---------------------------------------------------------------------------
+// Field texts (parseNumericField) to expected 64-bit patterns, by group of
+// The edge cases of the parse rules.
+const ValueCase kFieldCases[] = {
+    // Decimal comma.
+    {"  2,5 ", 2.5},
+    {"2.5", 2.5},
+    {"0,5", 0.5},
+    {"1,234,5", 1.234},
+    {"1.234,5", 1.234},
+    {",5", 0.5},
+    {"-1,5E2", -150.0},
+    // Empty and blank texts.
+    {"", 0.0},
+    {"    ", 0.0},
+    {" \t\n\r ", 0.0},
+    // Sign, exponent markers.
+    {" -1.5E2", -150.0},
+    {"1.5d2", 150.0},
+    {"1.5D2", 150.0},
+    {"1.5e2", 150.0},
+    {"1E", 1.0},
+    {"1E+", 1.0},
+    {"1e-", 1.0},
+    {"1.5E+2", 150.0},
+    {"15E-1", 1.5},
+    {"1E0005", 1e5},
+    {"1E0000000000000000000000000000000002", 100.0},
+    {"1E-99999999999999999999999999999", 0.0},
+    {"1E5E3", 1e5},
+    {"1E5.3", 1e5},
+    {"1E2-3", 100.0},
+    // Ignored blanks, tabs, LF and CR anywhere inside a decimal number.
+    {"1 2.5", 12.5},
+    {"- 5", -5.0},
+    {"+5", 5.0},
+    {"--5", 0.0},
+    {"+-5", 0.0},
+    {"1\t2\n3\r4", 1234.0},
+    {" 1 . 5 ", 1.5},
+    {"1 E - 2", 0.01},
+    {"1E 2", 100.0},
+    {"\r\n-\t7", -7.0},
+    // The number ends at the first character that cannot continue it.
+    {"12abc", 12.0},
+    {"abc", 0.0},
+    {"E5", 0.0},
+    {".", 0.0},
+    {"1.2.3", 1.2},
+    {"1-5", 1.0},
+    {"1+5", 1.0},
+    {"12$", 12.0},
+    {".5", 0.5},
+    {"5.", 5.0},
+    {"-.5", -0.5},
+    {"007", 7.0},
+    {"0.025", 0.025},
+    {"12.5", 12.5},
+    {"00.0012", 0.0012},
+    // Significant digits: the first 18 are kept, later ones dropped without
+    // rounding.
+    {"123456789012345678", 123456789012345678.0},
+    {"1234567890123456789", 1234567890123456780.0},
+    {"0.1234567890123456789999", 0.123456789012345678},
+    {"99999999999999999999", 99999999999999999900.0},
+    {"0.00000000000000000000000000000000000000001", 1e-41},
+    // Zeros: a mantissa without a nonzero digit gives +0, whatever its sign
+    // and exponent; a negative number that became zero gives -0.
+    {"0", 0.0},
+    {"-0", 0.0},
+    {"-0.000", 0.0},
+    {"-.0e5", 0.0},
+    {"0E999", 0.0},
+    {"-0E999", 0.0},
+    {"-1E-400", kNegZero},
+    {"-1E-999", kNegZero},
+    {"1E-999", 0.0},
+    {"1E-400", 0.0},
+    // Range: subnormals, the largest doubles.
+    {"1E-310", 1e-310},
+    {"-1E-310", -1e-310},
+    {"4.9406564584124654E-324", 0x1p-1074},
+    {"2.5E-324", 0x1p-1074},
+    {"2.4E-324", 0.0},
+    {"2.2250738585072014E-308", DBL_MIN},
+    {"1.7976931E308", 1.7976931e308},
+    {"1.7976931348623157E308", DBL_MAX},
+    {"1.7976931348623158E308", DBL_MAX},
+    {"-1.7976931348623158E308", -DBL_MAX},
+    {"1E308", 1e308},
+    // Precision: the nearest double, except where the 64-bit product rounds
+    // to double away from it.
+    {"0.1", 0.1},
+    {"12.34", 12.34},
+    {"999.999", 999.999},
+    {"8.3E26", std::bit_cast<double>(std::uint64_t{0x4585747AB143E354})},  // nearest: ...E353
+    {"-8.3E26", std::bit_cast<double>(std::uint64_t{0xC585747AB143E354})},
+    // Type suffixes.
+    {"12%", 12.0},
+    {" 12 %", 12.0},
+    {"-12%", -12.0},
+    {"32767%", 32767.0},
+    {"-32768%", -32768.0},
+    {"-0%", 0.0},
+    {"1.5!", 1.5},
+    {"1.5#", 1.5},
+    {"0.1!", 0.1},  // '!' does not convert to single
+    {"1E2#", 100.0},
+    {"12 #x", 12.0},
+    {"32768&", 32768.0},
+    {"2147483647&", 2147483647.0},
+    {"-2147483648&", -2147483648.0},
+    {"abc%", 0.0},  // the '%' follows no number
+    {"12 x%", 12.0},
+};
+
+TEST(ParseNumericField, EdgeCaseTable) {
+  expectValues(std::begin(kFieldCases), std::end(kFieldCases), parseNumericField);
+}
+
+// Radix numbers: after '&' nothing is ignored.
+const ValueCase kRadixCases[] = {
+    {"&H1F", 31.0},
+    {"&h1f", 31.0},
+    {"&17", 15.0},
+    {"&O17", 15.0},
+    {"&o17", 15.0},
+    {"&18", 1.0},
+    {"&HFFFF%", -1.0},
+    {"&HFFFFFFFF", -1.0},
+    {"&HFFFF", -1.0},
+    {"&HFFFF&", 65535.0},
+    {"&H10000", 65536.0},
+    {" \t\n&H1F", 31.0},  // blanks, tabs and LF before the '&' are skipped
+    {"&H1F ", 31.0},
+    {"&H1 F", 1.0},       // a blank ends the digits
+    {"&H1F %", 31.0},     // the blank is the next character: no suffix
+    {"&H+1F", 31.0},
+    {"&H-1", -1.0},
+    {"&H-1%", -1.0},
+    {"&H-1&", -1.0},
+    {"&-17", -15.0},      // '-' selects octal and the text goes on from it
+    {"&H8000", -32768.0},
+    {"&H8000&", 32768.0},
+    {"&H7FFF%", 32767.0},
+    {"&H8000%", -32768.0},  // read as 16 bits before the '%' is examined
+    {"&H-8000%", -32768.0},
+    {"&H7FFFFFFF&", 2147483647.0},
+    {"&H80000000", -2147483648.0},
+    {"&H-80000000&", -2147483648.0},
+    {"&H1F#", 31.0},
+    {"&H1F!", 31.0},
+    {"&HFFFFFFFF#", -1.0},
+    {"&HFFFFFFFF!", -1.0},
+    {"&H1F$", 31.0},
+    {"&HABCDEF", static_cast<double>(0xABCDEF)},
+    {"&H1G", 1.0},
+    {"&O8", 0.0},
+    {"&1,5", 1.0},  // the comma became '.', which ends the digits
+    // Open case 1 (our choice): no digit of the radix gives 0; '#' and '!'
+    // are accepted after it ('&' and '%' raise, see the failure table).
+    {"&", 0.0},
+    {"&H", 0.0},
+    {"&H ", 0.0},
+    {"&H 1F", 0.0},
+    {"&O", 0.0},
+    {"&-", 0.0},
+    {"&H#", 0.0},
+    {"&!", 0.0},
+    // Open case 2 (our choice): digits beyond 32 bits keep their low 32 bits.
+    {"&H100000000", 0.0},
+    {"&H123456789", static_cast<double>(0x23456789)},
+    {"&H1FFFFFFFF", -1.0},
+    {"&H100007FFF", 32767.0},
+    {"&777777777777", -1.0},  // octal 2^36 - 1
+    {"&H100000000#", 0.0},
+    // Open case 3 (our choice): '-' with digits above 2^31 negates modulo
+    // 2^32 and reads 32 bits signed.
+    {"&H-80000001", 2147483647.0},
+    {"&H-FFFFFFFF", 1.0},
+    {"&H-FFFF0000", 65536.0},
+    {"&H-80000001#", 2147483647.0},
+};
+
+TEST(ParseNumericField, RadixTable) {
+  expectValues(std::begin(kRadixCases), std::end(kRadixCases), parseNumericField);
+}
+
+struct FailureCase {
+  std::string_view text;
+  FailureKind kind;
+};
+
+const FailureCase kFieldFailures[] = {
+    // Overflow.
+    {"2E308", FailureKind::Overflow},
+    {"1E999", FailureKind::Overflow},
+    {"-2E308", FailureKind::Overflow},
+    {"1E99999999999999999999999999", FailureKind::Overflow},
+    {"1.79769313486231581E308", FailureKind::Overflow},
+    {"1797693134862315810000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "000000000",
+     FailureKind::Overflow},
+    // The value's overflow is found before the suffix is examined.
+    {"1E999%", FailureKind::Overflow},
+    // Rejected type suffixes.
+    {"1.5%", FailureKind::TypeMismatch},
+    {"1,5%", FailureKind::TypeMismatch},
+    {"1E2%", FailureKind::TypeMismatch},
+    {"1E%", FailureKind::TypeMismatch},
+    {"12.%", FailureKind::TypeMismatch},
+    {"32768%", FailureKind::TypeMismatch},
+    {"-32769%", FailureKind::TypeMismatch},
+    {"%", FailureKind::TypeMismatch},
+    {" % ", FailureKind::TypeMismatch},
+    {"-%", FailureKind::TypeMismatch},
+    {".%", FailureKind::TypeMismatch},
+    {"E5%", FailureKind::TypeMismatch},  // the exponent belongs to an empty mantissa
+    {"2147483648&", FailureKind::TypeMismatch},
+    {"-2147483649&", FailureKind::TypeMismatch},
+    {"1.5&", FailureKind::TypeMismatch},
+    // A CR before the '&' is not skipped by the radix test: the text is a
+    // decimal number with an empty mantissa, and '&' is its suffix.
+    {"\r&H10", FailureKind::TypeMismatch},
+    // Radix suffixes.
+    {"&HFFFFFFFF%", FailureKind::TypeMismatch},
+    {"&HFFFFFFFF&", FailureKind::TypeMismatch},
+    {"&H10000%", FailureKind::TypeMismatch},
+    {"&H80000000&", FailureKind::TypeMismatch},
+    {"&H-80000000%", FailureKind::TypeMismatch},
+    {"&H-8001%", FailureKind::TypeMismatch},
+    // Open case 1: no digit, then '&' or '%'.
+    {"&%", FailureKind::TypeMismatch},
+    {"&&", FailureKind::TypeMismatch},
+    {"&H&", FailureKind::TypeMismatch},
+    {"&H%", FailureKind::TypeMismatch},
+    {"&O%", FailureKind::TypeMismatch},
+    // Open case 2: digits beyond 32 bits, then '&' or '%'.
+    {"&H100000000&", FailureKind::TypeMismatch},
+    {"&H100000001%", FailureKind::TypeMismatch},
+    // Open case 3: '-' with digits above 2^31, then '&' or '%'.
+    {"&H-80000001&", FailureKind::TypeMismatch},
+    {"&H-FFFFFFFF%", FailureKind::TypeMismatch},
+};
+
+TEST(ParseNumericField, FailureTable) {
+  for (const auto& c : kFieldFailures) {
+    const auto got = failureOf(parseNumericField, c.text);
+    if (!got) {
+      ADD_FAILURE() << show(c.text) << " did not raise";
+      continue;
+    }
+    EXPECT_EQ(static_cast<int>(*got), static_cast<int>(c.kind)) << show(c.text);
+  }
+}
+
+TEST(ParseNumber, CommaIsNotAPoint) {
+  EXPECT_EQ(bitsOf(parseNumber("0,5")), bitsOf(0.0));
+  EXPECT_EQ(bitsOf(parseNumber("  2,5 ")), bitsOf(2.0));
+  // The comma ends the number, so the '%' after it is no suffix; in the
+  // field, the comma is a point and the '%' is rejected.
+  EXPECT_EQ(bitsOf(parseNumber("1,5%")), bitsOf(1.0));
+  EXPECT_EQ(failureOf(parseNumericField, "1,5%"), std::optional<FailureKind>(FailureKind::TypeMismatch));
+}
+
+TEST(ParseNumber, SameAsFieldWithoutComma) {
+  for (const auto& c : kFieldCases) {
+    if (c.text.find(',') != std::string_view::npos) continue;
+    EXPECT_EQ(bitsOf(parseNumber(c.text)), bitsOf(parseNumericField(c.text))) << show(c.text);
+  }
+}
+
+TEST(ParseNumber, AcceptsLongTexts) {
+  std::string text(100000, ' ');
+  text += "3.25";
+  text += std::string(100000, '0');
+  text += "E";
+  text += std::string(100000, '0');
+  text += "1#";
+  EXPECT_EQ(bitsOf(parseNumber(text)), bitsOf(32.5));
+  std::string small = "0." + std::string(100000, '0') + "5E100002";
+  EXPECT_EQ(bitsOf(parseNumber(small)), bitsOf(50.0));
+}
+
+// ---------------------------------------------------------------------------
+// The power-of-ten tables against an exact big-integer computation.
+
+void expectTable(const Extended* table, int count, int weight, int sign) {
+  for (int j = 0; j < count; ++j) {
+    const int k = sign * j * weight;
+    const testing::Ext expected = testing::exactPow10(k);
+    const testing::Ext got = testing::decompose(table[j].raw());
+    EXPECT_EQ(got.sig, expected.sig) << "10^" << k;
+    EXPECT_EQ(got.exp, expected.exp) << "10^" << k;
+  }
+}
+
+TEST(PowersOfTen, CorrectlyRoundedTo64Bits) {
+  using namespace powers_of_ten;
+  expectTable(kPositiveUnits, 8, 1, 1);
+  expectTable(kPositiveEights, 8, 8, 1);
+  expectTable(kPositiveSixtyFours, 5, 64, 1);
+  expectTable(kNegativeUnits, 8, 1, -1);
+  expectTable(kNegativeEights, 8, 8, -1);
+  expectTable(kNegativeSixtyFours, 6, 64, -1);
+}
+
+// The big-integer routine itself: 10^k for k <= 27 is exact in 64 bits.
+TEST(PowersOfTen, ExactRoutineAgreesWithExactSmallPowers) {
+  long double p = 1.0L;
+  for (int k = 0; k <= 27; ++k) {
+    const testing::Ext e = testing::exactPow10(k);
+    EXPECT_EQ(testing::decompose(p), e) << k;
+    p *= 10.0L;  // exact up to 10^27 (5^27 < 2^64)
+  }
+  // A negative power checked by hand: 10^-1 = 0xCCCCCCCCCCCCCCCD * 2^-67.
+  EXPECT_EQ(testing::exactPow10(-1), (testing::Ext{0xCCCCCCCCCCCCCCCDULL, -67}));
+}
+
+// ---------------------------------------------------------------------------
+// Every text of at most three digits before and three after the point gives
+// the nearest double (strtod is the reference here only).
+TEST(ParseNumericField, ThreePlusThreeDigitsGiveTheNearestDouble) {
+  std::string fractions[1111];
+  int n = 0;
+  fractions[n++] = "";
+  for (int len = 1; len <= 3; ++len) {
+    int limit = len == 1 ? 10 : len == 2 ? 100 : 1000;
+    for (int f = 0; f < limit; ++f) {
+      std::string s = std::to_string(f);
+      fractions[n++] = std::string(static_cast<std::size_t>(len) - s.size(), '0') + s;
+    }
+  }
+  long mismatches = 0;
+  char text[16];
+  for (int whole = -1; whole <= 999; ++whole) {  // -1: no digit before the point
+    for (int i = 0; i < n; ++i) {
+      int len;
+      if (whole < 0) {
+        if (fractions[i].empty()) continue;
+        len = std::snprintf(text, sizeof text, ".%s", fractions[i].c_str());
+      } else if (fractions[i].empty()) {
+        len = std::snprintf(text, sizeof text, "%d", whole);
+      } else {
+        len = std::snprintf(text, sizeof text, "%d.%s", whole, fractions[i].c_str());
+      }
+      const std::string_view view(text, static_cast<std::size_t>(len));
+      const double nearest = std::strtod(text, nullptr);
+      if (bitsOf(parseNumericField(view)) != bitsOf(nearest)) {
+        if (++mismatches < 10) ADD_FAILURE() << view;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Model check: random decimal texts against an integer model of the value
+// steps, built from the text's own digits (not from the parse).
+
+struct Generated {
+  std::string text;
+  std::optional<std::uint64_t> bits;  // nullopt: overflow
+};
+
+Generated generate(std::mt19937_64& rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const bool negative = pick(0, 1) == 1;
+  const int leadingZeros = pick(0, 3) == 0 ? pick(1, 5) : 0;
+  const int digitCount = pick(1, 25);
+  std::string digits;
+  for (int i = 0; i < leadingZeros; ++i) digits += '0';
+  for (int i = 0; i < digitCount; ++i) digits += static_cast<char>('0' + pick(0, 9));
+  const int total = static_cast<int>(digits.size());
+  const int pointAt = pick(0, 2) == 0 ? -1 : pick(0, total);  // -1: no point
+  const bool hasExponent = pick(0, 3) != 0;
+  const int exponent = hasExponent ? pick(-360, 340) : 0;
+
+  std::string mantissa = digits;
+  if (pointAt >= 0) mantissa.insert(static_cast<std::size_t>(pointAt), ".");
+  std::string text = negative ? "-" : "";
+  text += mantissa;
+  if (hasExponent) text += (pick(0, 1) ? "E" : "d") + std::to_string(exponent);
+  // Sprinkle ignored characters.
+  const int blanks = pick(0, 3);
+  for (int b = 0; b < blanks; ++b) {
+    static const char kIgnored[] = {' ', '\t', '\n', '\r'};
+    text.insert(static_cast<std::size_t>(pick(0, static_cast<int>(text.size()))), 1, kIgnored[pick(0, 3)]);
+  }
+
+  // The model: significant digits, M, P, E from the generated parts.
+  const int intPart = pointAt < 0 ? total : pointAt;
+  int firstNonzero = -1;
+  for (int i = 0; i < total; ++i) {
+    if (digits[static_cast<std::size_t>(i)] != '0') {
+      firstNonzero = i;
+      break;
+    }
+  }
+  if (firstNonzero < 0) return {text, 0};
+  std::uint64_t m = 0;
+  for (int i = 0; i < 18; ++i) {
+    const int at = firstNonzero + i;
+    m = m * 10 + (at < total ? static_cast<unsigned>(digits[static_cast<std::size_t>(at)] - '0') : 0u);
+  }
+  const int p = firstNonzero < intPart ? intPart - firstNonzero : -(firstNonzero - intPart);
+  int e = exponent + p - 18;
+  if (e < -346) e = -346;
+  if (e > 314) e = 314;
+  auto bits = testing::modelScale(m, e);
+  if (bits && negative) *bits |= std::uint64_t{1} << 63;
+  return {text, bits};
+}
+
+TEST(ParseNumericField, AgreesWithIndependentModel) {
+  std::mt19937_64 rng(20261222);
+  long mismatches = 0;
+  long overflows = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const Generated g = generate(rng);
+    std::optional<std::uint64_t> got;
+    try {
+      got = bitsOf(parseNumericField(g.text));
+    } catch (const Failure& f) {
+      EXPECT_EQ(static_cast<int>(f.kind), static_cast<int>(FailureKind::Overflow)) << show(g.text);
+      ++overflows;
+    }
+    if (got != g.bits) {
+      if (++mismatches < 10) {
+        ADD_FAILURE() << show(g.text) << " parse " << (got ? std::to_string(*got) : "overflow") << " model "
+                      << (g.bits ? std::to_string(*g.bits) : "overflow");
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(overflows, 0);
+}
+
+// The model reproduces the Part's named results.
+TEST(ExactModel, ReproducesNamedCases) {
+  // 8.3E26: M = 83 * 10^16, E = 9.
+  EXPECT_EQ(testing::modelScale(830000000000000000ULL, 9), std::optional<std::uint64_t>(0x4585747AB143E354ULL));
+  // 2E308 overflows, 1.7976931E308 does not.
+  EXPECT_EQ(testing::modelScale(200000000000000000ULL, 291), std::nullopt);
+  EXPECT_NE(testing::modelScale(179769310000000000ULL, 291), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orbitrax

@@ -1,0 +1,157 @@
+// End-to-end runs of the binary: the fields of a line reach their record
+// bytes, and a field failure ends the run through the read/write route.
+#include <gtest/gtest.h>
+
+#include "e2e_support.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orbitrax {
+namespace {
+
+const std::string kBanner = e2e::bannerText();
+const std::string kReadWriteFailure = e2e::crlf("Errore in lettura o scrittura di un file");
+
+std::string hexOf(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// Bytes [offset, offset + expectedHex.size() / 2) of record `index` (from 0).
+void expectBytes(const std::string& file, std::size_t index, std::size_t offset, std::string_view expectedHex,
+                 std::string_view what) {
+  const std::size_t at = index * 101 + offset;
+  ASSERT_LE(at + expectedHex.size() / 2, file.size()) << what;
+  EXPECT_EQ(hexOf(std::string_view(file).substr(at, expectedHex.size() / 2)), expectedHex)
+      << what << " (record " << index + 1 << ", offset " << offset << ")";
+}
+
+// Columns:  1-28 name, 29-47 ignored, 48-51 year, 53-54 month, 56-59 day,
+// 61-68 M, 70-78 a, 80-87 e, 89-96 d1, 98-105 d2, 107-114 d3, 116-121 s1,
+// 123-127 s2.
+std::string lineOf(std::string_view name, std::string_view year, std::string_view month, std::string_view day,
+                   std::string_view m, std::string_view a, std::string_view e, std::string_view d1,
+                   std::string_view d2, std::string_view d3, std::string_view s1, std::string_view s2) {
+  std::string line(127, ' ');
+  auto put = [&](std::size_t column, std::string_view text) { line.replace(column - 1, text.size(), text); };
+  put(1, name);
+  put(30, "AMO   JPL 659");
+  put(48, year);
+  put(53, month);
+  put(56, day);
+  put(61, m);
+  put(70, a);
+  put(80, e);
+  put(89, d1);
+  put(98, d2);
+  put(107, d3);
+  put(116, s1);
+  put(123, s2);
+  return line;
+}
+
+// Every field filled, with a decimal comma, a radix number, a D exponent, a
+// type suffix and singles.
+const std::string kFullLine = lineOf("433 Eros (A898 PA)", "2022", "08", "9,50", "310.3422", "1.4579508", "0.222725",
+                                     "&HB2", "-3.043D2", "10.8277#", "11,16", "-0.15");
+
+TEST(FieldsEndToEnd, EveryFieldOfALineReachesItsRecordBytes) {
+  ASSERT_EQ(kFullLine.size(), 127u);
+  e2e::TempDir dir;
+  dir.write("EROS.TXT", kFullLine + "\r\n");
+  e2e::RunOptions o;
+  o.args = {"EROS.TXT", "EROS.ATR"};
+  o.cwd = dir.path();
+  const auto r = e2e::runOrbitrax(o);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.stdoutBytes, kBanner + e2e::closingText("EROS.ATR"));
+  const std::string atr = dir.read("EROS.ATR");
+  ASSERT_EQ(atr.size(), 101u);
+  expectBytes(atr, 0, 2, hexOf("433 Eros (A898 PA)          "), "name");
+  expectBytes(atr, 0, 42, "54", "kindCode");
+  expectBytes(atr, 0, 43, "0000000000406640", "copiedDouble1 &HB2 = 178");
+  expectBytes(atr, 0, 51, "cdcccccccc0473c0", "copiedDouble2 -3.043D2");
+  expectBytes(atr, 0, 59, "64cc5d4bc8a72540", "copiedDouble3 10.8277#");
+  expectBytes(atr, 0, 75, "6e3480b74082cc3f", "eccentricity 0.222725");
+  expectBytes(atr, 0, 91, "d007", "referenceYear");
+  expectBytes(atr, 0, 93, "5c8f3241", "copiedSingle1 11,16");
+  expectBytes(atr, 0, 97, "9a9919be", "copiedSingle2 -0.15");
+}
+
+// A file whose third line fails in a field: two records, the read/write
+// message after the banner, exit status 1; nothing of lines 3 and 4.
+void expectThirdLineFails(std::string_view failingLine, std::string_view what) {
+  const std::string first = lineOf("1 Ceres (A801 AA)", "2022", "08", "9.00", "334.3272", "2.7666190", "0.078636",
+                                   "73.53163", "80.26644", "10.58680", "3.3300", "0.120");
+  const std::string second = kFullLine;
+  e2e::TempDir dir;
+  dir.write("SKY.TXT", first + "\r\n" + second + "\r\n" + std::string(failingLine) + "\r\n" + first + "\r\n");
+  e2e::RunOptions o;
+  o.args = {"SKY.TXT", "SKY.ATR"};
+  o.cwd = dir.path();
+  const auto r = e2e::runOrbitrax(o);
+  EXPECT_EQ(r.exitStatus, 1) << what;
+  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << what;
+  const std::string atr = dir.read("SKY.ATR");
+  ASSERT_EQ(atr.size(), 202u) << what;
+  // Both records whole: their names and the fields of this part.
+  expectBytes(atr, 0, 2, hexOf("1 Ceres (A801 AA)           "), what);
+  expectBytes(atr, 0, 75, "25cb49287d21b43f", what);  // eccentricity 0.078636
+  expectBytes(atr, 1, 2, hexOf("433 Eros (A898 PA)          "), what);
+  expectBytes(atr, 1, 43, "0000000000406640", what);
+  expectBytes(atr, 1, 97, "9a9919be", what);
+}
+
+TEST(FieldsEndToEnd, OverflowOnTheThirdLine) {
+  expectThirdLineFails(lineOf("Overflow", "2022", "08", "9.00", "1", "2E308", "0.1", "1", "1", "1", "1", "1"),
+                       "2E308 in semiMajorAxis");
+}
+
+TEST(FieldsEndToEnd, SingleOverflowOnTheThirdLine) {
+  expectThirdLineFails(lineOf("Single", "2022", "08", "9.00", "1", "2", "0.1", "1", "1", "1", "3.5E38", "1"),
+                       "3.5E38 held as single");
+}
+
+TEST(FieldsEndToEnd, TypeMismatchOnTheThirdLine) {
+  expectThirdLineFails(lineOf("Mismatch", "2022", "08", "9.00", "1", "2", "0.5%", "1", "1", "1", "1", "1"),
+                       "0.5% in eccentricity");
+}
+
+// The whole shared list through the binary: every byte this part sets, in
+// every record, against the golden records of the reference model.
+TEST(FieldsEndToEnd, SharedListFieldsMatchGoldenRecords) {
+  const std::string source = e2e::readFileBytes(std::string(ORBITRAX_SHARED_DATA) + "/asteroids.txt");
+  const std::string golden = e2e::readFileBytes(std::string(ORBITRAX_SOURCE_DIR) + "/tests/fixtures/asteroids.atr");
+  if (source.empty() || golden.empty()) GTEST_SKIP() << "shared list or fixture missing";
+  e2e::TempDir dir;
+  dir.write("AST.TXT", source);
+  e2e::RunOptions o;
+  o.args = {"AST.TXT", "AST.ATR"};
+  o.cwd = dir.path();
+  const auto r = e2e::runOrbitrax(o);
+  EXPECT_EQ(r.exitStatus, 0);
+  const std::string atr = dir.read("AST.ATR");
+  ASSERT_EQ(atr.size(), golden.size());
+  std::size_t mismatches = 0;
+  for (std::size_t record = 0; record * 101 < atr.size(); ++record) {
+    for (auto [from, to] : {std::pair{2, 30}, std::pair{42, 67}, std::pair{75, 83}, std::pair{91, 101}}) {
+      const std::size_t at = record * 101 + static_cast<std::size_t>(from);
+      const std::size_t n = static_cast<std::size_t>(to - from);
+      if (atr.compare(at, n, golden, at, n) != 0 && ++mismatches < 5) {
+        ADD_FAILURE() << "record " << record + 1 << " bytes " << from << "-" << to - 1;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+}  // namespace
+}  // namespace orbitrax
