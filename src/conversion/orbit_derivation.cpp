@@ -1,8 +1,43 @@
 #include "conversion/orbit_derivation.hpp"
 
+#include "conversion/extended.hpp"
+#include "conversion/julian_day.hpp"
+
 namespace orbitrax {
 
-// Placeholder until the orbit derivation lands.
-void deriveOrbit(const LineValues&, OrbitRecord&) {}
+void deriveOrbit(const LineValues& values, OrbitRecord& record) {
+  const Extended one(1.0);
+  const Extended gaussK(0.9856076686);        // degrees a day
+  const Extended daysPerPeriodYear(365.256898);
+  const Extended anomalyThreshold(180.0);
+  const Extended hoursPerDay(24.0);
+
+  const double epochJulianDay = julianDayFromDate(values.epochDay, values.epochMonth, values.epochYear);
+
+  const Extended a(values.semiMajorAxis);
+  const Extended e(record.eccentricity);
+  const Extended meanAnomaly(values.meanAnomaly);
+
+  record.periodYears = sqrt((a * a) * a).toDouble();
+  record.isElliptic = e >= one ? 0 : 1;
+  record.perihelionDistance = ((one - e) * a).toDouble();
+
+  const double meanDailyMotion = (gaussK / (sqrt(a) * a)).toDouble();
+  const double daysSincePerihelion = (meanAnomaly / Extended(meanDailyMotion)).toDouble();
+
+  double perihelionJulianDay;
+  if (meanAnomaly > anomalyThreshold) {
+    perihelionJulianDay = (((Extended(record.periodYears) * daysPerPeriodYear) - Extended(daysSincePerihelion)) +
+                           Extended(epochJulianDay))
+                              .toDouble();
+  } else {
+    perihelionJulianDay = (Extended(epochJulianDay) - Extended(daysSincePerihelion)).toDouble();
+  }
+
+  const CalendarDate passage = dateFromJulianDay(perihelionJulianDay);
+  record.perihelionDay = (Extended(passage.wholeDay) + (Extended(passage.hours) / hoursPerDay)).toDouble();
+  record.perihelionMonth = passage.month;
+  record.perihelionYear = passage.year;
+}
 
 }  // namespace orbitrax

@@ -422,15 +422,28 @@ TEST(E2eLines, MixedLineEndsNulsAndCtrlZ) {
   TempDir dir;
   const auto l = sampleLines(6);
   // CR LF, CR, LF, LF CR (extra empty line), CR CR (extra empty line), then a
-  // last line cut by 0x1A; NULs dropped; a line of blanks is a line.
+  // last line cut by 0x1A; NULs dropped.
   const std::string text = l[0] + "\r\n" + l[1] + "\r" + l[2] + "\n" + l[3] + "\n\r" + std::string(1, '\0') +
-                           l[4] + "\r\r" + "     " + "\r\n" + l[5].substr(0, 10) + std::string(1, '\0') +
+                           l[4] + "\r\r" + l[0] + "\r\n" + l[5].substr(0, 10) + std::string(1, '\0') +
                            l[5].substr(10) + "\x1A" + l[0] + "\r\n";
   dir.write("SKY.TXT", text);
   const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
   EXPECT_EQ(r.stdoutBytes, bannerText() + closingText("SKY.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
-  expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1], l[2], l[3], l[4], "     ", l[5]});
+  expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1], l[2], l[3], l[4], l[0], l[5]});
+}
+
+// A line of blanks is no empty line: it is converted, and with no semi-major
+// axis it ends the run through the read/write route; the records before it
+// stay whole.
+TEST(E2eLines, LineOfBlanksIsConvertedAndEndsTheRun) {
+  TempDir dir;
+  const auto l = sampleLines(3);
+  dir.write("SKY.TXT", l[0] + "\r\n" + l[1] + "\r\n" + "     " + "\r\n" + l[2] + "\r\n");
+  const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
+  EXPECT_EQ(r.stdoutBytes, bannerText() + kRwFailure);
+  EXPECT_EQ(r.exitStatus, 1);
+  expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1]});
 }
 
 TEST(E2eLines, LastLineWithoutLineEndIsConverted) {
@@ -446,12 +459,14 @@ TEST(E2eLines, LastLineWithoutLineEndIsConverted) {
 // space (the chunk is 64 KiB and only 127 bytes of a line are kept).
 TEST(E2eLines, HugeLineConvertsInFlatMemory) {
   TempDir dir;
+  const auto lines = sampleLines(2);
   {
     std::string block(1 << 20, 'A');
     FILE* f = std::fopen(dir.file("BIG.TXT").c_str(), "wb");
     ASSERT_NE(f, nullptr);
+    std::fputs(lines[0].c_str(), f);
     for (int i = 0; i < 300; ++i) ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
-    std::fputs("\r\nshort\r\n", f);
+    std::fputs(("\r\n" + lines[1] + "\r\n").c_str(), f);
     std::fclose(f);
   }
   RunOptions o;
@@ -461,7 +476,7 @@ TEST(E2eLines, HugeLineConvertsInFlatMemory) {
   const auto r = runOrbitrax(o);
   EXPECT_EQ(r.stdoutBytes, bannerText() + closingText("BIG.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
-  expectRecordsFor(dir.read("BIG.ATR"), {std::string(127, 'A'), "short"});
+  expectRecordsFor(dir.read("BIG.ATR"), lines);
 }
 
 }  // namespace

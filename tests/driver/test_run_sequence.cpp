@@ -35,6 +35,15 @@ std::string reportPattern(std::string_view kindText) {
          " nel riga Manca il numero di riga in modulo ORBITRAX all'indirizzo [0-9A-F]{4}:[0-9A-F]{4}\r\n";
 }
 
+// A line that converts: the name, blanks, and a semi-major axis of 1 in
+// columns 70-78 (every other field reads as 0).
+std::string lineNamed(std::string_view name) {
+  std::string line(78, ' ');
+  line.replace(0, name.size(), name);
+  line[77] = '1';
+  return line;
+}
+
 struct Fixture {
   FakeConsole console;
   FakeTerminal terminal;
@@ -44,7 +53,7 @@ struct Fixture {
 
 TEST(RunSequence, NormalRunWritesRecordsAndClosesEverything) {
   Fixture f;
-  f.fs.files["sky.txt"].bytes = "ONE\r\nTWO\nTHREE";
+  f.fs.files["sky.txt"].bytes = lineNamed("ONE") + "\r\n" + lineNamed("TWO") + "\n" + lineNamed("THREE");
   EXPECT_EQ(f.run("sky.txt sky.atr"), 0);
   EXPECT_EQ(f.console.text(), kBanner + crlf("") + crlf("") + crlf("Importazione ultimata in SKY.ATR"));
   EXPECT_EQ(f.fs.files["sky.atr"].bytes.size(), 303u);
@@ -59,7 +68,7 @@ TEST(RunSequence, NormalRunWritesRecordsAndClosesEverything) {
 
 TEST(RunSequence, SourceOpenedReadOnlyAndDestinationNeverBeforeIt) {
   Fixture f;
-  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   EXPECT_EQ(f.run("A.TXT B.ATR"), 0);
   ASSERT_GE(f.fs.log.size(), 2u);
   EXPECT_EQ(f.fs.log[0], "open A.TXT RDONLY");
@@ -152,7 +161,7 @@ TEST(RunSequence, FailureInTheUsageTextAfterSourceOpenRouteIsRoutedAgain) {
 
 TEST(RunSequence, DestinationFailureClosesTheSource) {
   Fixture f;
-  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   f.fs.files["B.ATR"].directory = true;
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
   EXPECT_EQ(f.console.text(), kBanner + kRw);
@@ -161,7 +170,7 @@ TEST(RunSequence, DestinationFailureClosesTheSource) {
 
 TEST(RunSequence, ReadErrorTakesTheReadWriteRoute) {
   Fixture f;
-  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   f.fs.readErrno = EIO;
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
   EXPECT_EQ(f.console.text(), kBanner + kRw);
@@ -180,7 +189,7 @@ TEST(RunSequence, WriteFailureKeepsEarlierRecords) {
   } fs;
   FakeConsole console;
   FakeTerminal terminal;
-  fs.files["A.TXT"].bytes = "ONE\r\nTWO\r\nTHREE\r\nFOUR\r\n";
+  fs.files["A.TXT"].bytes = lineNamed("ONE") + "\r\n" + lineNamed("TWO") + "\r\n" + lineNamed("THREE") + "\r\n" + lineNamed("FOUR") + "\r\n";
   EXPECT_EQ(runConversion("A.TXT B.ATR", console, terminal, fs), 1);
   EXPECT_EQ(console.text(), kBanner + kRw);
   EXPECT_EQ(fs.files["B.ATR"].bytes.size(), 202u);
@@ -190,7 +199,7 @@ TEST(RunSequence, WriteFailureKeepsEarlierRecords) {
 
 TEST(RunSequence, ClosingMessageFailureTakesTheReadWriteRoute) {
   Fixture f;
-  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   struct FailOnce : Console {
     FakeConsole& inner;
     explicit FailOnce(FakeConsole& c) : inner(c) {}
@@ -208,7 +217,7 @@ TEST(RunSequence, ClosingMessageFailureTakesTheReadWriteRoute) {
 // Failures inside endRun take no route: the fatal report.
 TEST(RunSequence, CloseFailureInEndRunIsFatal) {
   Fixture f;
-  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   f.fs.closeErrno = EIO;  // every close fails
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
   const std::string text = f.console.text();
@@ -222,7 +231,7 @@ TEST(RunSequence, CloseFailureInEndRunIsFatal) {
 // A failure during ReadWriteRoute's own steps takes no route.
 TEST(RunSequence, FailureOfTheReadWriteMessageIsFatal) {
   Fixture f;
-  f.fs.files["A.TXT"].bytes = "X\r\n";
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   f.fs.files["B.ATR"].directory = true;
   f.console.failFrom = 4;
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
