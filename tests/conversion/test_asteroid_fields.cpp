@@ -267,8 +267,8 @@ TEST(ReadAsteroidFields, SharedListMatchesGoldenRecords) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  const std::string source = slurp(std::string(ORBITRAX_SHARED_DATA) + "/asteroids.txt");
-  const std::string golden = slurp(std::string(ORBITRAX_SOURCE_DIR) + "/tests/fixtures/asteroids.atr");
+  const std::string source = slurp(std::string(ORBITRAX_FIXTURES) + "/asteroids.txt");
+  const std::string golden = slurp(std::string(ORBITRAX_FIXTURES) + "/asteroids.atr");
   if (source.empty() || golden.empty()) GTEST_SKIP() << "shared list or fixture missing";
   std::size_t lineCount = 0;
   std::size_t start = 0;

@@ -148,7 +148,7 @@ TEST(OrbitDerivation, AgreesWithPublishedValuesForTheFirstFour) {
       {"3 Juno ", 1.984724465915206, 4.36393318836476},
       {"4 Vesta ", 2.153183058247678, 3.63014950781103},
   };
-  std::ifstream in(std::string(ORBITRAX_SHARED_DATA) + "/asteroids.txt", std::ios::binary);
+  std::ifstream in(std::string(ORBITRAX_FIXTURES) + "/asteroids.txt", std::ios::binary);
   ASSERT_TRUE(in) << "shared asteroid list not found";
   std::vector<std::string> lines;
   for (std::string line; lines.size() < 4 && std::getline(in, line);) {

@@ -4,7 +4,9 @@
 
 #include "e2e_support.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -125,32 +127,41 @@ TEST(FieldsEndToEnd, TypeMismatchOnTheThirdLine) {
                        "0.5% in eccentricity");
 }
 
-// The whole shared list through the binary: every byte this part sets, in
-// every record, against the golden records of the reference model.
-TEST(FieldsEndToEnd, SharedListFieldsMatchGoldenRecords) {
-  const std::string source = e2e::readFileBytes(std::string(ORBITRAX_SHARED_DATA) + "/asteroids.txt");
-  const std::string golden = e2e::readFileBytes(std::string(ORBITRAX_SOURCE_DIR) + "/tests/fixtures/asteroids.atr");
-  if (source.empty() || golden.empty()) GTEST_SKIP() << "shared list or fixture missing";
+// The whole asteroid list through the binary: every byte of every record
+// against the records of the exact-rational reference model
+// (tests/reference/orbit_model.py), which shares no code with the converter.
+TEST(FieldsEndToEnd, AsteroidListGivesTheReferenceRecords) {
+  const std::string source = e2e::readFileBytes(std::string(ORBITRAX_FIXTURES) + "/asteroids.txt");
+  const std::string golden = e2e::readFileBytes(std::string(ORBITRAX_FIXTURES) + "/asteroids.atr");
+  ASSERT_EQ(golden.size(), 7098u * 101u);
   e2e::TempDir dir;
   dir.write("AST.TXT", source);
   e2e::RunOptions o;
   o.args = {"AST.TXT", "AST.ATR"};
   o.cwd = dir.path();
   const auto r = e2e::runOrbitrax(o);
+  EXPECT_EQ(r.stdoutBytes, kBanner + e2e::closingText("AST.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
   const std::string atr = dir.read("AST.ATR");
   ASSERT_EQ(atr.size(), golden.size());
-  std::size_t mismatches = 0;
-  for (std::size_t record = 0; record * 101 < atr.size(); ++record) {
-    for (auto [from, to] : {std::pair{2, 30}, std::pair{42, 67}, std::pair{75, 83}, std::pair{91, 101}}) {
-      const std::size_t at = record * 101 + static_cast<std::size_t>(from);
-      const std::size_t n = static_cast<std::size_t>(to - from);
-      if (atr.compare(at, n, golden, at, n) != 0 && ++mismatches < 5) {
-        ADD_FAILURE() << "record " << record + 1 << " bytes " << from << "-" << to - 1;
-      }
-    }
-  }
-  EXPECT_EQ(mismatches, 0u);
+  const auto first = std::mismatch(atr.begin(), atr.end(), golden.begin());
+  EXPECT_TRUE(first.first == atr.end()) << "first difference in record " << (first.first - atr.begin()) / 101 + 1
+                                        << " at offset " << (first.first - atr.begin()) % 101;
+}
+
+// The sample list the README converts: its records are the first twenty of
+// the list above.
+TEST(FieldsEndToEnd, SampleListGivesTheReferenceRecords) {
+  const std::string golden = e2e::readFileBytes(std::string(ORBITRAX_FIXTURES) + "/asteroids.atr");
+  e2e::TempDir dir;
+  dir.write("sample.txt", e2e::readFileBytes(std::string(ORBITRAX_SOURCE_DIR) + "/examples/sample.txt"));
+  e2e::RunOptions o;
+  o.args = {"sample.txt", "sample.atr"};
+  o.cwd = dir.path();
+  const auto r = e2e::runOrbitrax(o);
+  EXPECT_EQ(r.stdoutBytes, kBanner + e2e::closingText("SAMPLE.ATR"));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(dir.read("sample.atr"), golden.substr(0, 20 * 101));
 }
 
 }  // namespace
