@@ -69,6 +69,9 @@ const DerivedCase kDerivedCases[] = {
     // Passage about 7900 years before the epoch, before Julian Day -0.5:
     // negative whole day, hours, month and year are stored as they come.
     {"PassageBeforeJulianDayZero", {{"M", "90"}, {"a", "1000"}, {"e", "0.1"}}, 1, 0x40DEE1B1B3D78C7AULL, 0x408C200000000000ULL, 0xC020A62553555555ULL, -2, -5882},
+    // The passage falls 1.2 ms before midnight: hours round to 24.0 as a
+    // single, wholeDay keeps 21, and perihelionDay is exactly 22.
+    {"HoursRoundToTwentyFour", {{"M", "347.1871"}, {"a", "1"}, {"e", "0.1"}}, 1, 0x3FF0000000000000ULL, 0x3FECCCCCCCCCCCCDULL, 0x4036000000000000ULL, 8, 2022},
     {"CeresLine", {{"M", "334.3272"}, {"a", "2.7666190"}, {"e", "0.078636"}}, 1, 0x40126833F65BDE9AULL, 0x4004647B384BA5ECULL, 0x401B75FC85555555ULL, 12, 2022},
 };
 
