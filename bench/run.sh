@@ -26,12 +26,12 @@ warmup=${ORBITRAX_BENCH_WARMUP:-1}
 long_lines=${ORBITRAX_BENCH_LONG_LINES:-100000}
 list=${ORBITRAX_BENCH_LIST:-$repo/../shared/data/asteroids.txt}
 
-if [ ! -x "$build/src/driver/orbitrax" ] || [ ! -x "$build/bench/orbitrax_floor" ]; then
+if [ ! -x "$build/orbitrax" ] || [ ! -x "$build/bench/orbitrax_floor" ]; then
   cmake -S "$repo" -B "$build"
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
-orbitrax=$build/src/driver/orbitrax
+orbitrax=$build/orbitrax
 floor=$build/bench/orbitrax_floor
 measure=$build/bench/orbitrax_measure
 gen=$build/bench/orbitrax_gen_input
@@ -125,6 +125,8 @@ print_targets() {
   echo "loads:    orbitrax: $(libraries "$orbitrax")"
   echo "          floor:    $(libraries "$floor")"
   echo "pairs:    $pairs measured after $warmup warm-up pair(s), orbitrax first in each pair"
+  # Other work on the machine shifts every figure; the load shows how much there was.
+  echo "load:     $(cut -d ' ' -f 1-3 /proc/loadavg 2>/dev/null || echo unknown) (1, 5, 15 min) at the start"
   echo
   failed=0
   measure_input IN1K.TXT 1000 1000 "1,000 lines" || failed=1

@@ -43,7 +43,14 @@ class ToolTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  static std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on
+  // "'" + string.
+  static std::string quoted(const fs::path& p) {
+    std::string out(1, '\'');
+    out += p.string();
+    out += '\'';
+    return out;
+  }
 
   // Records the floor writes for the given source bytes.
   std::uintmax_t floorRecords(const std::string& source) {

@@ -169,6 +169,48 @@ double parseRadix(const Text& t, std::size_t i) {
   return static_cast<double>(result);
 }
 
+// The mantissa of a decimal number as its digits and point arrive, left to
+// right: M holds the first 18 significant digits exactly.
+struct Mantissa {
+  std::uint64_t m = 0;
+  int significant = 0;               // significant digits taken into m (at most 18)
+  bool anyDigit = false;
+  bool seenPoint = false;
+  bool seenNonzero = false;
+  std::int64_t intDigits = 0;        // digits before the point from the first nonzero one
+  std::int64_t zerosAfterPoint = 0;  // zeros between the point and the first nonzero digit
+
+  void digit(unsigned d) {
+    anyDigit = true;
+    if (!seenNonzero) {
+      if (d == 0) {
+        if (seenPoint) ++zerosAfterPoint;
+      } else {
+        seenNonzero = true;
+        m = d;
+        significant = 1;
+        if (!seenPoint) intDigits = 1;
+      }
+    } else {
+      if (significant < kSignificantDigits) {
+        m = m * 10 + d;
+        ++significant;
+      }
+      if (!seenPoint) ++intDigits;
+    }
+  }
+
+  // The value with the given exponent. A mantissa without a nonzero digit
+  // gives +0 whatever its sign.
+  double value(bool negative, std::int64_t exponent) const {
+    if (!seenNonzero) return 0.0;
+    const std::uint64_t m18 = m * kPow10U64[kSignificantDigits - significant];
+    const std::int64_t p = intDigits > 0 ? intDigits : -zerosAfterPoint;
+    const double magnitude = scaleToDouble(m18, exponent + p - kSignificantDigits);
+    return negative ? -magnitude : magnitude;  // -0 when the magnitude became 0
+  }
+};
+
 double parse(const Text& t) {
   // Radix number: the first character other than blanks, tabs and line feeds
   // (carriage returns are not skipped here) is '&'.
@@ -187,36 +229,13 @@ double parse(const Text& t) {
   }
 
   // Mantissa: digits with at most one point.
-  std::uint64_t m = 0;
-  int significant = 0;        // significant digits taken into m (at most 18)
-  bool anyDigit = false;
-  bool seenPoint = false;
-  bool seenNonzero = false;
-  std::int64_t intDigits = 0;       // digits before the point from the first nonzero one
-  std::int64_t zerosAfterPoint = 0; // zeros between the point and the first nonzero digit
+  Mantissa mantissa;
   for (;;) {
     const int c = t.at(i);
     if (isDigit(c)) {
-      anyDigit = true;
-      const unsigned d = static_cast<unsigned>(c - '0');
-      if (!seenNonzero) {
-        if (d == 0) {
-          if (seenPoint) ++zerosAfterPoint;
-        } else {
-          seenNonzero = true;
-          m = d;
-          significant = 1;
-          if (!seenPoint) intDigits = 1;
-        }
-      } else {
-        if (significant < kSignificantDigits) {
-          m = m * 10 + d;
-          ++significant;
-        }
-        if (!seenPoint) ++intDigits;
-      }
-    } else if (c == '.' && !seenPoint) {
-      seenPoint = true;
+      mantissa.digit(static_cast<unsigned>(c - '0'));
+    } else if (c == '.' && !mantissa.seenPoint) {
+      mantissa.seenPoint = true;
     } else {
       break;
     }
@@ -247,14 +266,7 @@ double parse(const Text& t) {
     }
   }
 
-  // Value. A mantissa without a nonzero digit gives +0 whatever its sign.
-  double value = 0.0;
-  if (seenNonzero) {
-    m *= kPow10U64[kSignificantDigits - significant];
-    const std::int64_t p = intDigits > 0 ? intDigits : -zerosAfterPoint;
-    const double magnitude = scaleToDouble(m, exponent + p - kSignificantDigits);
-    value = negative ? -magnitude : magnitude;  // -0 when the magnitude became 0
-  }
+  const double value = mantissa.value(negative, exponent);
 
   // Type suffix: the next character that is not ignored (i already points
   // there). The value, with its overflow test, comes first: '1E999%' raises
@@ -262,7 +274,7 @@ double parse(const Text& t) {
   // is not armed in the loop, could tell the two apart).
   const int suffix = t.at(i);
   if (suffix == '%' || suffix == '&') {
-    if (!anyDigit || seenPoint || hasMarker) typeMismatch();
+    if (!mantissa.anyDigit || mantissa.seenPoint || hasMarker) typeMismatch();
     const bool inRange = suffix == '%' ? (value >= -32768.0 && value <= 32767.0)
                                        : (value >= -2147483648.0 && value <= 2147483647.0);
     if (!inRange) typeMismatch();
@@ -272,11 +284,73 @@ double parse(const Text& t) {
   return value;
 }
 
+// The text of nearly every field: at most 18 bytes of blanks, then an
+// optional sign, then digits with at most one point, blanks anywhere among
+// them, and nothing else. For such text the general parse takes no radix
+// branch, no exponent and no suffix, and a blank only ever moves it to the
+// next character. With at most 18 digits none is cut off, so the general
+// parse's M is the value of all the digits, its digit count is the digits
+// from the first nonzero one, and its P follows from where that digit stands
+// against the point; from there the same scaling runs on the same M and E.
+// With commaIsPoint (the field parse), the first ',' reads as '.', so a
+// comma where no point came before is the point; a later comma or point
+// is left to the general parse (where it ends the number).
+// Any other text (a tab, a second point or sign, a letter, a suffix, more
+// than 18 bytes) is left to the general parse: false, value untouched.
+template <bool commaIsPoint>
+inline bool parsePlainDecimal(std::string_view text, double& value) {
+  if (text.size() > static_cast<std::size_t>(kSignificantDigits)) return false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t m = 0;     // all the digits; leading zeros add nothing
+  int digits = 0;
+  int firstNonzero = -1;   // digits before the first nonzero one
+  int beforePoint = -1;    // digits before the point; -1 while there is none
+  for (; p != end; ++p) {
+    const char c = *p;
+    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+    if (d <= 9) {
+      if (d != 0 && firstNonzero < 0) firstNonzero = digits;
+      m = m * 10 + d;
+      ++digits;
+    } else if ((c == '.' || (commaIsPoint && c == ',')) && beforePoint < 0) {
+      beforePoint = digits;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  if (firstNonzero < 0) {  // no nonzero digit: +0 whatever the sign
+    value = 0.0;
+    return true;
+  }
+  const int intDigits = beforePoint < 0 ? digits : beforePoint;
+  const int significant = digits - firstNonzero;
+  // P: digits before the point from the first nonzero one, or minus the
+  // zeros between the point and the first nonzero digit.
+  const std::int64_t pExponent = intDigits - firstNonzero;
+  const double magnitude =
+      scaleToDouble(m * kPow10U64[kSignificantDigits - significant], pExponent - kSignificantDigits);
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
-double parseNumber(std::string_view text) { return parse(Text(text, kNoComma)); }
+double parseNumber(std::string_view text) {
+  double value;
+  if (parsePlainDecimal<false>(text, value)) return value;
+  return parse(Text(text, kNoComma));
+}
 
 double parseNumericField(std::string_view text) {
+  double value;
+  if (parsePlainDecimal<true>(text, value)) return value;
   std::size_t comma = 0;  // a plain loop: fields are a few bytes long
   while (comma < text.size() && text[comma] != ',') ++comma;
   return parse(Text(text, comma < text.size() ? comma : kNoComma));

@@ -1,17 +1,47 @@
 #include "driver/line_reader.hpp"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orbitrax {
 namespace {
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kCtrlZ = 0x1A;
+
+inline bool isSpecial(std::uint8_t c) { return c == kCr || c == kLf || c == kNul || c == kCtrlZ; }
+
+// The first byte in [p, stop) that is CR, LF, NUL or 0x1A, or stop. Every
+// other byte is line content, so the stretch before it can be taken whole.
+// SSE2 is part of every x86-64 processor: 16 bytes a step, the tail byte by
+// byte; only bytes inside [p, stop) are ever loaded.
+inline const std::uint8_t* findSpecial(const std::uint8_t* p, const std::uint8_t* stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i ctrlZ = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  while (stop - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p != stop && !isSpecial(*p)) ++p;
+  return p;
+}
+
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t chunkSize)
-    : source_(source), chunk_(chunkSize == 0 ? 1 : chunkSize) {
-  kept_.reserve(kKeptBytes);
-}
+    : source_(source), chunk_(chunkSize == 0 ? 1 : chunkSize) {}
 
 bool LineReader::fill() {
   if (pos_ < len_) return true;
@@ -33,13 +63,17 @@ bool LineReader::sourceAtEnd() {
 }
 
 std::string_view LineReader::readSourceLine() {
-  kept_.clear();
+  std::size_t kept = 0;  // bytes held in kept_, at most kKeptBytes
   std::uint64_t length = 0;
   LineEnd end = LineEnd::EndOfData;
   bool afterCr = false;
+  // Each pass takes one stretch of content bytes up to the next special byte
+  // (or the chunk's end), then acts on that byte. Chunks are read exactly as
+  // a byte-at-a-time reader would read them: only when the current one is
+  // used up and another byte is needed.
   while (!ctrlZSeen_ && fill()) {
-    const std::uint8_t* p = chunk_.data() + pos_;
-    const std::uint8_t* const stop = chunk_.data() + len_;
+    const std::uint8_t* const base = chunk_.data();
+    const std::uint8_t* p = base + pos_;
     if (afterCr) {
       // The byte after a line-ending CR (NULs already dropped).
       if (*p == kNul) {
@@ -52,34 +86,34 @@ std::string_view LineReader::readSourceLine() {
       }
       break;
     }
-    bool lineEnded = false;
-    while (p != stop) {
-      const std::uint8_t c = *p;
-      if (c == kCtrlZ) {
-        ctrlZSeen_ = true;
-        break;
-      }
-      ++p;
-      if (c == kCr) {
-        afterCr = true;
-        end = LineEnd::Cr;
-        break;
-      }
-      if (c == kLf) {
-        end = LineEnd::Lf;
-        lineEnded = true;
-        break;
-      }
-      if (c == kNul) continue;
-      if (kept_.size() < kKeptBytes) kept_.push_back(static_cast<char>(c));
-      ++length;
+    const std::uint8_t* const stop = base + len_;
+    const std::uint8_t* const special = findSpecial(p, stop);
+    const std::size_t run = static_cast<std::size_t>(special - p);
+    if (kept < kKeptBytes) {
+      const std::size_t take = run < kKeptBytes - kept ? run : kKeptBytes - kept;
+      std::memcpy(kept_.data() + kept, p, take);
+      kept += take;
     }
-    pos_ = static_cast<std::size_t>(p - chunk_.data());
-    if (lineEnded) break;
+    length += run;
+    pos_ = static_cast<std::size_t>(special - base);
+    if (special == stop) continue;
+    const std::uint8_t c = *special;
+    if (c == kCtrlZ) {  // left unread: the data ends before it
+      ctrlZSeen_ = true;
+      break;
+    }
+    ++pos_;
+    if (c == kCr) {
+      afterCr = true;
+      end = LineEnd::Cr;
+    } else if (c == kLf) {
+      end = LineEnd::Lf;
+      break;
+    }  // a NUL is dropped and the line goes on
   }
   lastLength_ = length;
   lastEnd_ = end;
-  return kept_;
+  return std::string_view(kept_.data(), kept);
 }
 
 }  // namespace orbitrax

@@ -23,9 +23,9 @@
 // A read error raises orbitrax::Failure (from the ByteSource).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,7 +67,7 @@ class LineReader {
   std::size_t len_ = 0;
   bool streamEnded_ = false;
   bool ctrlZSeen_ = false;
-  std::string kept_;
+  std::array<char, kKeptBytes> kept_{};
   std::uint64_t lastLength_ = 0;
   LineEnd lastEnd_ = LineEnd::EndOfData;
 };

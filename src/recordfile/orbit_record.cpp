@@ -6,17 +6,20 @@
 namespace orbitrax {
 namespace {
 
-// Little-endian byte writers; independent of the host's byte order.
-void putU16(std::uint8_t* p, std::uint16_t v) noexcept {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+// Little-endian byte writers, independent of the host's byte order. On a
+// little-endian host the value's own bytes are the encoding, copied whole
+// (one unaligned store); elsewhere they are taken apart byte by byte.
+template <typename Unsigned>
+void putLittleEndian(std::uint8_t* p, Unsigned v) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (std::size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
 }
-void putU32(std::uint8_t* p, std::uint32_t v) noexcept {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void putU64(std::uint8_t* p, std::uint64_t v) noexcept {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void putU16(std::uint8_t* p, std::uint16_t v) noexcept { putLittleEndian(p, v); }
+void putU32(std::uint8_t* p, std::uint32_t v) noexcept { putLittleEndian(p, v); }
+void putU64(std::uint8_t* p, std::uint64_t v) noexcept { putLittleEndian(p, v); }
 void putInt16(std::uint8_t* p, std::int16_t v) noexcept { putU16(p, static_cast<std::uint16_t>(v)); }
 void putDouble(std::uint8_t* p, double v) noexcept { putU64(p, std::bit_cast<std::uint64_t>(v)); }
 void putSingle(std::uint8_t* p, float v) noexcept { putU32(p, std::bit_cast<std::uint32_t>(v)); }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -502,6 +503,98 @@ TEST(ParseNumericField, AgreesWithIndependentModel) {
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(overflows, 0);
+}
+
+// Plain decimal text (blanks, one sign, digits, one point or, in a field,
+// comma; at most 18 bytes) has a parse of its own; the same text with a '#'
+// after it, an accepted suffix that changes no value, goes the general way.
+// The two must agree bit for bit: every text of up to 7 characters over an
+// alphabet that reaches every state of the plain parse (leading, inner and
+// trailing blanks, signs in and out of place, second points and commas,
+// leading and trailing zeros), then longer digit strings around the 18-byte
+// and 18-digit limits.
+std::uint64_t generalBitsOf(std::string_view plain, double (*parse)(std::string_view)) {
+  return bitsOf(parse(std::string(plain) + "#"));
+}
+
+TEST(ParseNumericField, PlainDecimalsAgreeWithTheGeneralParse) {
+  static constexpr char kAlphabet[] = {' ', '0', '1', '9', '.', ',', '-', '+', '5'};
+  constexpr std::uint32_t kLetters = sizeof kAlphabet;
+  std::string text;
+  long compared = 0;
+  for (std::size_t length = 0; length <= 7; ++length) {
+    std::uint32_t count = 1;
+    for (std::size_t i = 0; i < length; ++i) count *= kLetters;
+    text.assign(length, ' ');
+    for (std::uint32_t n = 0; n < count; ++n) {
+      std::uint32_t k = n;
+      for (std::size_t i = 0; i < length; ++i, k /= kLetters) text[i] = kAlphabet[k % kLetters];
+      for (auto parse : {parseNumericField, parseNumber}) {
+        const std::uint64_t got = bitsOf(parse(text));
+        const std::uint64_t want = generalBitsOf(text, parse);
+        if (got != want) {
+          ADD_FAILURE() << show(text) << " gave 0x" << std::hex << got << ", the general parse 0x" << want
+                        << (parse == parseNumber ? " (parseNumber)" : " (parseNumericField)");
+          return;
+        }
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 5380840);  // 9^0 + ... + 9^7: no length skipped
+}
+
+TEST(ParseNumericField, LongPlainDecimalsAgreeWithTheGeneralParse) {
+  std::mt19937_64 rng(6);
+  for (int i = 0; i < 200000; ++i) {
+    // 12 to 24 bytes: up to 18 take the plain parse, the rest the general one
+    // (where the digits beyond the 18th are dropped).
+    const std::size_t length = 12 + rng() % 13;
+    std::string text;
+    const std::size_t blanks = rng() % 3;
+    text.append(blanks, ' ');
+    if (rng() % 3 == 0) text += (rng() % 2 != 0) ? '-' : '+';
+    const std::size_t zeros = rng() % 12;  // leading zeros, before or after the point
+    const std::size_t point = rng() % (length + 1);
+    while (text.size() < length) {
+      if (text.size() == point) text += '.';
+      else if (text.size() < blanks + zeros) text += '0';
+      else text += static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 4 == 0) text += ' ';
+    EXPECT_EQ(bitsOf(parseNumericField(text)), generalBitsOf(text, parseNumericField)) << show(text);
+    EXPECT_EQ(bitsOf(parseNumber(text)), generalBitsOf(text, parseNumber)) << show(text);
+  }
+}
+
+// Texts that look plain up to one character must leave the plain parse and
+// give what the general parse gives: the character decides.
+TEST(ParseNumericField, NearlyPlainTextsTakeTheGeneralRules) {
+  const ValueCase cases[] = {
+      {"12,5", 12.5},        // the field's first comma is its point
+      {"1,2,5", 1.2},        // a later comma ends the number
+      {"1.2,5", 1.2},        // so does a comma after the point
+      {"1,2.5", 1.2},        // and a point after the comma
+      {"1.2.3", 1.2},        // a second point ends the number
+      {"1-2", 1.0},          // a sign after a digit ends it
+      {"--1", 0.0},          // a second sign: no digit follows the first
+      {"\t2.5", 2.5},        // a tab is ignored like a blank
+      {"2.5\t", 2.5},
+      {"1 2\r3", 123.0},     // so is a carriage return, inside the number
+      {"  7.5E1", 75.0},     // an exponent
+      {"  7.5D1", 75.0},
+      {"3!", 3.0},           // accepted suffixes
+      {"1x", 1.0},           // any other character ends the number
+      {"123456789012345678", 123456789012345678.0},   // 18 bytes: plain
+      {"1234567890123456789", 1234567890123456789.0}, // 19 bytes: general
+      {"-0.000", 0.0},       // no nonzero digit: +0 whatever the sign
+      {"-", 0.0},
+      {".", 0.0},
+      {"", 0.0},
+  };
+  expectValues(std::begin(cases), std::end(cases), parseNumericField);
+  EXPECT_EQ(failureOf(parseNumericField, "12%"), std::nullopt);
+  EXPECT_EQ(failureOf(parseNumericField, "1.5%"), std::optional<FailureKind>(FailureKind::TypeMismatch));
 }
 
 // The model reproduces the Part's named results.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,86 @@ TEST(LineReader, NothingIsReadPastTheFirstCtrlZ) {
   EXPECT_TRUE(reader.sourceAtEnd());
   EXPECT_TRUE(reader.sourceAtEnd());
   EXPECT_EQ(source.pos(), 3u);
+}
+
+// The contract, one byte at a time, as the reference for the reader's bulk
+// scan: the lines of bytes (kept bytes, full length, line end).
+std::vector<Line> contractLines(const std::string& bytes) {
+  const std::string data = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<Line> lines;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    Line line{"", 0, LineEnd::EndOfData};
+    for (; i < data.size(); ++i) {
+      const char c = data[i];
+      if (c == '\0') continue;
+      if (c == '\n') {
+        line.end = LineEnd::Lf;
+        ++i;
+        break;
+      }
+      if (c == '\r') {
+        line.end = LineEnd::Cr;
+        ++i;
+        while (i < data.size() && data[i] == '\0') ++i;
+        if (i < data.size() && data[i] == '\n') {
+          line.end = LineEnd::CrLf;
+          ++i;
+        }
+        break;
+      }
+      if (line.kept.size() < LineReader::kKeptBytes) line.kept += c;
+      ++line.length;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Line ends, NULs and 0x1A at every position around the 16-byte steps of the
+// scan and around the 127-byte kept prefix, at chunk sizes that put chunk
+// boundaries inside the prefix, inside a CR LF and inside a scan step.
+TEST(LineReader, SpecialBytesAtEveryPositionAndChunking) {
+  const std::string specials[] = {"\r\n", "\r", "\n", std::string(1, '\0'), B("\r\0\n", 3), "\x1A"};
+  std::vector<std::string> inputs;
+  for (std::size_t at : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 32u, 33u, 126u, 127u, 128u, 129u, 200u}) {
+    for (const auto& special : specials) {
+      std::string bytes;
+      for (std::size_t i = 0; i < at; ++i) bytes += static_cast<char>('a' + i % 26);
+      bytes += special;
+      bytes += "tail of the input, longer than one scan step";
+      inputs.push_back(bytes);
+    }
+  }
+  for (const auto& bytes : inputs) {
+    const auto expected = contractLines(bytes);
+    for (std::size_t chunk : {1u, 7u, 16u, 17u, 64u, 127u, 128u, 65536u}) {
+      EXPECT_EQ(readAll(bytes, 65536, chunk), expected) << "chunk " << chunk << " input " << bytes.size() << " bytes";
+    }
+  }
+}
+
+// Random inputs with long runs of content between sparse special bytes: lines
+// of every length from 0 to a few thousand bytes, many crossing several
+// chunks, NULs inside and beyond the kept prefix.
+TEST(LineReader, RandomInputsFollowTheContract) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const std::size_t size = rng() % 6000;
+    while (bytes.size() < size) {
+      const unsigned r = rng() % 1000;
+      if (r < 8) bytes += '\r';
+      else if (r < 14) bytes += '\n';
+      else if (r < 20) bytes += '\0';
+      else bytes += static_cast<char>(' ' + rng() % 95);
+    }
+    if (rng() % 4 == 0) bytes.insert(rng() % (bytes.size() + 1), 1, '\x1A');
+    const auto expected = contractLines(bytes);
+    const std::size_t chunk = 1 + rng() % 300;
+    const std::size_t step = 1 + rng() % 500;
+    ASSERT_EQ(readAll(bytes, step, chunk), expected) << "round " << round << " chunk " << chunk << " step " << step;
+  }
 }
 
 TEST(LineReader, ReadErrorRaises) {
