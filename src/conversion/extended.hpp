@@ -79,8 +79,30 @@ class Extended {
   }
   // floor and trunc are exact on the extended value (no rounding, no range
   // limit); trunc(-0.5) is -0, floor(-0.5) is -1, both keep -0 as -0.
-  friend Extended floor(Extended a) { return Extended(std::floor(a.value_), Raw{}); }
-  friend Extended trunc(Extended a) { return Extended(std::trunc(a.value_), Raw{}); }
+  // They and toInt16 take the nearest integer of the magnitude and correct
+  // it by one where needed, instead of the library's floorl, truncl and
+  // nearbyintl: those switch the x87 rounding mode (fldcw) or save the whole
+  // x87 environment on every call, which stalls the unit and cost more than
+  // half of a line's conversion. A magnitude of 2^63 or more is an integer
+  // already.
+  friend Extended floor(Extended a) {
+    const long double m = std::fabs(a.value_);
+    if (!(m < kTwo63)) return a;
+    long double r = nearestOfMagnitude(m);
+    if (!std::signbit(a.value_)) {
+      if (r > m) r -= 1.0L;
+      return Extended(r, Raw{});
+    }
+    if (r < m) r += 1.0L;
+    return Extended(-r, Raw{});
+  }
+  friend Extended trunc(Extended a) {
+    const long double m = std::fabs(a.value_);
+    if (!(m < kTwo63)) return a;
+    long double r = nearestOfMagnitude(m);
+    if (r > m) r -= 1.0L;
+    return Extended(std::signbit(a.value_) ? -r : r, Raw{});
+  }
   friend Extended abs(Extended a) { return Extended(std::fabs(a.value_), Raw{}); }
 
   friend constexpr bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
@@ -114,7 +136,9 @@ class Extended {
   // Store to a 16-bit integer: nearest, ties to even; Overflow when that
   // integer lies outside -32768..32767.
   std::int16_t toInt16() const {
-    const long double r = std::nearbyint(value_);
+    const long double m = std::fabs(value_);
+    const long double n = m < kTwo63 ? nearestOfMagnitude(m) : m;
+    const long double r = std::signbit(value_) ? -n : n;
     if (!(r >= -32768.0L && r <= 32767.0L)) [[unlikely]]
       raiseFailure(FailureKind::Overflow);
     return static_cast<std::int16_t>(r);
@@ -122,6 +146,14 @@ class Extended {
 
  private:
   struct Raw {};
+  static constexpr long double kTwo63 = 0x1p63L;
+  // m in [0, 2^63): the nearest integer, ties to even. m + 2^63 lies in
+  // [2^63, 2^64), where the 64-bit significand's unit is 1, so the addition
+  // rounds m to an integer under the round-to-nearest control word and the
+  // subtraction is exact.
+  static long double nearestOfMagnitude(long double m) {
+    return (m + kTwo63) - kTwo63;
+  }
   constexpr Extended(long double v, Raw) : value_(v) {}
 
   static Extended checked(long double r) {

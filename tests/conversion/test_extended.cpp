@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
@@ -160,6 +161,46 @@ TEST(ExtendedFloorTrunc, JustBelowAnInteger) {
   EXPECT_EQ(bitsOf(floor(raw(0x1p70L))), bitsOf(0x1p70L));
   // Whole values stay as they are.
   EXPECT_EQ(bitsOf(floor(Extended(opaque(-3.0)))), bitsOf(-3.0L));
+}
+
+// floor, trunc and the 16-bit store avoid the rounding-mode switch of the
+// library functions; they must agree with them bit for bit everywhere:
+// every binade from 2^-70 to 2^70 (halves, ties, one ulp either side of
+// integers, the 2^63 edge) and random significands, both signs.
+TEST(ExtendedFloorTrunc, AgreeWithTheLibraryFunctions) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<long double> values;
+  for (int e = -70; e <= 70; ++e) {
+    const long double p = std::ldexp(1.0L, e);
+    for (long double v : {p, p + 0.5L, p - 0.5L, p + 1.0L, p - 1.0L, std::nextafter(p, 0.0L),
+                          std::nextafter(p, 2 * p), p * 1.5L, p + 0.25L}) {
+      values.push_back(v);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const int e = static_cast<int>(next() % 140) - 70;
+    const long double significand = static_cast<long double>(next() | (1ULL << 63));
+    values.push_back(std::ldexp(significand, e - 63));
+  }
+  for (long double v : values) {
+    for (long double x : {v, -v}) {
+      const Extended ex = raw(x);
+      ASSERT_EQ(bitsOf(floor(ex)), bitsOf(std::floor(x))) << static_cast<double>(x);
+      ASSERT_EQ(bitsOf(trunc(ex)), bitsOf(std::trunc(x))) << static_cast<double>(x);
+      const long double nearest = std::nearbyint(x);
+      if (nearest >= -32768.0L && nearest <= 32767.0L) {
+        ASSERT_EQ(ex.toInt16(), static_cast<std::int16_t>(nearest)) << static_cast<double>(x);
+      } else {
+        ASSERT_EQ(kindOf([&] { (void)ex.toInt16(); }), FailureKind::Overflow) << static_cast<double>(x);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
