@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -97,7 +98,7 @@ class Run {
     openSource(words.typed[0]);
     // 7.
     armedRoute_ = Route::ReadWriteRoute;
-    refuseSourceAsDestination(words.typed[1]);
+    refuseDestinationInUse(words.typed[1]);
     destination_.openRecordFile(words.typed[1], words.capitalised[1]);
     // 8. The loop.
     FdByteSource bytes(files_, sourceFd_);
@@ -133,11 +134,18 @@ class Run {
   }
 
   // Opening the destination cuts it to length 0: were it the source itself,
-  // the source would be lost before a byte of it was read.
-  void refuseSourceAsDestination(const std::string& destinationPath) {
+  // the source would be lost before a byte of it was read. Were it the file
+  // standard output writes to (orbitrax SKY.TXT SKY.ATR > SKY.ATR), the
+  // console text would land among its records. A standard output that
+  // cannot be asked is no reason to refuse: the console reports its own
+  // failures.
+  void refuseDestinationInUse(const std::string& destinationPath) {
     bool same = false;
     if (files_.isSameFile(sourceFd_, destinationPath.c_str(), &same) < 0) raiseFailure(failureKindFromErrno(errno));
     if (same) raiseFailure(FailureKind::AccessDenied);
+    bool console = false;
+    if (files_.isSameFile(STDOUT_FILENO, destinationPath.c_str(), &console) == 0 && console)
+      raiseFailure(FailureKind::AccessDenied);
   }
 
   void closeSource() {

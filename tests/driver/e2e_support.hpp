@@ -22,6 +22,9 @@
 //                      fd 3 while it runs, so keep it >= 4
 //   addressSpaceLimit  RLIMIT_AS in bytes (flat-memory tests)
 //   stdoutToDevFull    stdout is /dev/full (stdoutBytes stays empty)
+//   stdoutPath         stdout is this existing file, opened for appending
+//                      (stdoutBytes stays empty; read the file instead)
+//   stdoutClosed       fd 1 is closed in the child (stdoutBytes stays empty)
 //   stdinPath          default /dev/null
 //   dropToNobody       run as uid/gid 65534 when the test runs as root (root
 //                      ignores file permissions); a copy of the binary in a
@@ -120,6 +123,8 @@ struct RunOptions {
   std::optional<rlim_t> openFilesLimit;     // RLIMIT_NOFILE
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool stdoutToDevFull = false;             // stdout is /dev/full (stdoutBytes stays empty)
+  std::string stdoutPath;                   // stdout appends to this existing file
+  bool stdoutClosed = false;                // fd 1 closed in the child
   std::string stdinPath = "/dev/null";
   bool dropToNobody = false;                // setresgid/setresuid(65534) when root
 };
@@ -164,8 +169,21 @@ inline RunResult runOrbitrax(const RunOptions& options) {
   RunResult result;
   const bool asNobody = options.dropToNobody && ::geteuid() == 0;
   const std::string binary = asNobody ? binaryForNobody() : std::string(ORBITRAX_BINARY);
-  const int out = ::memfd_create("orbitrax-stdout", MFD_CLOEXEC);
-  if (out < 0) throw std::runtime_error("memfd_create failed");
+  // stdout is caught in a memory file; under a file-size limit, which binds
+  // that file too, in a pipe instead (the console writes far less than a
+  // pipe holds, so it is read after the child has ended).
+  int out = -1;
+  int outWriter = -1;
+  if (options.fileSizeLimit) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    out = fds[0];
+    outWriter = fds[1];
+  } else {
+    out = ::memfd_create("orbitrax-stdout", MFD_CLOEXEC);
+    if (out < 0) throw std::runtime_error("memfd_create failed");
+    outWriter = out;
+  }
   std::vector<std::string> argvStrings{"orbitrax"};
   argvStrings.insert(argvStrings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
@@ -183,11 +201,17 @@ inline RunResult runOrbitrax(const RunOptions& options) {
     const int in = ::open(options.stdinPath.c_str(), O_RDONLY);
     if (in < 0 || ::dup2(in, 0) < 0) die("e2e: stdin failed\n");
     if (in != 0) ::close(in);
-    if (options.stdoutToDevFull) {
+    if (options.stdoutClosed) {
+      ::close(1);
+    } else if (!options.stdoutPath.empty()) {
+      const int file = ::open(options.stdoutPath.c_str(), O_WRONLY | O_APPEND);
+      if (file < 0 || ::dup2(file, 1) < 0) die("e2e: stdoutPath failed\n");
+      if (file != 1) ::close(file);
+    } else if (options.stdoutToDevFull) {
       const int full = ::open("/dev/full", O_WRONLY);
       if (full < 0 || ::dup2(full, 1) < 0) die("e2e: /dev/full failed\n");
       if (full != 1) ::close(full);
-    } else if (::dup2(out, 1) < 0) {
+    } else if (::dup2(outWriter, 1) < 0) {
       die("e2e: stdout failed\n");
     }
     ::close_range(3, ~0U, 0);  // nothing inherited beyond 0-2 (fd limits count from here)
@@ -218,7 +242,8 @@ inline RunResult runOrbitrax(const RunOptions& options) {
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
-  ::lseek(out, 0, SEEK_SET);
+  if (outWriter != out) ::close(outWriter);
+  else ::lseek(out, 0, SEEK_SET);
   char buf[4096];
   ssize_t n;
   while ((n = ::read(out, buf, sizeof buf)) > 0) result.stdoutBytes.append(buf, static_cast<std::size_t>(n));

@@ -1,0 +1,135 @@
+// Support for the fault-injection tests: real asteroid lines, a small tmpfs
+// medium, and a FIFO source fed from a thread while the converter runs.
+#pragma once
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "../driver/e2e_support.hpp"
+#include "../driver/expected_records.hpp"
+
+namespace orbitrax::faults {
+
+using e2e::bannerText;
+using e2e::closingText;
+using e2e::crlf;
+using e2e::RunOptions;
+using e2e::RunResult;
+using e2e::TempDir;
+
+inline const std::string kReadWriteFailure = crlf("Errore in lettura o scrittura di un file");
+inline const std::string kSourceNotOpened =
+    crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("");
+
+// The first `count` lines of the real asteroid list (127 bytes each).
+inline std::vector<std::string> asteroidLines(std::size_t count) {
+  static const std::string text = e2e::readFileBytes(std::string(ORBITRAX_SOURCE_DIR) + "/tests/fixtures/asteroids.txt");
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (lines.size() < count) {
+    const auto end = text.find("\r\n", pos);
+    if (end == std::string::npos) throw std::runtime_error("asteroids.txt has too few lines");
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+inline std::string joinedCrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+inline std::vector<std::string> firstOf(const std::vector<std::string>& lines, std::size_t n) {
+  return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+inline RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
+  RunOptions o;
+  o.args = std::move(args);
+  o.cwd = dir.path();
+  return e2e::runOrbitrax(o);
+}
+
+// A tmpfs of `bytes` (whole pages) mounted on a fresh directory, unmounted at
+// the end. Needs root (CAP_SYS_ADMIN); mounted() is false where it cannot be
+// had, and the test skips.
+class SmallMedium {
+ public:
+  SmallMedium(const TempDir& dir, std::size_t bytes) : path_(dir.file("m")) {
+    ::mkdir(path_.c_str(), 0755);
+    const std::string data = "size=" + std::to_string(bytes) + ",mode=0777";
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, data.c_str()) == 0;
+  }
+  ~SmallMedium() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallMedium(const SmallMedium&) = delete;
+  SmallMedium& operator=(const SmallMedium&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return path_; }
+  bool remountReadOnly() {
+    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  // Fills every free byte with a file of its own.
+  void fill() const {
+    const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'F');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Waits until the file at path exists and holds at least `size` bytes; false
+// after 20 s (a synchronisation point with the running converter, not a
+// timing check).
+inline bool waitForSize(const std::string& path, off_t size) {
+  for (int i = 0; i < 2000; ++i) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && st.st_size >= size) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// For a thread that feeds a FIFO: should the converter end before reading
+// everything, a write gives EPIPE instead of killing the whole test program
+// (the signal stays blocked, and so pending, on this thread alone).
+inline void blockBrokenPipeInThisThread() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+inline bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace orbitrax::faults

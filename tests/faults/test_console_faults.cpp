@@ -1,0 +1,108 @@
+// Faults at the console: stdout closed, stdout on a device that is always
+// full, and stdout that fills up during the run. A console that cannot be
+// written ends the run with the fatal report (exit 1), never with a signal;
+// records written before stay whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_support.hpp"
+
+namespace orbitrax::faults {
+namespace {
+
+using e2e::expectRecordsFor;
+
+const std::string kPrior(404, '\xEE');
+
+// The banner already fails: no route is armed, nothing was opened, an older
+// destination is not touched.
+TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
+  struct Case {
+    const char* what;
+    bool closed;
+  };
+  for (const Case c : {Case{"stdout closed", true}, Case{"stdout is /dev/full", false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("SKY.TXT", joinedCrLf(asteroidLines(3)));
+    dir.write("OLD.ATR", kPrior);
+    for (const char* destination : {"OLD.ATR", "NEW.ATR"}) {
+      RunOptions o;
+      o.args = {"SKY.TXT", destination};
+      o.cwd = dir.path();
+      o.stdoutClosed = c.closed;
+      o.stdoutToDevFull = !c.closed;
+      const auto r = e2e::runOrbitrax(o);
+      EXPECT_EQ(r.termSignal, 0) << destination;
+      EXPECT_EQ(r.exitStatus, 1) << destination;
+    }
+    EXPECT_EQ(dir.read("OLD.ATR"), kPrior);
+    EXPECT_FALSE(dir.exists("NEW.ATR"));
+  }
+}
+
+// stdout is a file with room, under the file-size limit, for the banner and
+// the two empty lines and 10 more bytes. The run fails while printing its
+// last message: the closing message after a whole conversion, or the
+// read/write failure message after a line that cannot be converted (no
+// semi-major axis: a division by zero). The route's own message then fails
+// too, which ends in the fatal report; its writes find no room either.
+TEST(ConsoleFault, StdoutFillingUpAtTheLastMessageKeepsTheRecords) {
+  const auto lines = asteroidLines(5);
+  const std::string unconvertible = lines[4].substr(0, 60);
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;
+    std::size_t kept;
+    std::string printed;  // what fits on stdout after the banner: all the room
+  };
+  const Case cases[] = {
+      {"closing message", lines, 5, crlf("") + crlf("") + "Importazio"},
+      {"read/write failure message", {lines[0], lines[1], lines[2], unconvertible, lines[4]}, 3,
+       "Errore in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("SKY.TXT", joinedCrLf(c.source));
+    const std::string filler(2000, 'c');
+    dir.write("console", filler);
+    const std::size_t room = bannerText().size() + c.printed.size();
+    RunOptions o;
+    o.args = {"SKY.TXT", "SKY.ATR"};
+    o.cwd = dir.path();
+    o.stdoutPath = dir.file("console");
+    o.fileSizeLimit = filler.size() + room;
+    const auto r = e2e::runOrbitrax(o);
+    EXPECT_EQ(r.termSignal, 0);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(dir.read("console"), filler + bannerText() + c.printed);
+    expectRecordsFor(dir.read("SKY.ATR"), firstOf(c.source, c.kept));
+  }
+}
+
+// stdout sent into the destination itself (orbitrax SKY.TXT SKY.ATR > SKY.ATR
+// or >> SKY.ATR): the console text would land among the records, so the
+// destination is refused before it is cut; the file keeps what it held and
+// gets only the console text that the redirection asked for.
+TEST(ConsoleFault, StdoutIntoTheDestinationIsRefused) {
+  const auto lines = asteroidLines(3);
+  for (const std::string& before : {std::string(), kPrior}) {
+    SCOPED_TRACE(before.empty() ? "new (>)" : "appended to (>>)");
+    TempDir dir;
+    dir.write("SKY.TXT", joinedCrLf(lines));
+    dir.write("SKY.ATR", before);
+    RunOptions o;
+    o.args = {"SKY.TXT", "SKY.ATR"};
+    o.cwd = dir.path();
+    o.stdoutPath = dir.file("SKY.ATR");
+    const auto r = e2e::runOrbitrax(o);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(dir.read("SKY.ATR"), before + bannerText() + kReadWriteFailure);
+  }
+}
+
+}  // namespace
+}  // namespace orbitrax::faults

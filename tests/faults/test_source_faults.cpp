@@ -1,0 +1,228 @@
+// Faults at the source and at the file handles: a source whose reads fail
+// after it was opened, a FIFO source whose writer goes away early, and no
+// free file handle when the source or the destination is opened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../driver/fakes.hpp"
+#include "../recordfile/fake_file_api.hpp"
+#include "driver/run.hpp"
+#include "fault_support.hpp"
+
+namespace orbitrax::faults {
+namespace {
+
+using e2e::expectRecordsFor;
+
+// /proc/self/mem opens for reading (every process may read its own memory)
+// and its first read fails with EIO: offset 0 is an address that is never
+// mapped. Reached through a link whose name passes the name test, it is a
+// source that fails after a successful open. The destination was already
+// cut to length 0 at its opening.
+TEST(SourceReadError, ReadFailingAfterOpenTakesTheReadWriteRoute) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("MEM.TXT").c_str()), 0);
+  dir.write("OUT.ATR", std::string(505, '\xEE'));
+  const auto r = runIn(dir, {"MEM.TXT", "OUT.ATR"});
+  EXPECT_EQ(r.stdoutBytes, bannerText() + kReadWriteFailure);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.termSignal, 0);
+  ASSERT_TRUE(dir.exists("OUT.ATR"));
+  EXPECT_EQ(dir.read("OUT.ATR"), "");
+}
+
+// No file on Linux fails a read part-way through on demand, so a read error
+// after three converted lines is injected through the file interface: the
+// first read delivers three lines, the second fails.
+TEST(SourceReadError, ReadFailingMidwayKeepsTheRecordsBefore) {
+  struct FailingSecondRead : testing::FakeFileApi {
+    std::size_t firstReadBytes = 0;
+    int reads = 0;
+    ssize_t read(int fd, void* buffer, std::size_t count) override {
+      if (++reads == 2) {
+        errno = EIO;
+        return -1;
+      }
+      return FakeFileApi::read(fd, buffer, std::min(count, firstReadBytes));
+    }
+  } fs;
+  const auto lines = asteroidLines(6);
+  fs.files["SKY.TXT"].bytes = joinedCrLf(lines);
+  fs.firstReadBytes = 3 * 129;
+  fs.files["SKY.ATR"].bytes = std::string(1010, '\xEE');
+  testing::FakeConsole console;
+  testing::FakeTerminal terminal;
+  EXPECT_EQ(runConversion("SKY.TXT SKY.ATR", console, terminal, fs), 1);
+  EXPECT_EQ(console.text(), bannerText() + kReadWriteFailure);
+  expectRecordsFor(fs.files["SKY.ATR"].bytes, firstOf(lines, 3));
+  EXPECT_EQ(fs.openCount(), 0u);
+}
+
+// A FIFO whose writer stops in the middle of a line and closes: that is the
+// end of the data, not a failure; the cut line is the last record.
+TEST(SourceFifo, WriterClosingEarlyEndsTheDataNormally) {
+  TempDir dir;
+  const auto lines = asteroidLines(4);
+  ASSERT_EQ(::mkfifo(dir.file("SKY.TXT").c_str(), 0644), 0);
+  const std::string cut = lines[3].substr(0, 100);  // ends inside the copied fields
+  std::thread writer([&] {
+    blockBrokenPipeInThisThread();
+    int fd = -1;
+    for (int i = 0; i < 2000 && fd < 0; ++i) {
+      fd = ::open(dir.file("SKY.TXT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    // In pieces, as a slow producer would: each line in two writes.
+    for (std::size_t i = 0; i < 3; ++i) {
+      writeAll(fd, lines[i].substr(0, 50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      writeAll(fd, lines[i].substr(50) + "\r\n");
+    }
+    writeAll(fd, cut);
+    ::close(fd);
+  });
+  const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
+  writer.join();
+  EXPECT_EQ(r.stdoutBytes, bannerText() + closingText("SKY.ATR"));
+  EXPECT_EQ(r.exitStatus, 0);
+  expectRecordsFor(dir.read("SKY.ATR"), {lines[0], lines[1], lines[2], cut});
+}
+
+// ---- No free file handle ----
+//
+// The dynamic loader needs a descriptor of its own while it loads the
+// libraries, and it is free again before main runs, so a limit set before
+// exec cannot take the source's descriptor away. Instead the converter is
+// held in its first console write (its stdout is a pipe filled up
+// beforehand), its descriptor limit is lowered from outside (prlimit), and
+// then the pipe is drained. fds 0-2 are open: a limit of 3 leaves no handle
+// for the source, a limit of 4 one for the source and none for the
+// destination.
+
+struct HeldRun {
+  int exitStatus = -1;
+  int termSignal = 0;
+  std::string stdoutBytes;
+  bool held = false;  // the converter was seen blocked in its first write
+};
+
+// True once /proc/<pid>/syscall shows the process blocked in write(1, ...).
+bool blockedInConsoleWrite(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, fd;
+    if (in >> number >> fd && number == "1" && fd == "0x1") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+HeldRun runWithDescriptorLimit(const TempDir& dir, const std::vector<std::string>& args, rlim_t limit) {
+  HeldRun result;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+  // Fill the pipe so that the converter's first write blocks.
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string block(4096, 'P');
+  for (;;) {
+    const ssize_t n = ::write(fds[1], block.data(), block.size());
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  for (;;) {  // a page may still take a smaller write
+    const ssize_t n = ::write(fds[1], block.data(), 1);
+    if (n <= 0) break;
+    filled += 1;
+  }
+  ::fcntl(fds[1], F_SETFL, 0);
+
+  std::vector<std::string> argvStrings{"orbitrax"};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::string cwd = dir.path();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (::chdir(cwd.c_str()) != 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(fds[1], 1) < 0) ::_exit(127);
+    ::close_range(3, ~0U, 0);
+    ::execv(ORBITRAX_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return result;
+  }
+  result.held = blockedInConsoleWrite(pid);
+  if (result.held) {
+    const rlimit l{limit, limit};
+    result.held = ::prlimit(pid, RLIMIT_NOFILE, &l, nullptr) == 0;
+  }
+  std::string all;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  result.stdoutBytes = all.size() >= filled ? all.substr(filled) : std::string();
+  return result;
+}
+
+TEST(NoFreeFileHandle, AtTheSourceTakesTheSourceOpenRoute) {
+  TempDir dir;
+  dir.write("SKY.TXT", joinedCrLf(asteroidLines(3)));
+  dir.write("SKY.ATR", std::string(303, '\xEE'));
+  const auto r = runWithDescriptorLimit(dir, {"SKY.TXT", "SKY.ATR"}, 3);
+  ASSERT_TRUE(r.held) << "could not hold the converter in its first write";
+  EXPECT_EQ(r.stdoutBytes, bannerText() + kSourceNotOpened + e2e::usageText());
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(dir.read("SKY.ATR"), std::string(303, '\xEE'));
+}
+
+TEST(NoFreeFileHandle, AtTheDestinationTakesTheReadWriteRoute) {
+  TempDir dir;
+  dir.write("SKY.TXT", joinedCrLf(asteroidLines(3)));
+  dir.write("SKY.ATR", std::string(303, '\xEE'));
+  const auto r = runWithDescriptorLimit(dir, {"SKY.TXT", "SKY.ATR"}, 4);
+  ASSERT_TRUE(r.held) << "could not hold the converter in its first write";
+  EXPECT_EQ(r.stdoutBytes, bannerText() + kReadWriteFailure);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(dir.read("SKY.ATR"), std::string(303, '\xEE'));
+}
+
+// The same runs without the limit convert normally: the holding alone
+// changes nothing.
+TEST(NoFreeFileHandle, HoldingWithoutALowLimitConvertsNormally) {
+  TempDir dir;
+  const auto lines = asteroidLines(3);
+  dir.write("SKY.TXT", joinedCrLf(lines));
+  const auto r = runWithDescriptorLimit(dir, {"SKY.TXT", "SKY.ATR"}, 64);
+  ASSERT_TRUE(r.held);
+  EXPECT_EQ(r.stdoutBytes, bannerText() + closingText("SKY.ATR"));
+  EXPECT_EQ(r.exitStatus, 0);
+  expectRecordsFor(dir.read("SKY.ATR"), lines);
+}
+
+}  // namespace
+}  // namespace orbitrax::faults

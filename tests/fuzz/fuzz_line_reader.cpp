@@ -1,0 +1,145 @@
+// Fuzz target: the line reader on arbitrary byte streams.
+//
+// Each input is read three times: in chunks of 1 byte, in chunks of 3 bytes,
+// and in chunks of a size drawn from the input with a source that answers
+// every read with a random number of bytes (short reads, as a pipe gives).
+// Every time, the lines must re-split the input by the line rules:
+// - walking the expected data (the input up to its first 0x1A, NULs
+//   removed), each line is the next lastLineLength() bytes, none of them CR
+//   or LF, and its kept bytes are the first min(127, length) of them;
+// - its line end is the next bytes: CR LF, CR not followed by LF, or LF;
+//   EndOfData only at the end of the data;
+// - the walk ends exactly at the end of the data, and sourceAtEnd() is then
+//   true and stays true;
+// - the stream is never read again once a chunk holding a 0x1A was read, nor
+//   after it reported its end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "driver/byte_source.hpp"
+#include "driver/line_reader.hpp"
+
+namespace {
+
+using orbitrax::LineEnd;
+using orbitrax::LineReader;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz_line_reader: %s\n", what);
+  std::abort();
+}
+
+// Small deterministic generator (xorshift64*), seeded from the input.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed | 1) {}
+  std::uint64_t next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1DULL;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Hands out the input, at most `piece` bytes a call or, with a generator, a
+// random count from 1 to the asked count; watches how it is read.
+class WatchedSource final : public orbitrax::ByteSource {
+ public:
+  WatchedSource(std::string_view bytes, Random* random) : bytes_(bytes), random_(random) {}
+
+  std::size_t readSome(std::uint8_t* buffer, std::size_t count) override {
+    if (count == 0) fail("readSome asked for 0 bytes");
+    if (sawCtrlZ_) fail("stream read again after a 0x1A was delivered");
+    if (reportedEnd_) fail("stream read again after it reported its end");
+    std::size_t n = bytes_.size() - pos_;
+    if (n > count) n = count;
+    if (random_ != nullptr && n > 1) n = 1 + static_cast<std::size_t>(random_->next() % n);
+    if (n == 0) {
+      reportedEnd_ = true;
+      return 0;
+    }
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    if (std::memchr(bytes_.data() + pos_, 0x1A, n) != nullptr) sawCtrlZ_ = true;
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  Random* random_;
+  std::size_t pos_ = 0;
+  bool sawCtrlZ_ = false;
+  bool reportedEnd_ = false;
+};
+
+void checkResplit(std::string_view input, std::string_view expected, std::size_t chunkSize, Random* random) {
+  WatchedSource source(input, random);
+  LineReader reader(source, chunkSize);
+  std::size_t pos = 0;
+  // Every line but a last EndOfData one takes at least its line end, so
+  // there are at most expected.size() + 1 lines; more means a loop.
+  std::size_t lines = 0;
+  while (!reader.sourceAtEnd()) {
+    if (++lines > expected.size() + 1) fail("more lines than bytes: the reader does not advance");
+    const std::string_view kept = reader.readSourceLine();
+    const std::uint64_t length = reader.lastLineLength();
+    if (length > expected.size() - pos) fail("line longer than the data left");
+    const std::string_view full = expected.substr(pos, static_cast<std::size_t>(length));
+    if (full.find_first_of("\r\n") != std::string_view::npos) fail("a line holds a CR or an LF");
+    const std::size_t keptLength = full.size() < LineReader::kKeptBytes ? full.size() : LineReader::kKeptBytes;
+    if (kept != full.substr(0, keptLength)) fail("kept bytes are not the line's first bytes");
+    pos += full.size();
+    const std::string_view rest = expected.substr(pos);
+    switch (reader.lastLineEnd()) {
+      case LineEnd::CrLf:
+        if (rest.substr(0, 2) != "\r\n") fail("CrLf where the data has no CR LF");
+        pos += 2;
+        break;
+      case LineEnd::Cr:
+        if (rest.empty() || rest[0] != '\r') fail("Cr where the data has no CR");
+        if (rest.size() > 1 && rest[1] == '\n') fail("Cr where the data has CR LF");
+        pos += 1;
+        break;
+      case LineEnd::Lf:
+        if (rest.empty() || rest[0] != '\n') fail("Lf where the data has no LF");
+        pos += 1;
+        break;
+      case LineEnd::EndOfData:
+        if (!rest.empty()) fail("EndOfData before the end of the data");
+        break;
+    }
+  }
+  if (pos != expected.size()) fail("the lines end before the data does");
+  if (!reader.sourceAtEnd()) fail("sourceAtEnd changed its answer");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+
+  // The reference: everything before the first 0x1A, NULs removed.
+  std::string expected;
+  for (const char c : input) {
+    if (c == '\x1A') break;
+    if (c != '\0') expected.push_back(c);
+  }
+
+  checkResplit(input, expected, 1, nullptr);
+  checkResplit(input, expected, 3, nullptr);
+
+  std::uint64_t seed = 0xCBF29CE484222325ULL;  // FNV-1a of the input
+  for (const char c : input) seed = (seed ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  Random random(seed);
+  const std::size_t chunkSize = 1 + static_cast<std::size_t>(random.next() % 300);
+  checkResplit(input, expected, chunkSize, &random);
+  return 0;
+}
