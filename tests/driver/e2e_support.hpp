@@ -61,6 +61,8 @@
 #include <string>
 #include <vector>
 
+#include "console_texts.hpp"
+
 #ifndef ORBITRAX_BINARY
 #error "ORBITRAX_BINARY must name the orbitrax executable"
 #endif
@@ -249,24 +251,6 @@ inline RunResult runOrbitrax(const RunOptions& options) {
   while ((n = ::read(out, buf, sizeof buf)) > 0) result.stdoutBytes.append(buf, static_cast<std::size_t>(n));
   ::close(out);
   return result;
-}
-
-// Console text helpers: a line is its text and CR LF.
-inline std::string crlf(std::string_view text) { return std::string(text) + "\r\n"; }
-
-// The four banner lines and the five usage lines.
-inline std::string bannerText() {
-  return crlf("") + crlf("") +
-         crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora") + crlf("");
-}
-inline std::string usageText() {
-  return crlf("Utilizzare ORBITRAX con la seguente sintassi:") + crlf("") +
-         crlf("VUZUDIV NomeFileOrigine.xxx NomeFileDestinazione.atr") + crlf("Esempio:") +
-         crlf("ORBITRAX SkyMap.txt SkyMap.atr");
-}
-// Normal completion after the banner: two empty lines and the closing line.
-inline std::string closingText(std::string_view capitalisedDestination) {
-  return crlf("") + crlf("") + crlf(std::string("Importazione ultimata in ") + std::string(capitalisedDestination));
 }
 
 }  // namespace orbitrax::e2e

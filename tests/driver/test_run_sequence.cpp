@@ -11,6 +11,7 @@
 #include "common/failure_text.hpp"
 #include "driver/fatal_report.hpp"
 #include "driver/run.hpp"
+#include "console_texts.hpp"
 #include "fakes.hpp"
 
 namespace orbitrax {
@@ -20,12 +21,9 @@ using testing::FakeConsole;
 using testing::FakeFileApi;
 using testing::FakeTerminal;
 
-std::string crlf(std::string_view t) { return std::string(t) + "\r\n"; }
-const std::string kBanner =
-    crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora") + crlf("");
-const std::string kUsage = crlf("Utilizzare ORBITRAX con la seguente sintassi:") + crlf("") +
-                           crlf("VUZUDIV NomeFileOrigine.xxx NomeFileDestinazione.atr") + crlf("Esempio:") +
-                           crlf("ORBITRAX SkyMap.txt SkyMap.atr");
+using e2e::crlf;
+const std::string kBanner = e2e::bannerText();
+const std::string kUsage = e2e::usageText();
 const std::string kRw = crlf("Errore in lettura o scrittura di un file");
 const std::string kSourceNotOpened = crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("");
 

@@ -122,6 +122,20 @@ inline void blockBrokenPipeInThisThread() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+// Opens the FIFO at path for writing once the converter has opened it for
+// reading, as a blocking descriptor; -1 after 20 s, so that a converter that
+// never opens it cannot hang the test. Call from the feeding thread, after
+// blockBrokenPipeInThisThread().
+inline int openFifoForFeeding(const std::string& path) {
+  int fd = -1;
+  for (int i = 0; i < 2000 && fd < 0; ++i) {
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd >= 0) ::fcntl(fd, F_SETFL, 0);
+  return fd;
+}
+
 inline bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

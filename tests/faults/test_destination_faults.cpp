@@ -150,15 +150,8 @@ TEST(VanishingDirectory, RemovedWhileRunningRecordsStillWhole) {
   std::atomic<bool> removed{false};
   std::thread feeder([&] {
     blockBrokenPipeInThisThread();
-    // Non-blocking open until the converter has the FIFO open for reading,
-    // so that a converter that never opens it cannot hang the test.
-    int fd = -1;
-    for (int i = 0; i < 2000 && fd < 0; ++i) {
-      fd = ::open(dir.file("SKY.TXT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int fd = openFifoForFeeding(dir.file("SKY.TXT"));
     if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
     writeAll(fd, joinedCrLf(firstOf(lines, 3)));
     if (waitForSize(dir.file("sub/D.ATR"), 3 * 101)) {
       held = ::open(dir.file("sub/D.ATR").c_str(), O_RDONLY | O_CLOEXEC);

@@ -79,13 +79,8 @@ TEST(SourceFifo, WriterClosingEarlyEndsTheDataNormally) {
   const std::string cut = lines[3].substr(0, 100);  // ends inside the copied fields
   std::thread writer([&] {
     blockBrokenPipeInThisThread();
-    int fd = -1;
-    for (int i = 0; i < 2000 && fd < 0; ++i) {
-      fd = ::open(dir.file("SKY.TXT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int fd = openFifoForFeeding(dir.file("SKY.TXT"));
     if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
     // In pieces, as a slow producer would: each line in two writes.
     for (std::size_t i = 0; i < 3; ++i) {
       writeAll(fd, lines[i].substr(0, 50));

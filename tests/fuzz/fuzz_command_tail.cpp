@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "../driver/console_texts.hpp"
 #include "../driver/fakes.hpp"
 #include "../recordfile/fake_file_api.hpp"
 #include "driver/command_tail.hpp"
@@ -26,13 +27,9 @@ namespace {
   std::abort();
 }
 
-std::string crlf(std::string_view t) { return std::string(t) + "\r\n"; }
-
-const std::string kBanner =
-    crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora") + crlf("");
-const std::string kUsage = crlf("Utilizzare ORBITRAX con la seguente sintassi:") + crlf("") +
-                           crlf("VUZUDIV NomeFileOrigine.xxx NomeFileDestinazione.atr") + crlf("Esempio:") +
-                           crlf("ORBITRAX SkyMap.txt SkyMap.atr");
+using orbitrax::e2e::crlf;
+const std::string kBanner = orbitrax::e2e::bannerText();
+const std::string kUsage = orbitrax::e2e::usageText();
 const std::string kEndings[] = {
     kBanner + crlf("Mancano i due nomi dei file di ingresso e di uscita!") + kUsage,
     kBanner + crlf("Manca un argomento!") + kUsage,
