@@ -103,15 +103,15 @@ double scaleToDouble(std::uint64_t m, std::int64_t e) {
 //     whose mantissa has no digit.
 //  2. Digits whose value needs more than 32 bits: only the low 32 bits of the
 //     value are kept (the bits above bit 31 are lost, as in a 32-bit
-//     accumulator), and the result is formed from them by the Part's rules
+//     accumulator), and the result is formed from them by the usual rules
 //     ('-' negates modulo 2^32, the 16/32-bit reading). A "&" or "%" after
 //     them raises the type-mismatch failure (the digits' value is not below
 //     2^31); "#" and "!" are accepted.
-//  3. A "-" sign with digits whose value exceeds 2^31: the Part's rule
+//  3. A "-" sign with digits whose value exceeds 2^31: the rule
 //     applied as written, negation modulo 2^32 and then the 32-bit signed
 //     reading (so '&H-80000001' gives 2147483647 and '&H-FFFFFFFF' gives 1).
-//     A "&" or "%" after it raises the type-mismatch failure (the Part's own
-//     "&" condition); "#" and "!" are accepted.
+//     A "&" or "%" after it raises the type-mismatch failure (the "&"
+//     condition itself); "#" and "!" are accepted.
 // None of them raises an overflow.
 double parseRadix(const Text& t, std::size_t i) {
   unsigned shift = 3;  // octal

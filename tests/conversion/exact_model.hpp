@@ -148,7 +148,7 @@ inline Ext multiply(Ext a, Ext b) {
 }
 
 // Rounds to double bits (nearest even, subnormals, zero); nullopt when the
-// result would be infinite (the Part's overflow).
+// result would be infinite (the parse's overflow).
 inline std::optional<std::uint64_t> toDoubleBits(Ext x) {
   // Quantum of the result: 2^(e2 - 52) for a normal value of binary exponent
   // e2, never below 2^-1074.

@@ -180,7 +180,7 @@ TEST(ReadAsteroidFields, SingleHolding) {
   EXPECT_EQ(bitsOf(r.copiedSingle1), bitsOf(3.4e38f));
   EXPECT_TRUE(std::isfinite(r.copiedSingle1));
   EXPECT_EQ(bitsOf(r.copiedSingle2), bitsOf(-1e-4f));
-  // The Part's '12.34' as an epoch day text (the field has 4 columns, so the
+  // '12.34' as an epoch day text (the field has 4 columns, so the
   // text itself goes through the parse and the holding rule here).
   EXPECT_EQ(bitsOf(holdAsSingle(parseNumericField("12.34"))), bitsOf(12.34f));
 }

@@ -2,7 +2,7 @@
 //
 // Expected Julian Days and hours are written as bit patterns (hex float
 // literals, single bits as integers). The non-obvious ones were obtained from
-// an independent model of the Part in exact rational arithmetic with explicit
+// an independent model of the routines in exact rational arithmetic with explicit
 // rounding to 64 bits per operation and to 53 or 24 bits per store; the others
 // are whole or half days, exact by construction.
 #include <gtest/gtest.h>

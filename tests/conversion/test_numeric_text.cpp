@@ -597,7 +597,7 @@ TEST(ParseNumericField, NearlyPlainTextsTakeTheGeneralRules) {
   EXPECT_EQ(failureOf(parseNumericField, "1.5%"), std::optional<FailureKind>(FailureKind::TypeMismatch));
 }
 
-// The model reproduces the Part's named results.
+// The model reproduces the named results of the parse rules.
 TEST(ExactModel, ReproducesNamedCases) {
   // 8.3E26: M = 83 * 10^16, E = 9.
   EXPECT_EQ(testing::modelScale(830000000000000000ULL, 9), std::optional<std::uint64_t>(0x4585747AB143E354ULL));
