@@ -8,7 +8,7 @@
 namespace orbitrax {
 namespace {
 
-// Algorithms step 1: the field of width w at first column s (columns from 1,
+// The field of width w at first column s (columns from 1,
 // a tab is one character, nothing trimmed); empty when the line has fewer
 // than s characters, cut at the end of a line that ends inside the field.
 inline std::string_view fieldText(std::string_view line, std::size_t firstColumn, std::size_t width) {
