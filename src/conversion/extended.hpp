@@ -171,7 +171,6 @@ class Extended {
 inline constexpr std::uint16_t modelControlWord = 0x037F;
 inline constexpr std::uint16_t controlWordPrecisionMask = 0x0300;
 inline constexpr std::uint16_t controlWordRoundingMask = 0x0C00;
-inline constexpr std::uint16_t controlWordExceptionMask = 0x003F;
 
 inline std::uint16_t readX87ControlWord() noexcept {
   std::uint16_t cw;
