@@ -169,8 +169,6 @@ class Extended {
 // bit 6 reserved and set), precision control 64 bits (bits 8-9 = 11),
 // rounding to nearest even (bits 10-11 = 00).
 inline constexpr std::uint16_t modelControlWord = 0x037F;
-inline constexpr std::uint16_t controlWordPrecisionMask = 0x0300;
-inline constexpr std::uint16_t controlWordRoundingMask = 0x0C00;
 
 inline std::uint16_t readX87ControlWord() noexcept {
   std::uint16_t cw;
