@@ -25,12 +25,7 @@ class FileApi {
   // 0 and *same set (false when nothing exists at path), or -1 with errno:
   // whether path names the file open as fd (the same file through another
   // spelling, a link or a symbolic link).
-  virtual int isSameFile(int fd, const char* path, bool* same) {
-    (void)fd;
-    (void)path;
-    *same = false;
-    return 0;
-  }
+  virtual int isSameFile(int fd, const char* path, bool* same) = 0;
 };
 
 class PosixFileApi final : public FileApi {

@@ -13,6 +13,8 @@ class Console {
   // Writes the bytes whole (one write(2) in the normal case); raises
   // orbitrax::Failure (kind from errno) when the write fails.
   virtual void write(std::string_view bytes) = 0;
+  // The descriptor the console writes to, or -1 when it writes to none.
+  virtual int descriptor() const noexcept = 0;
 
   // printLine: text and CR LF, as one write. printText: text alone.
   void printLine(std::string_view text);
@@ -24,6 +26,7 @@ class FdConsole final : public Console {
  public:
   explicit FdConsole(int fd = 1) : fd_(fd) {}
   void write(std::string_view bytes) override;
+  int descriptor() const noexcept override { return fd_; }
 
  private:
   int fd_;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/failure_text.hpp"
+#include "driver/messages.hpp"
 
 namespace orbitrax {
 namespace {
@@ -33,14 +33,15 @@ std::string formatCodeAddress(const void* address) {
 int fatalReport(const Failure& failure, Console& console, Terminal& terminal,
                 const std::function<void()>& closeOpenFiles) {
   const std::string address = formatCodeAddress(failure.address);
-  const std::string_view fragments[] = {
-      "\r\n",    failureText(failure.kind), " nel ", "riga ", "Manca il numero di riga in ",
-      "modulo ", "ORBITRAX",                " all'indirizzo ", address, "\r\n"};
-  for (auto fragment : fragments) writeIgnoringErrors(console, fragment);
+  writeIgnoringErrors(console, "\r\n");
+  writeIgnoringErrors(console, messages::failureText(failure.kind));
+  for (auto fragment : messages::kFatalPlace) writeIgnoringErrors(console, fragment);
+  writeIgnoringErrors(console, address);
+  writeIgnoringErrors(console, "\r\n");
   closeOpenFiles();
   if (terminal.inputAndOutputAreTerminals()) {
     writeIgnoringErrors(console, "\r\n");
-    writeIgnoringErrors(console, "Premere un tasto per tornare al sistema");
+    writeIgnoringErrors(console, messages::kPressAKey);
     terminal.pauseBriefly();
     terminal.discardTypeahead();
     terminal.waitForKey();

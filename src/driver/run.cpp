@@ -1,42 +1,41 @@
 #include "driver/run.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <exception>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "common/failure.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
-#include "driver/byte_source.hpp"
 #include "driver/command_tail.hpp"
 #include "driver/fatal_report.hpp"
 #include "driver/line_reader.hpp"
+#include "driver/messages.hpp"
+#include "driver/source_file.hpp"
 #include "recordfile/orbit_record.hpp"
 #include "recordfile/record_file.hpp"
 
 namespace orbitrax {
 namespace {
 
-constexpr std::string_view kBanner3 =
-    "Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora";
-constexpr std::string_view kNoNames = "Mancano i due nomi dei file di ingresso e di uscita!";
-constexpr std::string_view kOneName = "Manca un argomento!";
-constexpr std::string_view kBadSource = "Nome file origine > 8 caratteri!";
-constexpr std::string_view kBadDestination = "Nome file destinazione errato o > 8 caratteri!";
-constexpr std::string_view kSourceNotOpened = "Nome file di origine (testo ASCII) errato o mancante";
-constexpr std::string_view kReadWriteFailure = "Errore in lettura o scrittura di un file";
-constexpr std::string_view kUsage[] = {
-    "Utilizzare ORBITRAX con la seguente sintassi:", "",
-    "VUZUDIV NomeFileOrigine.xxx NomeFileDestinazione.atr", "Esempio:",
-    "ORBITRAX SkyMap.txt SkyMap.atr"};
-constexpr std::string_view kClosing = "Importazione ultimata in ";
-
-enum class Route { None, SourceOpenRoute, ReadWriteRoute };
+// Where a failure goes, as the run moves on. `SourceOpenRoute` is armed while
+// the source is opened, `ReadWriteRoute` from the opening of the destination
+// to the end. While a route's own steps run, and inside `endRun`, a failure
+// takes no route: it ends the run with the fatal report, as it does before
+// any route is armed.
+enum class RouteState : std::uint8_t {
+  NoneArmed,                // command tail, banner, name tests
+  SourceOpenArmed,          // opening the source; the usage text after SourceOpenRoute
+  SourceOpenRouteRunning,   // SourceOpenRoute's message and empty line
+  ReadWriteArmed,           // the destination, the loop, closing, the closing message
+  ReadWriteRouteRunning,    // ReadWriteRoute's message; it stays in use to the end
+  EndingRun,                // endRun closing what is still open
+};
 
 // Anything thrown that is not a Failure still ends the run as one.
 Failure asFailure(std::exception_ptr e) {
@@ -54,7 +53,7 @@ Failure asFailure(std::exception_ptr e) {
 class Run {
  public:
   Run(Console& console, Terminal& terminal, FileApi& files)
-      : console_(console), terminal_(terminal), files_(files), destination_(files) {}
+      : console_(console), terminal_(terminal), files_(files), source_(files), destination_(files) {}
 
   int execute(std::string_view commandTail) {
     try {
@@ -66,130 +65,115 @@ class Run {
 
  private:
   int sequence(std::string_view commandTail) {
-    // 1. Prepare and split.
     const CommandWords words = wordsFromCommandTail(commandTail);
-    // 2. Banner.
-    console_.printLine("");
-    console_.printLine("");
-    console_.printLine(kBanner3);
-    console_.printLine("");
-    // 3. Word count.
+    for (auto line : messages::kBanner) console_.printLine(line);
+
     if (words.wordCount == 1) {
-      console_.printLine(kOneName);
+      console_.printLine(messages::kOneName);
       return printUsageAndEnd();
     }
     if (words.wordCount == 0) {
-      console_.printLine(kNoNames);
+      console_.printLine(messages::kNoNames);
       return printUsageAndEnd();
     }
-    // 4, 5. Name tests on the capitalised words.
+    // The name tests look at the capitalised words, the source's first: when
+    // both are bad only its message is printed.
     if (!sourceNameAcceptable(words.capitalised[0])) {
-      console_.printLine(kBadSource);
+      console_.printLine(messages::kBadSourceName);
       console_.printLine("");
       return printUsageAndEnd();
     }
     if (!destinationNameAcceptable(words.capitalised[1])) {
-      console_.printLine(kBadDestination);
+      console_.printLine(messages::kBadDestinationName);
       console_.printLine("");
       return printUsageAndEnd();
     }
-    // 6. The source, as typed.
-    armedRoute_ = Route::SourceOpenRoute;
-    openSource(words.typed[0]);
-    // 7.
-    armedRoute_ = Route::ReadWriteRoute;
+
+    // The file system gets the names as typed.
+    route_ = RouteState::SourceOpenArmed;
+    source_.open(words.typed[0]);
+    route_ = RouteState::ReadWriteArmed;
     refuseDestinationInUse(words.typed[1]);
     destination_.openRecordFile(words.typed[1], words.capitalised[1]);
-    // 8. The loop.
-    FdByteSource bytes(files_, sourceFd_);
-    LineReader reader(bytes);
+
+    // One record per line that has any byte at all; an empty line takes no
+    // record number.
+    LineReader reader(source_);
     while (!reader.sourceAtEnd()) {
       const std::string_view line = reader.readSourceLine();
       if (reader.lastLineLength() == 0) continue;
       convertLine(line, record_, values_);
       destination_.writeNextRecord(record_);
     }
-    // 9. Close both files.
-    closeSource();
-    destination_.closeRecordFile();
-    // 10. Closing message.
-    console_.printLine("");
-    console_.printLine("");
-    console_.printText(kClosing);
-    console_.printLine(words.capitalised[1]);
-    // 11.
-    return endRun(kExitNormal);
-  }
 
-  void openSource(const std::string& path) {
-    const int fd = files_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-    if (fd < 0) raiseFailure(failureKindFromErrno(errno));
-    bool directory = false;
-    if (files_.isDirectory(fd, &directory) < 0 || directory) {
-      const int e = directory ? EISDIR : errno;
-      files_.close(fd);
-      raiseFailure(failureKindFromErrno(e));
-    }
-    sourceFd_ = fd;
+    source_.close();
+    destination_.closeRecordFile();
+    console_.printLine("");
+    console_.printLine("");
+    console_.printText(messages::kClosing);
+    console_.printLine(words.capitalised[1]);
+    return endRun(kExitNormal);
   }
 
   // Opening the destination cuts it to length 0: were it the source itself,
   // the source would be lost before a byte of it was read. Were it the file
-  // standard output writes to (orbitrax SKY.TXT SKY.ATR > SKY.ATR), the
-  // console text would land among its records. A standard output that
-  // cannot be asked is no reason to refuse: the console reports its own
-  // failures.
+  // the console writes to (orbitrax SKY.TXT SKY.ATR > SKY.ATR), the console
+  // text would land among its records. A console whose file cannot be asked
+  // about is no reason to refuse: the console reports its own failures.
   void refuseDestinationInUse(const std::string& destinationPath) {
     bool same = false;
-    if (files_.isSameFile(sourceFd_, destinationPath.c_str(), &same) < 0) raiseFailure(failureKindFromErrno(errno));
+    if (files_.isSameFile(source_.descriptor(), destinationPath.c_str(), &same) < 0)
+      raiseFailure(failureKindFromErrno(errno));
     if (same) raiseFailure(FailureKind::AccessDenied);
+    const int consoleFd = console_.descriptor();
     bool console = false;
-    if (files_.isSameFile(STDOUT_FILENO, destinationPath.c_str(), &console) == 0 && console)
+    if (consoleFd >= 0 && files_.isSameFile(consoleFd, destinationPath.c_str(), &console) == 0 && console)
       raiseFailure(FailureKind::AccessDenied);
   }
 
-  void closeSource() {
-    const int fd = sourceFd_;
-    sourceFd_ = -1;
-    if (files_.close(fd) < 0) raiseFailure(failureKindFromErrno(errno));
-  }
-
   int printUsageAndEnd() {
-    for (auto line : kUsage) console_.printLine(line);
+    for (auto line : messages::kUsage) console_.printLine(line);
     return endRun(kExitUsage);
   }
 
   // Closes what is still open; a failure in here goes to the fatal report.
   int endRun(int status) {
-    inEndRun_ = true;
-    if (sourceFd_ >= 0) closeSource();
+    route_ = RouteState::EndingRun;
+    if (source_.isOpen()) source_.close();
     if (destination_.isOpen()) destination_.closeRecordFile();
     return status;
   }
 
   int dispatch(const Failure& failure) {
-    if (armedRoute_ == Route::None || routeStepsRunning_ || inEndRun_) return fatal(failure);
-    routeStepsRunning_ = true;
     try {
-      if (armedRoute_ == Route::SourceOpenRoute) {
-        console_.printLine(kSourceNotOpened);
-        console_.printLine("");
-        routeStepsRunning_ = false;  // the usage text runs with the route armed, not in use
-        return printUsageAndEnd();
+      switch (route_) {
+        case RouteState::SourceOpenArmed:
+          route_ = RouteState::SourceOpenRouteRunning;
+          console_.printLine(messages::kSourceNotOpened);
+          console_.printLine("");
+          // The usage text runs with the route armed and not in use: a
+          // failure in it takes the route again.
+          route_ = RouteState::SourceOpenArmed;
+          return printUsageAndEnd();
+        case RouteState::ReadWriteArmed:
+          route_ = RouteState::ReadWriteRouteRunning;
+          console_.printLine(messages::kReadWriteFailure);
+          return endRun(kExitFailure);
+        case RouteState::NoneArmed:
+        case RouteState::SourceOpenRouteRunning:
+        case RouteState::ReadWriteRouteRunning:
+        case RouteState::EndingRun:
+          break;
       }
-      console_.printLine(kReadWriteFailure);
-      return endRun(kExitFailure);  // ReadWriteRoute stays in use to the end
     } catch (...) {
       return dispatch(asFailure(std::current_exception()));
     }
+    return fatal(failure);
   }
 
   int fatal(const Failure& failure) {
     return fatalReport(failure, console_, terminal_, [this] {
-      if (sourceFd_ >= 0) {
-        files_.close(sourceFd_);
-        sourceFd_ = -1;
-      }
+      source_.closeIgnoringErrors();
       if (destination_.isOpen()) {
         try {
           destination_.closeRecordFile();
@@ -202,13 +186,11 @@ class Run {
   Console& console_;
   Terminal& terminal_;
   FileApi& files_;
+  SourceFile source_;
   OrbitRecordFile destination_;
-  int sourceFd_ = -1;
   OrbitRecord record_{};
   LineValues values_{};
-  Route armedRoute_ = Route::None;
-  bool routeStepsRunning_ = false;
-  bool inEndRun_ = false;
+  RouteState route_ = RouteState::NoneArmed;
 };
 
 }  // namespace
@@ -227,8 +209,8 @@ int runOrbitrax(int argc, char** argv) {
   } catch (...) {
     tail.clear();  // cannot happen short of memory exhaustion
   }
-  FdConsole console(1);
-  PosixTerminal terminal(0, 1);
+  FdConsole console(STDOUT_FILENO);
+  PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;
   return runConversion(tail, console, terminal, files);
 }

@@ -1,7 +1,10 @@
 // Fakes of the driver's console and terminal interfaces.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.hpp"
@@ -9,23 +12,36 @@
 
 namespace orbitrax::testing {
 
-// Records every write; from write number failFrom (0-based) on, each write
-// raises failKind instead (and is not recorded).
+// Records every write that succeeds. failWhen, when set, is asked before each
+// attempted write (its bytes and its number among all attempts, from 0)
+// whether that write fails; a failing write raises failKind and is not
+// recorded.
 class FakeConsole : public Console {
  public:
   std::vector<std::string> writes;
-  std::size_t failFrom = static_cast<std::size_t>(-1);
+  std::function<bool(std::string_view bytes, std::size_t attempt)> failWhen;
   FailureKind failKind = FailureKind::DiskFull;
-  std::size_t attempts = 0;
+  int fd = -1;  // the descriptor the console claims to write to
+
+  // Every write from attempt `first` on fails.
+  void failFrom(std::size_t first) {
+    failWhen = [first](std::string_view, std::size_t attempt) { return attempt >= first; };
+  }
+
   void write(std::string_view bytes) override {
-    if (attempts++ >= failFrom) raiseFailure(failKind);
+    const std::size_t attempt = attempts_++;
+    if (failWhen && failWhen(bytes, attempt)) raiseFailure(failKind);
     writes.emplace_back(bytes);
   }
+  int descriptor() const noexcept override { return fd; }
   std::string text() const {
     std::string t;
     for (const auto& w : writes) t += w;
     return t;
   }
+
+ private:
+  std::size_t attempts_ = 0;
 };
 
 class FakeTerminal : public Terminal {

@@ -3,12 +3,13 @@
 
 #include <cerrno>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "../recordfile/fake_file_api.hpp"
 #include <dlfcn.h>
 
-#include "common/failure_text.hpp"
+#include "driver/messages.hpp"
 #include "driver/fatal_report.hpp"
 #include "driver/run.hpp"
 #include "console_texts.hpp"
@@ -73,37 +74,77 @@ TEST(RunSequence, SourceOpenedReadOnlyAndDestinationNeverBeforeIt) {
   EXPECT_EQ(f.fs.log[1], "open B.ATR RDWR|CREAT");
 }
 
+// Both files are closed before the closing message is printed.
+TEST(RunSequence, FilesAreClosedBeforeTheClosingMessage) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
+  std::size_t openAtClosing = 99;
+  f.console.failWhen = [&](std::string_view bytes, std::size_t) {
+    if (bytes == "Importazione ultimata in ") openAtClosing = f.fs.openCount();
+    return false;
+  };
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 0);
+  EXPECT_EQ(openAtClosing, 0u);
+}
+
+// A destination that is the source itself, or the file the console writes
+// to, is refused before it is opened (and so before it is cut): the
+// read/write route, the file unchanged.
+TEST(RunSequence, DestinationInUseIsRefusedBeforeItIsOpened) {
+  const std::string text = lineNamed("X") + "\r\n";
+  {
+    SCOPED_TRACE("the source itself");
+    Fixture f;
+    f.fs.files["SKY.ATR"].bytes = text;
+    EXPECT_EQ(f.run("SKY.ATR SKY.ATR"), 1);
+    EXPECT_EQ(f.console.text(), kBanner + kRw);
+    EXPECT_EQ(f.fs.files["SKY.ATR"].bytes, text);
+    EXPECT_EQ(f.fs.log, (std::vector<std::string>{"open SKY.ATR RDONLY", "close SKY.ATR"}));
+  }
+  {
+    SCOPED_TRACE("the console's file");
+    Fixture f;
+    f.fs.files["A.TXT"].bytes = text;
+    f.fs.files["B.ATR"].bytes = "older";
+    f.console.fd = 1;
+    f.fs.attach(1, "B.ATR");
+    EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
+    EXPECT_EQ(f.console.text(), kBanner + kRw);
+    EXPECT_EQ(f.fs.files["B.ATR"].bytes, "older");
+    EXPECT_EQ(f.fs.log, (std::vector<std::string>{"open A.TXT RDONLY", "close A.TXT"}));
+  }
+}
+
+// A console whose file cannot be asked about (the question fails) is no
+// reason to refuse the destination.
+TEST(RunSequence, UnanswerableConsoleDescriptorIsNoReasonToRefuse) {
+  Fixture f;
+  f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
+  f.console.fd = 9;  // unknown to the fake: isSameFile fails with EBADF
+  EXPECT_EQ(f.run("A.TXT B.ATR"), 0);
+  EXPECT_EQ(f.fs.files["B.ATR"].bytes.size(), 101u);
+}
+
 // A failure while no route is armed: the fatal report, exit 1.
 TEST(RunSequence, BannerFailureIsAFatalReport) {
   Fixture f;
-  f.console.failFrom = 0;
+  f.console.failFrom(0);
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
   EXPECT_TRUE(f.fs.log.empty());
 }
 
 TEST(RunSequence, FailureWhileNoRouteArmedReportsTheFailure) {
   Fixture f;
-  f.console.failFrom = 3;  // the fourth banner line
+  f.console.failFrom(3);  // the fourth banner line
   EXPECT_EQ(f.run(""), 1);
   // The failed write is not recorded, the report's writes fail too; so look
   // at a console that fails once only.
-  FakeConsole once;
-  struct OnceConsole : Console {
-    FakeConsole& inner;
-    bool failed = false;
-    explicit OnceConsole(FakeConsole& c) : inner(c) {}
-    void write(std::string_view b) override {
-      if (!failed && inner.writes.size() == 3) {
-        failed = true;
-        raiseFailure(FailureKind::DiskFull);
-      }
-      inner.writes.emplace_back(b);
-    }
-  } console(once);
+  FakeConsole console;
+  console.failWhen = [](std::string_view, std::size_t attempt) { return attempt == 3; };
   FakeTerminal terminal;
   FakeFileApi fs;
   EXPECT_EQ(runConversion("", console, terminal, fs), 1);
-  const std::string text = once.text();
+  const std::string text = console.text();
   const std::string banner3 = crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora");
   ASSERT_EQ(text.substr(0, banner3.size()), banner3);
   EXPECT_TRUE(std::regex_match(text.substr(banner3.size()), std::regex(reportPattern("Disco pieno"))))
@@ -129,7 +170,7 @@ TEST(RunSequence, SourceDirectoryIsClosedAndRouted) {
 // A failure during SourceOpenRoute's own steps takes no route.
 TEST(RunSequence, FailureDuringSourceOpenRouteStepsIsFatal) {
   Fixture f;
-  f.console.failFrom = 4;  // the route's message
+  f.console.failFrom(4);  // the route's message
   EXPECT_EQ(f.run("NONE.TXT B.ATR"), 1);
   EXPECT_EQ(f.console.text(), kBanner);
 }
@@ -137,24 +178,17 @@ TEST(RunSequence, FailureDuringSourceOpenRouteStepsIsFatal) {
 // The usage text runs with SourceOpenRoute armed and not in use: a failure in
 // it is routed again.
 TEST(RunSequence, FailureInTheUsageTextAfterSourceOpenRouteIsRoutedAgain) {
-  struct FailFirstUsageLine : Console {
-    FakeConsole& inner;
-    bool failed = false;
-    explicit FailFirstUsageLine(FakeConsole& c) : inner(c) {}
-    void write(std::string_view b) override {
-      if (!failed && b.starts_with("Utilizzare")) {
-        failed = true;
-        raiseFailure(FailureKind::DeviceIoError);
-      }
-      inner.write(b);
-    }
+  FakeConsole console;
+  console.failKind = FailureKind::DeviceIoError;
+  console.failWhen = [failed = false](std::string_view bytes, std::size_t) mutable {
+    if (failed || !bytes.starts_with("Utilizzare")) return false;
+    failed = true;
+    return true;
   };
-  FakeConsole rec;
-  FailFirstUsageLine console(rec);
   FakeTerminal terminal;
   FakeFileApi fs;
   EXPECT_EQ(runConversion("NONE.TXT B.ATR", console, terminal, fs), 2);
-  EXPECT_EQ(rec.text(), kBanner + kSourceNotOpened + kSourceNotOpened + kUsage);
+  EXPECT_EQ(console.text(), kBanner + kSourceNotOpened + kSourceNotOpened + kUsage);
 }
 
 TEST(RunSequence, DestinationFailureClosesTheSource) {
@@ -198,18 +232,11 @@ TEST(RunSequence, WriteFailureKeepsEarlierRecords) {
 TEST(RunSequence, ClosingMessageFailureTakesTheReadWriteRoute) {
   Fixture f;
   f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
-  struct FailOnce : Console {
-    FakeConsole& inner;
-    explicit FailOnce(FakeConsole& c) : inner(c) {}
-    void write(std::string_view b) override {
-      if (b == "Importazione ultimata in ") raiseFailure(FailureKind::DeviceIoError);
-      inner.write(b);
-    }
-  };
-  FakeConsole rec;
-  FailOnce console(rec);
+  FakeConsole console;
+  console.failKind = FailureKind::DeviceIoError;
+  console.failWhen = [](std::string_view bytes, std::size_t) { return bytes == "Importazione ultimata in "; };
   EXPECT_EQ(runConversion("A.TXT B.ATR", console, f.terminal, f.fs), 1);
-  EXPECT_EQ(rec.text(), kBanner + crlf("") + crlf("") + kRw);
+  EXPECT_EQ(console.text(), kBanner + crlf("") + crlf("") + kRw);
 }
 
 // Failures inside endRun take no route: the fatal report.
@@ -231,7 +258,7 @@ TEST(RunSequence, FailureOfTheReadWriteMessageIsFatal) {
   Fixture f;
   f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   f.fs.files["B.ATR"].directory = true;
-  f.console.failFrom = 4;
+  f.console.failFrom(4);
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
   EXPECT_EQ(f.console.text(), kBanner);
   EXPECT_EQ(f.fs.openCount(), 0u);
@@ -272,7 +299,7 @@ TEST(FatalReport, KeyWaitOnlyOnTerminals) {
 
 TEST(FatalReport, WriteErrorsAreIgnored) {
   FakeConsole console;
-  console.failFrom = 0;
+  console.failFrom(0);
   FakeTerminal terminal;
   terminal.terminals = true;
   bool closed = false;
@@ -295,13 +322,19 @@ TEST(FatalReport, CodeAddressIsTheOffsetFromTheLoadBase) {
   EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)), "1234:5678");
 }
 
-TEST(FailureText, EveryKindHasItalianText) {
-  for (int k = 0; k <= static_cast<int>(FailureKind::InternalError); ++k)
-    EXPECT_FALSE(failureText(static_cast<FailureKind>(k)).empty()) << k;
-  EXPECT_EQ(failureText(FailureKind::FileNotFound), "File non trovato");
-  EXPECT_EQ(failureText(FailureKind::AccessDenied), "Permesso negato");
-  EXPECT_EQ(failureText(FailureKind::DiskFull), "Disco pieno");
-  EXPECT_EQ(failureText(FailureKind::DivisionByZero), "Divisione per zero");
+// Every kind has a text of its own, so the fatal report tells them apart;
+// the texts a user meets most are checked as they read.
+TEST(FailureText, EveryKindHasATextOfItsOwn) {
+  std::set<std::string_view> seen;
+  for (int k = 0; k <= static_cast<int>(FailureKind::InternalError); ++k) {
+    const std::string_view text = messages::failureText(static_cast<FailureKind>(k));
+    EXPECT_FALSE(text.empty()) << k;
+    EXPECT_TRUE(seen.insert(text).second) << k << ": " << text;
+  }
+  EXPECT_EQ(messages::failureText(FailureKind::FileNotFound), "File non trovato");
+  EXPECT_EQ(messages::failureText(FailureKind::AccessDenied), "Permesso negato");
+  EXPECT_EQ(messages::failureText(FailureKind::DiskFull), "Disco pieno");
+  EXPECT_EQ(messages::failureText(FailureKind::DivisionByZero), "Divisione per zero");
 }
 
 }  // namespace

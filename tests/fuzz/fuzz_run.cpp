@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.files["sky.atr"].bytes = kPrior;
 
   FakeConsole console;
-  if (fs.fault == Fault::ConsoleError) console.failFrom = data[1] % 8;
+  if (fs.fault == Fault::ConsoleError) console.failFrom(data[1] % 8);
   FakeTerminal terminal;
   const int status = orbitrax::runConversion("sky.txt sky.atr", console, terminal, fs);
 

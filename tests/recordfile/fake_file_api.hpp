@@ -86,6 +86,19 @@ class FakeFileApi : public FileApi {
     *isDirectory = files.at(open_.at(fd).path).directory;
     return 0;
   }
+  // A file is itself only: the same name (no links in the fake). A descriptor
+  // attached with attach() is open on the file of that name.
+  int isSameFile(int fd, const char* path, bool* same) override {
+    std::string openPath;
+    if (const auto o = open_.find(fd); o != open_.end()) openPath = o->second.path;
+    else if (const auto a = attached_.find(fd); a != attached_.end()) openPath = a->second;
+    else return fail(EBADF);
+    *same = files.count(path) != 0 && openPath == path;
+    return 0;
+  }
+  // A descriptor opened outside the fake (standard output, for example) on
+  // the file at path; it is never counted as open.
+  void attach(int fd, const std::string& path) { attached_[fd] = path; }
   int close(int fd) override {
     log.push_back("close " + open_.at(fd).path);
     open_.erase(fd);
@@ -115,6 +128,7 @@ class FakeFileApi : public FileApi {
     return t;
   }
   std::map<int, Open> open_;
+  std::map<int, std::string> attached_;
   int nextFd_ = 3;
 };
 

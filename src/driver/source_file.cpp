@@ -1,0 +1,41 @@
+#include "driver/source_file.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "common/failure.hpp"
+
+namespace orbitrax {
+
+void SourceFile::open(const std::string& path) {
+  const int fd = files_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) raiseFailure(failureKindFromErrno(errno));
+  bool directory = false;
+  if (files_.isDirectory(fd, &directory) < 0 || directory) {
+    const int e = directory ? EISDIR : errno;
+    files_.close(fd);
+    raiseFailure(failureKindFromErrno(e));
+  }
+  fd_ = fd;
+}
+
+std::size_t SourceFile::readSome(std::uint8_t* buffer, std::size_t count) {
+  const ssize_t n = files_.read(fd_, buffer, count);
+  if (n < 0) raiseFailure(failureKindFromErrno(errno));
+  return static_cast<std::size_t>(n);
+}
+
+void SourceFile::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (files_.close(fd) < 0) raiseFailure(failureKindFromErrno(errno));
+}
+
+void SourceFile::closeIgnoringErrors() noexcept {
+  if (fd_ < 0) return;
+  files_.close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace orbitrax
