@@ -1,4 +1,5 @@
-// The eleven numeric fields of an asteroid line.
+// The eleven numeric fields of an asteroid line, read by the column table
+// (asteroid_columns.hpp).
 #pragma once
 
 #include <string_view>
@@ -8,14 +9,16 @@
 
 namespace orbitrax {
 
-// Reads the numeric fields of line, left to right, into the record buffer
-// (eccentricity, copiedDouble1..3, copiedSingle1..2) and the working values.
-// Raises Overflow or TypeMismatch.
+// Reads the numeric fields of line in the order of the column table into the
+// record buffer (eccentricity, copiedDouble1..3, copiedSingle1..2) and the
+// working values, every one of them anew: a field the line does not reach
+// reads as 0. Raises Overflow or TypeMismatch; the fields after the failing
+// one keep what they held.
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values);
 
-// Holding a parsed field as single: nearest
-// single, ties to even, subnormals kept, sign kept on zero; Overflow from a
-// magnitude of 2^128 - 2^103 on.
+// Holding a parsed field as single: the nearest single, ties to even,
+// subnormals kept, the sign kept on zero; Overflow from a magnitude of
+// 2^128 - 2^103 on.
 float holdAsSingle(double parsed);
 
 }  // namespace orbitrax

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/failure.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "driver/command_tail.hpp"
@@ -22,6 +23,11 @@
 
 namespace orbitrax {
 namespace {
+
+// The reader keeps the first bytes of each line and counts the rest: what it
+// keeps must reach the last column any field is read from, and no further
+// byte changes a record.
+static_assert(LineReader::kKeptBytes == kLastAsteroidColumn);
 
 // Where a failure goes, as the run moves on. `SourceOpenRoute` is armed while
 // the source is opened, `ReadWriteRoute` from the opening of the destination
