@@ -14,8 +14,7 @@ void convertLine(std::string_view line, OrbitRecord& record, LineValues& values)
   assignFixedText(record.name, fieldText(line, columnsOf(AsteroidField::name)));
   readAsteroidFields(line, record, values);
   deriveOrbit(values, record);
-  assignFixedText(record.kindCode, "T");
-  record.referenceYear = 2000;
+  setConstantFields(record);
 }
 
 }  // namespace orbitrax

@@ -52,6 +52,14 @@ struct OrbitRecord {
   float copiedSingle2 = 0.0f;
 };
 
+// The two fields that hold the same value in every record of a file.
+inline constexpr std::string_view kKindCode = "T";        // byte 42: 0x54
+inline constexpr std::int16_t kReferenceYear = 2000;      // bytes 91-92: D0 07
+
+// Sets kindCode and referenceYear to those values; the record of every
+// accepted line gets them.
+void setConstantFields(OrbitRecord& record) noexcept;
+
 // Writes the 101 bytes of the record into out.
 void encodeRecord(const OrbitRecord& record, EncodedRecord& out) noexcept;
 

@@ -55,6 +55,20 @@ TEST(OrbitRecord, FieldsAtTheirOffsets) {
   EXPECT_EQ(0, std::memcmp(out.data(), expected, 101));
 }
 
+// Whatever the two constant fields held, every record gets "T" at byte 42
+// and 2000 (D0 07) at bytes 91-92.
+TEST(OrbitRecord, ConstantFieldsAreSetOnAnyRecord) {
+  OrbitRecord r;
+  assignFixedText(r.kindCode, "X");
+  r.referenceYear = -1;
+  setConstantFields(r);
+  EncodedRecord out;
+  encodeRecord(r, out);
+  EXPECT_EQ(out[42], 0x54);
+  EXPECT_EQ(out[91], 0xD0);
+  EXPECT_EQ(out[92], 0x07);
+}
+
 TEST(AssignFixedText, CutsOrFillsWithBlanks) {
   struct Case { const char* text; const char* field; };
   const Case cases[] = {

@@ -25,8 +25,7 @@ FailureKind kindOf(const std::function<void()>& f) {
 OrbitRecord recordNamed(const char* name) {
   OrbitRecord r{};
   assignFixedText(r.name, name);
-  assignFixedText(r.kindCode, "T");
-  r.referenceYear = 2000;
+  setConstantFields(r);
   return r;
 }
 
