@@ -1,4 +1,4 @@
-// The failure that every wing raises and only the driver catches.
+// The failure that every layer raises and only the driver catches.
 //
 // A failing operation never returns an error code: it throws a Failure that
 // carries its kind (and the code address it was raised from) to whatever

@@ -24,7 +24,7 @@
 // psABI's initial value), but a library constructor, a statically linked
 // __fpu_control, fesetround or an emulator can leave it otherwise. So this
 // header sets the model's control word once, before main (see
-// arithmeticModeAtStartup below), and keeps what it found for the tests.
+// x87ControlWordAtStartup below), and keeps what it found for the tests.
 // Exceptions stay masked: faults are detected by the checks below, not by
 // traps.
 #pragma once
@@ -182,7 +182,7 @@ inline void writeX87ControlWord(std::uint16_t cw) noexcept {
 
 // Sets the model's control word on the calling thread; returns the word it
 // replaced.
-inline std::uint16_t establishArithmeticMode() noexcept {
+inline std::uint16_t establishX87ControlWord() noexcept {
   const std::uint16_t before = readX87ControlWord();
   if (before != modelControlWord) writeX87ControlWord(modelControlWord);
   return before;
@@ -191,6 +191,6 @@ inline std::uint16_t establishArithmeticMode() noexcept {
 // Runs once, during static initialisation of any program that links a
 // translation unit including this header (before main; the converter has no
 // other threads). Holds the control word the process started with.
-inline const std::uint16_t arithmeticModeAtStartup = establishArithmeticMode();
+inline const std::uint16_t x87ControlWordAtStartup = establishX87ControlWord();
 
 }  // namespace orbitrax

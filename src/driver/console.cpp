@@ -18,7 +18,7 @@ void Console::printLine(std::string_view text) {
   write(line);
 }
 
-void FdConsole::write(std::string_view bytes) {
+void PosixConsole::write(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

@@ -22,9 +22,9 @@ class Console {
 };
 
 // Writes to a descriptor (standard output: fd 1), unbuffered.
-class FdConsole final : public Console {
+class PosixConsole final : public Console {
  public:
-  explicit FdConsole(int fd = 1) : fd_(fd) {}
+  explicit PosixConsole(int fd = 1) : fd_(fd) {}
   void write(std::string_view bytes) override;
   int descriptor() const noexcept override { return fd_; }
 

@@ -215,7 +215,7 @@ int runOrbitrax(int argc, char** argv) {
   } catch (...) {
     tail.clear();  // cannot happen short of memory exhaustion
   }
-  FdConsole console(STDOUT_FILENO);
+  PosixConsole console(STDOUT_FILENO);
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;
   return runConversion(tail, console, terminal, files);

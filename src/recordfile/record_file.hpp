@@ -48,8 +48,6 @@ class OrbitRecordFile {
 
   bool isOpen() const noexcept { return fd_ >= 0; }
   std::uint64_t nextRecordNumber() const noexcept { return nextRecordNumber_; }
-  // For tests of the 32-bit offset limit only.
-  void setNextRecordNumberForTest(std::uint64_t n) noexcept { nextRecordNumber_ = n; }
 
  private:
   FileApi& files_;

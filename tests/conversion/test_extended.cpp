@@ -79,7 +79,7 @@ TEST(ExtendedMode, ControlWordIs64BitPrecisionRoundToNearestAllMasked) {
 // Documents the platform: x86-64 Linux starts the process with the model's
 // control word, so the startup setting in extended.hpp found nothing to do.
 TEST(ExtendedMode, ProcessStartedWithTheModelControlWord) {
-  EXPECT_EQ(arithmeticModeAtStartup, modelControlWord) << std::hex << arithmeticModeAtStartup;
+  EXPECT_EQ(x87ControlWordAtStartup, modelControlWord) << std::hex << x87ControlWordAtStartup;
 }
 
 // The control word at work: 1 + 2^-63 survives (it would not at 53 bits).

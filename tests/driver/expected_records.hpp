@@ -1,5 +1,4 @@
-// Expected .atr content for end-to-end tests, built so that it stays right as
-// the conversion wings land:
+// Expected .atr content for end-to-end tests:
 // - expectedRecord(line): the 101 bytes the converter must write for a line,
 //   taken from the library's own convertLine + encodeRecord (so the binary is
 //   checked to write exactly the record the conversion produces).

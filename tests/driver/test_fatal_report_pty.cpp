@@ -40,7 +40,7 @@ TEST(FatalReportPty, ShowsTheReportAndThePromptAndHidesTheKey) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::close(master);
-    FdConsole console(slave);
+    PosixConsole console(slave);
     PosixTerminal terminal(slave, slave, 1000);
     const Failure failure{FailureKind::DiskFull, reinterpret_cast<const void*>(0x12345678)};
     ::_exit(fatalReport(failure, console, terminal, [] {}));

@@ -215,21 +215,36 @@ TEST(OrbitRecordFile, FailedWriteRaisesTheErrnoKindAndCloses) {
   EXPECT_EQ(kindOf([&] { g.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
 }
 
+// Every record up to the last whose offset (n - 1) x 101 fits in 32 bits
+// goes to the file; the next raises BadRecordNumber and writes nothing. The
+// limit is reached through the interface, writing every record before it to
+// a file API that keeps no bytes.
 TEST(OrbitRecordFile, OffsetMustFitIn32Bits) {
-  FakeFileApi fs;
+  struct CountingFiles : FakeFileApi {
+    std::uint64_t writes = 0;
+    std::size_t lastCount = 0;
+    off_t lastOffset = -1;
+    ssize_t pwrite(int, const void*, std::size_t count, off_t offset) override {
+      ++writes;
+      lastCount = count;
+      lastOffset = offset;
+      return static_cast<ssize_t>(count);
+    }
+  } fs;
   OrbitRecordFile f(fs);
   f.openRecordFile("X.ATR", "X.ATR");
-  fs.storeWrites = false;
-  const std::uint64_t last = 0xFFFFFFFFull / 101 + 1;  // (last-1)*101 <= 0xFFFFFFFF
-  static_assert((0xFFFFFFFFull / 101) * 101 <= 0xFFFFFFFFull);
-  f.setNextRecordNumberForTest(last);
-  fs.log.clear();
-  f.writeNextRecord(recordNamed("LAST"));
-  EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @" + std::to_string((last - 1) * 101)}));
+  const std::vector<std::string> afterOpening = fs.log;
+  const std::uint64_t last = 0xFFFFFFFFull / 101 + 1;  // (last-1)*101 <= 0xFFFFFFFF < last*101
+  static_assert((0xFFFFFFFFull / 101) * 101 <= 0xFFFFFFFFull && (0xFFFFFFFFull / 101 + 1) * 101 > 0xFFFFFFFFull);
+  const OrbitRecord record = recordNamed("ANY");
+  for (std::uint64_t n = 1; n <= last; ++n) f.writeNextRecord(record);
+  EXPECT_EQ(fs.writes, last);
+  EXPECT_EQ(fs.lastCount, 101u);
+  EXPECT_EQ(static_cast<std::uint64_t>(fs.lastOffset), (last - 1) * 101);
   EXPECT_EQ(f.nextRecordNumber(), last + 1);
-  fs.log.clear();
   EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("BEYOND")); }), FailureKind::BadRecordNumber);
-  EXPECT_TRUE(fs.log.empty());  // nothing written
+  EXPECT_EQ(fs.writes, last);            // nothing written,
+  EXPECT_EQ(fs.log, afterOpening);       // nothing cut back or closed
   EXPECT_TRUE(f.isOpen());
 }
 
