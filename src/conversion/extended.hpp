@@ -81,10 +81,9 @@ class Extended {
   // limit); trunc(-0.5) is -0, floor(-0.5) is -1, both keep -0 as -0.
   // They and toInt16 take the nearest integer of the magnitude and correct
   // it by one where needed, instead of the library's floorl, truncl and
-  // nearbyintl: those switch the x87 rounding mode (fldcw) or save the whole
-  // x87 environment on every call, which stalls the unit and cost more than
-  // half of a line's conversion. A magnitude of 2^63 or more is an integer
-  // already.
+  // nearbyintl, which switch the x87 rounding mode (fldcw) or save the
+  // whole x87 environment on every call (docs/performance.md tells what that
+  // cost). A magnitude of 2^63 or more is an integer already.
   friend Extended floor(Extended a) {
     const long double m = std::fabs(a.value_);
     if (!(m < kTwo63)) return a;

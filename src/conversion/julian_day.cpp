@@ -7,8 +7,8 @@ namespace orbitrax {
 namespace {
 
 // Widened constants. A double constant is the double nearest to its decimal,
-// a single constant the nearest single; both enter the
-// extended format exactly.
+// a single constant the nearest single; both enter the extended format
+// exactly.
 constexpr Extended dbl(double v) { return Extended(v); }
 constexpr Extended sgl(float v) { return Extended(v); }
 

@@ -2,9 +2,9 @@
 //
 // Both routines follow the arithmetic model of extended.hpp: every operation
 // in extended precision, rounded to 64 bits; a value becomes a double (or a
-// single) only where the routine stores it. The evaluation order written in each
-// header comment below is binding, and the implementation follows it line by
-// line.
+// single) only where the routine stores it. The evaluation order in each
+// comment below is binding; the numbered comments of julian_day.cpp follow
+// it line by line.
 #pragma once
 
 #include <cstdint>

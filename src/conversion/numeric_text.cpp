@@ -66,9 +66,10 @@ constexpr int kSignificantDigits = 18;
 // overflows (|P| is at most the text length, below 2^48 on x86-64).
 constexpr std::int64_t kExponentCap = 1'000'000'000'000'000LL;
 
-// Value steps 3 to 5 for a nonzero M: the scaling by at most three powers of
-// ten in the order g = 0, 1, 2, each product rounded to 64 bits (Extended's
-// multiply), then the overflow test and the store to double (toDouble).
+// The value of a nonzero M with the decimal exponent e: M scaled by at most
+// three powers of ten, one for each octal digit of |e| from the lowest, each
+// product rounded to 64 bits (Extended's multiply); then the overflow test
+// and the store to double (toDouble).
 double scaleToDouble(std::uint64_t m, std::int64_t e) {
   using namespace powers_of_ten;
   if (e < kMinDecimalExponent) e = kMinDecimalExponent;
@@ -96,7 +97,7 @@ double scaleToDouble(std::uint64_t m, std::int64_t e) {
 // A radix number; `i` is the index right after the '&'. From here on nothing
 // is ignored.
 //
-// Three cases the rules leave open, decided here:
+// Three edge kinds of radix number, and what they give:
 //  1. No digit of the radix after the prefix ('&' alone, '&H ', '&O', '&-',
 //     '&Hx'): the value is 0. A "#" or "!" after it is accepted; a "&" or "%"
 //     raises the type-mismatch failure, as it does after a decimal number
@@ -107,9 +108,9 @@ double scaleToDouble(std::uint64_t m, std::int64_t e) {
 //     ('-' negates modulo 2^32, the 16/32-bit reading). A "&" or "%" after
 //     them raises the type-mismatch failure (the digits' value is not below
 //     2^31); "#" and "!" are accepted.
-//  3. A "-" sign with digits whose value exceeds 2^31: the rule
-//     applied as written, negation modulo 2^32 and then the 32-bit signed
-//     reading (so '&H-80000001' gives 2147483647 and '&H-FFFFFFFF' gives 1).
+//  3. A "-" sign with digits whose value exceeds 2^31: negation modulo 2^32
+//     and then the 32-bit signed reading, as for any other value (so
+//     '&H-80000001' gives 2147483647 and '&H-FFFFFFFF' gives 1).
 //     A "&" or "%" after it raises the type-mismatch failure (the "&"
 //     condition itself); "#" and "!" are accepted.
 // None of them raises an overflow.

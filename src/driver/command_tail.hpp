@@ -1,5 +1,6 @@
-// The command tail: joining, preparing, splitting and the two name
-// tests; names reach the file system as typed.
+// The command tail: joining the arguments, preparing and splitting the tail,
+// and the two name tests. The tests and the messages use the capitalised
+// words; the file system gets the words as typed.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
-// The fatal report: for a failure while no route
-// is armed, during a route's own steps, or inside endRun.
+// The fatal report: the end of a run whose failure takes no route, because
+// none is armed, a route's own steps are running, or endRun is closing the
+// files.
 #pragma once
 
 #include <functional>

@@ -14,8 +14,9 @@
 // - At the end of the data before a line end, the line is the bytes read so
 //   far (line end EndOfData); this is not a failure.
 // - The reader never holds a line whole: it keeps the first kKeptBytes (127)
-//   bytes of a line and skips the rest while counting it, so memory stays flat
-//   for lines of any length. lastLineLength() is the line's full length.
+//   bytes of a line, as far as any field of an asteroid line reaches, and
+//   skips the rest while counting it, so memory stays flat for lines of any
+//   length. lastLineLength() is the line's full length.
 // - So the lines re-split the input: concatenating, for every line read, its
 //   full bytes and its line end (CR, CR LF or LF; nothing for EndOfData)
 //   gives the input up to its first 0x1A with every NUL removed.

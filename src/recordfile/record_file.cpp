@@ -69,8 +69,8 @@ void OrbitRecordFile::writeNextRecord(const OrbitRecord& record) {
   const ssize_t n = files_.pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
   if (n != static_cast<ssize_t>(bytes.size())) {
     const FailureKind kind = n < 0 ? failureKindFromErrno(errno) : FailureKind::DiskFull;
-    // The file never ends in a partial record. Errors of this
-    // clean-up are not reported over the write's own failure.
+    // The file never ends in a partial record. Errors of this clean-up are
+    // not reported over the write's own failure.
     files_.ftruncate(fd_, static_cast<off_t>(offset));
     files_.close(fd_);
     fd_ = -1;

@@ -1,4 +1,5 @@
-// OrbitRecordFile: the .atr destination. Records only; record n occupies the 101 bytes from (n-1)*101.
+// OrbitRecordFile: the .atr destination, records only; record n occupies the
+// 101 bytes from (n-1)*101.
 //
 // All file calls go through a FileApi, so the rules are testable with a fake.
 // Every failure raises orbitrax::Failure (kind from errno unless stated).
@@ -13,7 +14,7 @@
 
 namespace orbitrax {
 
-// Step 1 of openRecordFile, on the capitalised name: fails (raises) when the
+// The name refusals of openRecordFile, on the capitalised name: fails when the
 // name holds a byte below 0x20, '"', '+', ',', ';', '<', '=', '>', '[', ']',
 // '|', '*', '?', or a ':' anywhere but as the second byte (BadFileName); or
 // when its first four bytes are a device word (KYBD SCRN CONS COM1 COM2 LPT1
@@ -27,19 +28,19 @@ class OrbitRecordFile {
   OrbitRecordFile(const OrbitRecordFile&) = delete;
   OrbitRecordFile& operator=(const OrbitRecordFile&) = delete;
 
-  // Name refusals (on capitalisedPath), then open(typedPath,
+  // The name refusals (on capitalisedPath), then open(typedPath,
   // O_RDWR|O_CREAT|O_CLOEXEC|O_NOCTTY, 0666); when that is refused with
-  // EACCES/EPERM, open(typedPath, O_WRONLY|O_CLOEXEC|O_NOCTTY) of the existing
-  // file (no read-only fallback). Then the file is cut to length 0 at
-  // once; a failing ftruncate (a FIFO, a device) closes it and fails.
+  // EACCES/EPERM, open(typedPath, O_WRONLY|O_CLOEXEC|O_NOCTTY) of the
+  // existing file (no read-only fallback). Then the file is cut to length 0
+  // at once; a failing ftruncate (a FIFO, a device) closes it and fails.
   // nextRecordNumber is 1 afterwards. A directory fails (EISDIR).
   void openRecordFile(std::string_view typedPath, std::string_view capitalisedPath);
 
-  // Writes the encoded record with one pwrite at (n-1)*101, n =
-  // nextRecordNumber, then n grows by 1. When (n-1)*101 does not fit in 32 bits
-  // (unsigned) it raises BadRecordNumber and writes nothing. When the write
-  // fails or is short, the file is cut back to (n-1)*101, closed, and the
-  // failure raised: the errno's kind, DiskFull for a short write.
+  // Writes the encoded record with one pwrite at (n-1)*101, n being
+  // nextRecordNumber, then n grows by 1. When (n-1)*101 does not fit in 32
+  // bits (unsigned) it raises BadRecordNumber and writes nothing. When the
+  // write fails or is short, the file is cut back to (n-1)*101, closed, and
+  // the failure raised: the errno's kind, DiskFull for a short write.
   void writeNextRecord(const OrbitRecord& record);
 
   // Closes the file; the file counts as closed afterwards even when close

@@ -1,8 +1,8 @@
 // Test-side exact arithmetic, independent of the x87 unit and of the
 // converter's tables: a tiny unsigned big integer, the correctly rounded
 // 64-bit powers of ten computed from it, and an integer model of the parse's
-// scaling, overflow test and rounding (products rounded to 64 bits, the overflow test, the
-// rounding to double with subnormals).
+// scaling (products rounded to 64 bits), its overflow test and its rounding
+// to double (subnormals included).
 #pragma once
 
 #include <cstdint>
@@ -180,8 +180,9 @@ inline std::optional<std::uint64_t> toDoubleBits(Ext x) {
   return q;  // subnormal (qexp == -1074)
 }
 
-// Value steps 3 to 5 for a nonzero M and a decimal exponent already limited
-// to -346..314, with the exact powers of ten.
+// The parse's value of a nonzero M and a decimal exponent already limited to
+// -346..314: the scaling with the exact powers of ten, the overflow test
+// (nullopt) and the rounding to double.
 inline std::optional<std::uint64_t> modelScale(std::uint64_t m, int e) {
   int magnitude = e < 0 ? -e : e;
   // Normalise M.

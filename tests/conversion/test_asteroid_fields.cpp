@@ -52,7 +52,7 @@ std::optional<FailureKind> failureOf(std::string_view line, OrbitRecord& r, Line
   return std::nullopt;
 }
 
-// The first line of the real data (columns as in shared/data/README.md).
+// The first line of the real list (tests/fixtures/asteroids.txt).
 constexpr std::string_view kCeres =
     "1 Ceres (A801 AA)            MBA   48          2022 08 9.00 334.3272 2.7666190 0.078636 73.53163 80.26644 "
     "10.58680 3.3300 0.120";
@@ -180,8 +180,8 @@ TEST(ReadAsteroidFields, SingleHolding) {
   EXPECT_EQ(bitsOf(r.copiedSingle1), bitsOf(3.4e38f));
   EXPECT_TRUE(std::isfinite(r.copiedSingle1));
   EXPECT_EQ(bitsOf(r.copiedSingle2), bitsOf(-1e-4f));
-  // '12.34' as an epoch day text (the field has 4 columns, so the
-  // text itself goes through the parse and the holding rule here).
+  // '12.34' as an epoch day text: the field has 4 columns, so the text
+  // itself goes through the parse and the holding rule here.
   EXPECT_EQ(bitsOf(holdAsSingle(parseNumericField("12.34"))), bitsOf(12.34f));
 }
 
@@ -261,7 +261,8 @@ namespace orbitrax {
 namespace {
 
 // The shared asteroid list against the golden records of the reference model
-// (tests/reference/orbit_model.py): every byte this part sets, on every line.
+// (tests/reference/orbit_model.py): every record byte that the field reading
+// sets, on every line.
 TEST(ReadAsteroidFields, SharedListMatchesGoldenRecords) {
   auto slurp = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -2,9 +2,9 @@
 //
 // Expected Julian Days and hours are written as bit patterns (hex float
 // literals, single bits as integers). The non-obvious ones were obtained from
-// an independent model of the routines in exact rational arithmetic with explicit
-// rounding to 64 bits per operation and to 53 or 24 bits per store; the others
-// are whole or half days, exact by construction.
+// an independent model of the routines in exact rational arithmetic, with
+// explicit rounding to 64 bits per operation and to 53 or 24 bits per store;
+// the others are whole or half days, exact by construction.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -137,7 +137,8 @@ TEST(DateFromJulianDay, MonthAndYearBothOutOfRangeRaiseOverflow) {
   EXPECT_EQ(failureOf(-1.0e300), FailureKind::Overflow);  // month and year
   EXPECT_EQ(failureOf(1.0e300), FailureKind::Overflow);   // year only
   EXPECT_EQ(failureOf(-1.0e30), FailureKind::Overflow);   // year only
-  // At the top of the double range the store of A in step 5 (Z + 0.75 alpha)
+  // At the top of the double range the store of A (step 5 of
+  // dateFromJulianDay, about Z + 0.75 alpha)
   // already exceeds it: Overflow again, before any 16-bit conversion.
   EXPECT_EQ(failureOf(0x1.fffffffffffffp1023), FailureKind::Overflow);
 }

@@ -66,8 +66,8 @@ void expectValues(const ValueCase* begin, const ValueCase* end, double (*parse)(
 constexpr double kNegZero = -0.0;
 
 // ---------------------------------------------------------------------------
-// Field texts (parseNumericField) to expected 64-bit patterns, by group of
-// The edge cases of the parse rules.
+// Field texts (parseNumericField) to expected 64-bit patterns: the edge
+// cases of the parse rules, by group.
 const ValueCase kFieldCases[] = {
     // Decimal comma.
     {"  2,5 ", 2.5},
@@ -224,8 +224,8 @@ const ValueCase kRadixCases[] = {
     {"&H1G", 1.0},
     {"&O8", 0.0},
     {"&1,5", 1.0},  // the comma became '.', which ends the digits
-    // Open case 1 (our choice): no digit of the radix gives 0; '#' and '!'
-    // are accepted after it ('&' and '%' raise, see the failure table).
+    // No digit of the radix gives 0; '#' and '!' are accepted after it ('&'
+    // and '%' raise, see the failure table).
     {"&", 0.0},
     {"&H", 0.0},
     {"&H ", 0.0},
@@ -234,15 +234,15 @@ const ValueCase kRadixCases[] = {
     {"&-", 0.0},
     {"&H#", 0.0},
     {"&!", 0.0},
-    // Open case 2 (our choice): digits beyond 32 bits keep their low 32 bits.
+    // Digits beyond 32 bits keep their low 32 bits.
     {"&H100000000", 0.0},
     {"&H123456789", static_cast<double>(0x23456789)},
     {"&H1FFFFFFFF", -1.0},
     {"&H100007FFF", 32767.0},
     {"&777777777777", -1.0},  // octal 2^36 - 1
     {"&H100000000#", 0.0},
-    // Open case 3 (our choice): '-' with digits above 2^31 negates modulo
-    // 2^32 and reads 32 bits signed.
+    // '-' with digits above 2^31 negates modulo 2^32 and reads 32 bits
+    // signed.
     {"&H-80000001", 2147483647.0},
     {"&H-FFFFFFFF", 1.0},
     {"&H-FFFF0000", 65536.0},
@@ -298,16 +298,16 @@ const FailureCase kFieldFailures[] = {
     {"&H80000000&", FailureKind::TypeMismatch},
     {"&H-80000000%", FailureKind::TypeMismatch},
     {"&H-8001%", FailureKind::TypeMismatch},
-    // Open case 1: no digit, then '&' or '%'.
+    // No digit of the radix, then '&' or '%'.
     {"&%", FailureKind::TypeMismatch},
     {"&&", FailureKind::TypeMismatch},
     {"&H&", FailureKind::TypeMismatch},
     {"&H%", FailureKind::TypeMismatch},
     {"&O%", FailureKind::TypeMismatch},
-    // Open case 2: digits beyond 32 bits, then '&' or '%'.
+    // Digits beyond 32 bits, then '&' or '%'.
     {"&H100000000&", FailureKind::TypeMismatch},
     {"&H100000001%", FailureKind::TypeMismatch},
-    // Open case 3: '-' with digits above 2^31, then '&' or '%'.
+    // '-' with digits above 2^31, then '&' or '%'.
     {"&H-80000001&", FailureKind::TypeMismatch},
     {"&H-FFFFFFFF%", FailureKind::TypeMismatch},
 };

@@ -235,8 +235,8 @@ TEST(E2eDestination, SourceAsDestinationFailsAndKeepsTheSource) {
   }
 }
 
-// A destination that cannot be cut to length 0 fails at opening: a
-// FIFO, or a device reached through a link.
+// A destination that cannot be cut to length 0 fails at opening: a FIFO, or
+// a device reached through a link.
 TEST(E2eDestination, FifoOrDeviceFailsAtOpening) {
   TempDir dir;
   dir.write("SKY.TXT", joined(sampleLines(2), "\r\n"));

@@ -104,7 +104,7 @@ void expectThirdLineFails(std::string_view failingLine, std::string_view what) {
   EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << what;
   const std::string atr = dir.read("SKY.ATR");
   ASSERT_EQ(atr.size(), 202u) << what;
-  // Both records whole: their names and the fields of this part.
+  // Both records whole: their names and the fields read from the line.
   expectBytes(atr, 0, 2, hexOf("1 Ceres (A801 AA)           "), what);
   expectBytes(atr, 0, 75, "25cb49287d21b43f", what);  // eccentricity 0.078636
   expectBytes(atr, 1, 2, hexOf("433 Eros (A898 PA)          "), what);
