@@ -1,11 +1,11 @@
-// The per-line conversion without I/O: convertLine over the real lines of
-// the shared orbit list, cycling through them, in ns per line. A second case
-// adds encodeRecord, which is everything the converter does to a line
-// between reading it and writing its 101 bytes.
+// The per-line conversion without I/O: convertLine over the lines of the
+// real orbit list (tests/fixtures/asteroids.txt), cycling through them, in
+// ns per line. A second case adds encodeRecord, which is everything the
+// converter does to a line between reading it and writing its 101 bytes.
 //
 // Lines whose conversion raises a failure are left out at set-up (the run
 // would end at such a line); how many were left out is shown as the counter
-// "skipped". The list's path is ORBITRAX_SHARED_DATA/asteroids.txt, or the
+// "skipped". The list's path is ORBITRAX_FIXTURES/asteroids.txt, or the
 // environment variable ORBITRAX_BENCH_LIST when it is set.
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ struct LineSet {
 
 std::string listPath() {
   if (const char* path = std::getenv("ORBITRAX_BENCH_LIST")) return path;
-  return std::string(ORBITRAX_SHARED_DATA) + "/asteroids.txt";
+  return std::string(ORBITRAX_FIXTURES) + "/asteroids.txt";
 }
 
 const LineSet& lineSet() {

@@ -1,5 +1,6 @@
 // Cost of the numeric text parse: per field, and per line of
-// readAsteroidFields. Fields and lines are taken from shared/data/asteroids.txt.
+// readAsteroidFields, on the first lines of tests/fixtures/asteroids.txt
+// (written out below).
 #include <benchmark/benchmark.h>
 
 #include <string_view>

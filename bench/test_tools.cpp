@@ -68,7 +68,7 @@ class ToolTest : public ::testing::Test {
                quoted(path(out)));
   }
 
-  static fs::path list() { return fs::path(ORBITRAX_SHARED_DATA) / "asteroids.txt"; }
+  static fs::path list() { return fs::path(ORBITRAX_FIXTURES) / "asteroids.txt"; }
 
   fs::path dir_;
 };
@@ -121,7 +121,7 @@ TEST_F(ToolTest, GeneratorRepeatsTheListInOrder) {
   const std::string out = read("IN.TXT");
   std::ifstream in(list(), std::ios::binary);
   const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  // The shared list is 7,098 lines of 127 bytes and CR LF.
+  // The real list is 7,098 lines of 127 bytes and CR LF.
   ASSERT_EQ(source.size(), 7098u * 129);
   ASSERT_EQ(out.size(), 7100u * 129);
   EXPECT_EQ(out.substr(0, source.size()), source);

@@ -35,6 +35,16 @@
 
 #include "common/failure.hpp"
 
+// Every operation is rounded on its own and every fault is found by a test of
+// the result: a compiler allowed to reassociate, to contract or to assume
+// that no infinity occurs would compute other values and miss faults.
+#if defined(__FAST_MATH__)
+#error "orbitrax's arithmetic model needs IEEE semantics: build without -ffast-math or -Ofast"
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "orbitrax's arithmetic model detects overflow by testing for infinities: build without -ffinite-math-only"
+#endif
+
 static_assert(std::numeric_limits<long double>::digits == 64,
               "orbitrax needs long double to be the x87 extended format with a 64-bit "
               "significand (x86-64 Linux); this target's long double is different");

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace orbitrax::testing {
+namespace orbitrax::exact {
 
 __extension__ typedef unsigned __int128 U128;
 
@@ -197,4 +197,4 @@ inline std::optional<std::uint64_t> modelScale(std::uint64_t m, int e) {
   return toDoubleBits(x);
 }
 
-}  // namespace orbitrax::testing
+}  // namespace orbitrax::exact

@@ -16,23 +16,16 @@
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
 #include "recordfile/orbit_record.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/bits.hpp"
+#include "support/failures.hpp"
+#include "support/files.hpp"
 
 namespace orbitrax {
 namespace {
 
-std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
-std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
-
-// A line of `length` blanks with text placed from column `column` (from 1).
-struct LineBuilder {
-  std::string line;
-  explicit LineBuilder(std::size_t length = 127) : line(length, ' ') {}
-  LineBuilder& at(std::size_t column, std::string_view text) {
-    if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
-    line.replace(column - 1, text.size(), text);
-    return *this;
-  }
-};
+using support::bitsOf;
+using support::LineBuilder;
 
 // Record and working values filled with a value no field can give, so that a
 // field that is not set anew shows.
@@ -44,12 +37,7 @@ void poison(OrbitRecord& r, LineValues& v) {
 }
 
 std::optional<FailureKind> failureOf(std::string_view line, OrbitRecord& r, LineValues& v) {
-  try {
-    readAsteroidFields(line, r, v);
-  } catch (const Failure& f) {
-    return f.kind;
-  }
-  return std::nullopt;
+  return support::failureOf([&] { readAsteroidFields(line, r, v); });
 }
 
 // The first line of the real list (tests/fixtures/asteroids.txt).
@@ -83,7 +71,7 @@ TEST(ReadAsteroidFields, ExactColumns) {
   for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('1' + (i + 1) % 9);  // column c: 1 + c % 9
   auto digitsOf = [&](std::size_t column, std::size_t width) {
     double value = 0;
-    for (std::size_t c = column; c < column + width; ++c) value = value * 10 + (1 + c % 9);
+    for (std::size_t c = column; c < column + width; ++c) value = value * 10 + static_cast<double>(1 + c % 9);
     return value;
   };
   OrbitRecord r;
@@ -126,11 +114,11 @@ TEST(ReadAsteroidFields, ShortLineGivesZeroEverywhere) {
 TEST(ReadAsteroidFields, LineEndingInsideAField) {
   LineBuilder b(60);
   b.at(48, "2022 08 9.00").at(61, "12.5");
-  ASSERT_EQ(b.line.size(), 64u);
+  ASSERT_EQ(b.line().size(), 64u);
   OrbitRecord r;
   LineValues v;
   poison(r, v);
-  readAsteroidFields(b.line, r, v);
+  readAsteroidFields(b.line(), r, v);
   EXPECT_EQ(bitsOf(v.epochYear), bitsOf(2022.0f));
   EXPECT_EQ(bitsOf(v.meanAnomaly), bitsOf(12.5));
   EXPECT_EQ(bitsOf(v.semiMajorAxis), 0u);
@@ -138,7 +126,7 @@ TEST(ReadAsteroidFields, LineEndingInsideAField) {
   // A line that ends inside the last field: columns 123-124 only.
   LineBuilder c(122);
   c.at(123, "-7");
-  readAsteroidFields(c.line, r, v);
+  readAsteroidFields(c.line(), r, v);
   EXPECT_EQ(bitsOf(r.copiedSingle2), bitsOf(-7.0f));
 }
 
@@ -150,7 +138,7 @@ TEST(ReadAsteroidFields, TabIsOneCharacterAndNothingIsTrimmed) {
   b.at(128, "99999");  // column 128 on is ignored
   OrbitRecord r;
   LineValues v;
-  readAsteroidFields(b.line, r, v);
+  readAsteroidFields(b.line(), r, v);
   EXPECT_EQ(bitsOf(v.epochYear), bitsOf(199.0f));
   EXPECT_EQ(bitsOf(v.meanAnomaly), bitsOf(12.5));
   EXPECT_EQ(bitsOf(r.copiedSingle1), bitsOf(3.25f));  // decimal comma
@@ -162,7 +150,7 @@ TEST(ReadAsteroidFields, EveryFieldSetAnewOnEachLine) {
   LineValues v;
   readAsteroidFields(kCeres, r, v);
   // The next line reaches only the epoch year: everything else becomes 0.
-  readAsteroidFields(LineBuilder(51).at(48, "1999").line, r, v);
+  readAsteroidFields(LineBuilder(51).at(48, "1999").line(), r, v);
   EXPECT_EQ(bitsOf(v.epochYear), bitsOf(1999.0f));
   EXPECT_EQ(bitsOf(v.epochDay), 0u);
   EXPECT_EQ(bitsOf(v.meanAnomaly), 0u);
@@ -175,7 +163,7 @@ TEST(ReadAsteroidFields, EveryFieldSetAnewOnEachLine) {
 TEST(ReadAsteroidFields, SingleHolding) {
   OrbitRecord r;
   LineValues v;
-  readAsteroidFields(LineBuilder().at(56, "12.3").at(116, "3.4E38").at(123, "-1E-4").line, r, v);
+  readAsteroidFields(LineBuilder().at(56, "12.3").at(116, "3.4E38").at(123, "-1E-4").line(), r, v);
   EXPECT_EQ(bitsOf(v.epochDay), bitsOf(12.3f));
   EXPECT_EQ(bitsOf(r.copiedSingle1), bitsOf(3.4e38f));
   EXPECT_TRUE(std::isfinite(r.copiedSingle1));
@@ -188,10 +176,10 @@ TEST(ReadAsteroidFields, SingleHolding) {
 TEST(ReadAsteroidFields, SingleHoldingSubnormalsAndSignedZero) {
   OrbitRecord r;
   LineValues v;
-  readAsteroidFields(LineBuilder().at(116, "1E-40").at(123, "1E-46").line, r, v);
+  readAsteroidFields(LineBuilder().at(116, "1E-40").at(123, "1E-46").line(), r, v);
   EXPECT_EQ(bitsOf(r.copiedSingle1), 0x000116C2u);  // subnormal single nearest 1E-40
   EXPECT_EQ(bitsOf(r.copiedSingle2), 0u);           // single zero
-  readAsteroidFields(LineBuilder().at(116, "-1E-46").line, r, v);
+  readAsteroidFields(LineBuilder().at(116, "-1E-46").line(), r, v);
   EXPECT_EQ(bitsOf(r.copiedSingle1), 0x80000000u);  // single negative zero
 }
 
@@ -211,25 +199,19 @@ TEST(HoldAsSingle, RoundsToNearestEven) {
 }
 
 TEST(HoldAsSingle, OverflowFromTheThreshold) {
-  for (double d : {0x1.ffffffp127, -0x1.ffffffp127, 3.5e38, 1e300, DBL_MAX}) {
-    try {
-      holdAsSingle(d);
-      ADD_FAILURE() << d << " did not raise";
-    } catch (const Failure& f) {
-      EXPECT_EQ(static_cast<int>(f.kind), static_cast<int>(FailureKind::Overflow)) << d;
-    }
-  }
+  for (double d : {0x1.ffffffp127, -0x1.ffffffp127, 3.5e38, 1e300, DBL_MAX})
+    EXPECT_EQ(support::failureOf(holdAsSingle, d), FailureKind::Overflow) << d;
 }
 
 TEST(ReadAsteroidFields, OverflowWhenHeldAsSingle) {
   OrbitRecord r;
   LineValues v;
   // Parses as a double in a double field ...
-  readAsteroidFields(LineBuilder().at(89, "3.5E38").line, r, v);
+  readAsteroidFields(LineBuilder().at(89, "3.5E38").line(), r, v);
   EXPECT_EQ(bitsOf(r.copiedDouble1), bitsOf(3.5e38));
   // ... but cannot be held as single.
-  EXPECT_EQ(failureOf(LineBuilder().at(116, "3.5E38").line, r, v), std::optional<FailureKind>(FailureKind::Overflow));
-  EXPECT_EQ(failureOf(LineBuilder().at(48, "4E38").line, r, v), std::optional<FailureKind>(FailureKind::Overflow));
+  EXPECT_EQ(failureOf(LineBuilder().at(116, "3.5E38").line(), r, v), std::optional<FailureKind>(FailureKind::Overflow));
+  EXPECT_EQ(failureOf(LineBuilder().at(48, "4E38").line(), r, v), std::optional<FailureKind>(FailureKind::Overflow));
 }
 
 TEST(ReadAsteroidFields, FailuresAreRaisedInTableOrder) {
@@ -237,20 +219,20 @@ TEST(ReadAsteroidFields, FailuresAreRaisedInTableOrder) {
   LineValues v;
   poison(r, v);
   // meanAnomaly is read, semiMajorAxis overflows, eccentricity is not reached.
-  const auto line = LineBuilder().at(61, "5").at(70, "2E308").at(80, "0.5").line;
+  const auto line = LineBuilder().at(61, "5").at(70, "2E308").at(80, "0.5").line();
   EXPECT_EQ(failureOf(line, r, v), std::optional<FailureKind>(FailureKind::Overflow));
   EXPECT_EQ(bitsOf(v.meanAnomaly), bitsOf(5.0));
   EXPECT_EQ(bitsOf(r.eccentricity), bitsOf(777.0));
   // A rejected suffix.
-  EXPECT_EQ(failureOf(LineBuilder().at(80, "0.5%").line, r, v), std::optional<FailureKind>(FailureKind::TypeMismatch));
-  EXPECT_EQ(failureOf(LineBuilder().at(123, "1E2%").line, r, v), std::optional<FailureKind>(FailureKind::TypeMismatch));
+  EXPECT_EQ(failureOf(LineBuilder().at(80, "0.5%").line(), r, v), std::optional<FailureKind>(FailureKind::TypeMismatch));
+  EXPECT_EQ(failureOf(LineBuilder().at(123, "1E2%").line(), r, v), std::optional<FailureKind>(FailureKind::TypeMismatch));
 }
 
 TEST(ReadAsteroidFields, SemiMajorAxisWithoutNumber) {
   OrbitRecord r;
   LineValues v;
   poison(r, v);
-  readAsteroidFields(LineBuilder().at(70, "abc").line, r, v);
+  readAsteroidFields(LineBuilder().at(70, "abc").line(), r, v);
   EXPECT_EQ(bitsOf(v.semiMajorAxis), 0u);
 }
 
@@ -264,12 +246,8 @@ namespace {
 // (tests/reference/orbit_model.py): every record byte that the field reading
 // sets, on every line.
 TEST(ReadAsteroidFields, SharedListMatchesGoldenRecords) {
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  const std::string source = slurp(std::string(ORBITRAX_FIXTURES) + "/asteroids.txt");
-  const std::string golden = slurp(std::string(ORBITRAX_FIXTURES) + "/asteroids.atr");
+  const std::string source = support::readFileBytes(support::fixturePath("asteroids.txt"));
+  const std::string golden = support::readFileBytes(support::fixturePath("asteroids.atr"));
   if (source.empty() || golden.empty()) GTEST_SKIP() << "shared list or fixture missing";
   std::size_t lineCount = 0;
   std::size_t start = 0;

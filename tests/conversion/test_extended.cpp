@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "support/bits.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
@@ -29,8 +31,8 @@ T opaque(T v) {
 
 Extended raw(long double v) { return Extended::fromRaw(opaque(v)); }
 
-std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
-std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+using support::bitsOf;
+using support::failureOf;
 
 // Sign, exponent and significand of an extended value (the 80 bits that
 // matter; the padding of long double is ignored).
@@ -52,16 +54,7 @@ void PrintTo(const ExtendedBits& b, std::ostream* os) {
   *os << std::hex << b.signExponent << ":" << b.significand << std::dec;
 }
 
-// The kind of the Failure that f raises, or InternalError when it raises none.
-FailureKind kindOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.kind;
-  }
-  return FailureKind::InternalError;
-}
-constexpr FailureKind kNoFailure = FailureKind::InternalError;
+constexpr std::optional<FailureKind> kNoFailure;
 
 // ---------------------------------------------------------------------------
 // Control word
@@ -197,7 +190,7 @@ TEST(ExtendedFloorTrunc, AgreeWithTheLibraryFunctions) {
       if (nearest >= -32768.0L && nearest <= 32767.0L) {
         ASSERT_EQ(ex.toInt16(), static_cast<std::int16_t>(nearest)) << static_cast<double>(x);
       } else {
-        ASSERT_EQ(kindOf([&] { (void)ex.toInt16(); }), FailureKind::Overflow) << static_cast<double>(x);
+        ASSERT_EQ(failureOf([&] { (void)ex.toInt16(); }), FailureKind::Overflow) << static_cast<double>(x);
       }
     }
   }
@@ -208,59 +201,59 @@ TEST(ExtendedFloorTrunc, AgreeWithTheLibraryFunctions) {
 
 TEST(ExtendedSqrt, NegativeZeroGivesNegativeZeroWithoutFault) {
   Extended r;
-  EXPECT_EQ(kindOf([&] { r = sqrt(Extended(opaque(-0.0))); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { r = sqrt(Extended(opaque(-0.0))); }), kNoFailure);
   EXPECT_TRUE(r.isZero());
   EXPECT_TRUE(r.signBit());
   EXPECT_FALSE(sqrt(Extended(opaque(0.0))).signBit());
 }
 
 TEST(ExtendedSqrt, NegativeIsIllegalFunctionCall) {
-  EXPECT_EQ(kindOf([] { (void)sqrt(Extended(opaque(-1.0))); }), FailureKind::IllegalFunctionCall);
-  EXPECT_EQ(kindOf([] { (void)sqrt(Extended(opaque(-0x1p-1074))); }),
+  EXPECT_EQ(failureOf([] { (void)sqrt(Extended(opaque(-1.0))); }), FailureKind::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { (void)sqrt(Extended(opaque(-0x1p-1074))); }),
             FailureKind::IllegalFunctionCall);
-  EXPECT_EQ(kindOf([] { (void)sqrt(raw(-0x1p-16445L)); }), FailureKind::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { (void)sqrt(raw(-0x1p-16445L)); }), FailureKind::IllegalFunctionCall);
 }
 
 // ---------------------------------------------------------------------------
 // Division and overflow faults
 
 TEST(ExtendedFaults, DivisionByZero) {
-  EXPECT_EQ(kindOf([] { (void)(Extended(opaque(1.0)) / Extended(opaque(0.0))); }),
+  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(1.0)) / Extended(opaque(0.0))); }),
             FailureKind::DivisionByZero);
-  EXPECT_EQ(kindOf([] { (void)(Extended(opaque(-1.0)) / Extended(opaque(0.0))); }),
+  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(-1.0)) / Extended(opaque(0.0))); }),
             FailureKind::DivisionByZero);
-  EXPECT_EQ(kindOf([] { (void)(Extended(opaque(0x1p-1074)) / Extended(opaque(-0.0))); }),
+  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(0x1p-1074)) / Extended(opaque(-0.0))); }),
             FailureKind::DivisionByZero);
 }
 
 TEST(ExtendedFaults, ZeroOverZeroIsInvalidHenceOverflow) {
-  EXPECT_EQ(kindOf([] { (void)(Extended(opaque(0.0)) / Extended(opaque(0.0))); }),
+  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(0.0)) / Extended(opaque(0.0))); }),
             FailureKind::Overflow);
-  EXPECT_EQ(kindOf([] { (void)(Extended(opaque(-0.0)) / Extended(opaque(0.0))); }),
+  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(-0.0)) / Extended(opaque(0.0))); }),
             FailureKind::Overflow);
 }
 
 TEST(ExtendedFaults, ExtendedOverflowOfAnOperation) {
   const Extended big = raw(LDBL_MAX);
-  EXPECT_EQ(kindOf([&] { (void)(big * Extended(opaque(2.0))); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)(raw(0x1p8192L) * raw(0x1p8192L)); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)(big + big); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)(-big - big); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)(big / raw(0x1p-16000L)); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(big * Extended(opaque(2.0))); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(raw(0x1p8192L) * raw(0x1p8192L)); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(big + big); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(-big - big); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(big / raw(0x1p-16000L)); }), FailureKind::Overflow);
   // The extended range's own threshold: LDBL_MAX + half its ulp (2^16319) is
   // a tie with LDBL_MAX odd, so it rounds up to 2^16384 and overflows; a
   // quarter ulp rounds back to LDBL_MAX without fault.
-  EXPECT_EQ(kindOf([&] { (void)(big + raw(0x1p16319L)); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(big + raw(0x1p16319L)); }), FailureKind::Overflow);
   Extended r;
-  EXPECT_EQ(kindOf([&] { r = big + raw(0x1p16318L); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { r = big + raw(0x1p16318L); }), kNoFailure);
   EXPECT_EQ(bitsOf(r), bitsOf(LDBL_MAX));
 }
 
 TEST(ExtendedFaults, UnderflowRaisesNothing) {
   Extended r;
-  EXPECT_EQ(kindOf([&] { r = raw(0x1p-16000L) * raw(0x1p-16000L); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { r = raw(0x1p-16000L) * raw(0x1p-16000L); }), kNoFailure);
   EXPECT_TRUE(r.isZero());
-  EXPECT_EQ(kindOf([&] { r = raw(0x1p-16382L) / Extended(opaque(4.0)); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { r = raw(0x1p-16382L) / Extended(opaque(4.0)); }), kNoFailure);
   EXPECT_EQ(bitsOf(r), bitsOf(0x1p-16384L));  // extended subnormal
 }
 
@@ -271,9 +264,9 @@ TEST(ExtendedToDouble, OverflowThreshold) {
   const long double threshold = 0x1p1024L - 0x1p970L;  // midpoint DBL_MAX..2^1024
   const long double below = threshold - 0x1p960L;      // one extended ulp below
   EXPECT_EQ(Extended::doubleOverflowThreshold, threshold);
-  EXPECT_EQ(kindOf([&] { (void)raw(threshold).toDouble(); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)raw(-threshold).toDouble(); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)raw(0x1p1024L).toDouble(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)raw(threshold).toDouble(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)raw(-threshold).toDouble(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)raw(0x1p1024L).toDouble(); }), FailureKind::Overflow);
   EXPECT_EQ(bitsOf(raw(below).toDouble()), 0x7FEFFFFFFFFFFFFFull);
   EXPECT_EQ(bitsOf(raw(-below).toDouble()), 0xFFEFFFFFFFFFFFFFull);
   EXPECT_EQ(bitsOf(raw(DBL_MAX).toDouble()), 0x7FEFFFFFFFFFFFFFull);
@@ -300,7 +293,7 @@ TEST(ExtendedToDouble, SubnormalsRoundOnce) {
   // and then to the subnormal would make it 1.5 and then 2.
   EXPECT_EQ(bitsOf(raw((1.5L - 0x1p-62L) * tiny).toDouble()), 1u);
   EXPECT_EQ(bitsOf(raw((0x1p52L - 0.5L) * tiny).toDouble()), 0x0010000000000000ull);  // tie up to DBL_MIN
-  EXPECT_EQ(kindOf([&] { (void)raw(0x1p-16000L).toDouble(); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { (void)raw(0x1p-16000L).toDouble(); }), kNoFailure);
 }
 
 // ---------------------------------------------------------------------------
@@ -310,9 +303,9 @@ TEST(ExtendedToSingle, OverflowThreshold) {
   const long double threshold = 0x1p128L - 0x1p103L;  // midpoint FLT_MAX..2^128
   const long double below = threshold - 0x1p64L;      // one extended ulp below
   EXPECT_EQ(Extended::singleOverflowThreshold, threshold);
-  EXPECT_EQ(kindOf([&] { (void)raw(threshold).toSingle(); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)raw(-threshold).toSingle(); }), FailureKind::Overflow);
-  EXPECT_EQ(kindOf([&] { (void)Extended(opaque(1e39)).toSingle(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)raw(threshold).toSingle(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)raw(-threshold).toSingle(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)Extended(opaque(1e39)).toSingle(); }), FailureKind::Overflow);
   EXPECT_EQ(bitsOf(raw(below).toSingle()), 0x7F7FFFFFu);
   EXPECT_EQ(bitsOf(raw(-below).toSingle()), 0xFF7FFFFFu);
 }
@@ -357,7 +350,7 @@ TEST(ExtendedToInt16, TiesToEvenAndRange) {
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.value));
     std::int16_t got = 12345;
-    const FailureKind kind = kindOf([&] { got = raw(row.value).toInt16(); });
+    const auto kind = failureOf([&] { got = raw(row.value).toInt16(); });
     if (row.overflows) {
       EXPECT_EQ(kind, FailureKind::Overflow);
     } else {

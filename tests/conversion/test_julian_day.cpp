@@ -10,16 +10,18 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/failure.hpp"
 #include "conversion/julian_day.hpp"
+#include "support/bits.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
 
-std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
-std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+using support::bitsOf;
 
 // ---------------------------------------------------------------------------
 // Date -> Julian Day
@@ -99,14 +101,8 @@ TEST(DateFromJulianDay, EdgeCases) {
   }
 }
 
-FailureKind failureOf(double julianDay) {
-  try {
-    (void)dateFromJulianDay(julianDay);
-  } catch (const Failure& f) {
-    return f.kind;
-  }
-  ADD_FAILURE() << "no failure for JD " << julianDay;
-  return FailureKind::InternalError;
+std::optional<FailureKind> failureOf(double julianDay) {
+  return support::failureOf(dateFromJulianDay, julianDay);
 }
 
 // From 1 Jan 32768 (JD 13689325.5) on, the year conversion overflows. Month

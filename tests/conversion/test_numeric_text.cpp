@@ -15,11 +15,14 @@
 #include "conversion/numeric_text.hpp"
 #include "conversion/powers_of_ten.hpp"
 #include "exact_model.hpp"
+#include "support/bits.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
 
-std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+using support::bitsOf;
+using support::failureOf;
 
 std::string show(std::string_view text) {
   std::string out = "'";
@@ -30,17 +33,6 @@ std::string show(std::string_view text) {
     else out += c;
   }
   return out + "'";
-}
-
-// The failure kind parse(text) raises, or nullopt when it returns.
-template <typename Parse>
-std::optional<FailureKind> failureOf(Parse parse, std::string_view text) {
-  try {
-    parse(text);
-  } catch (const Failure& f) {
-    return f.kind;
-  }
-  return std::nullopt;
 }
 
 struct ValueCase {
@@ -357,8 +349,8 @@ TEST(ParseNumber, AcceptsLongTexts) {
 void expectTable(const Extended* table, int count, int weight, int sign) {
   for (int j = 0; j < count; ++j) {
     const int k = sign * j * weight;
-    const testing::Ext expected = testing::exactPow10(k);
-    const testing::Ext got = testing::decompose(table[j].raw());
+    const exact::Ext expected = exact::exactPow10(k);
+    const exact::Ext got = exact::decompose(table[j].raw());
     EXPECT_EQ(got.sig, expected.sig) << "10^" << k;
     EXPECT_EQ(got.exp, expected.exp) << "10^" << k;
   }
@@ -378,12 +370,12 @@ TEST(PowersOfTen, CorrectlyRoundedTo64Bits) {
 TEST(PowersOfTen, ExactRoutineAgreesWithExactSmallPowers) {
   long double p = 1.0L;
   for (int k = 0; k <= 27; ++k) {
-    const testing::Ext e = testing::exactPow10(k);
-    EXPECT_EQ(testing::decompose(p), e) << k;
+    const exact::Ext e = exact::exactPow10(k);
+    EXPECT_EQ(exact::decompose(p), e) << k;
     p *= 10.0L;  // exact up to 10^27 (5^27 < 2^64)
   }
   // A negative power checked by hand: 10^-1 = 0xCCCCCCCCCCCCCCCD * 2^-67.
-  EXPECT_EQ(testing::exactPow10(-1), (testing::Ext{0xCCCCCCCCCCCCCCCDULL, -67}));
+  EXPECT_EQ(exact::exactPow10(-1), (exact::Ext{0xCCCCCCCCCCCCCCCDULL, -67}));
 }
 
 // ---------------------------------------------------------------------------
@@ -476,7 +468,7 @@ Generated generate(std::mt19937_64& rng) {
   int e = exponent + p - 18;
   if (e < -346) e = -346;
   if (e > 314) e = 314;
-  auto bits = testing::modelScale(m, e);
+  auto bits = exact::modelScale(m, e);
   if (bits && negative) *bits |= std::uint64_t{1} << 63;
   return {text, bits};
 }
@@ -600,10 +592,10 @@ TEST(ParseNumericField, NearlyPlainTextsTakeTheGeneralRules) {
 // The model reproduces the named results of the parse rules.
 TEST(ExactModel, ReproducesNamedCases) {
   // 8.3E26: M = 83 * 10^16, E = 9.
-  EXPECT_EQ(testing::modelScale(830000000000000000ULL, 9), std::optional<std::uint64_t>(0x4585747AB143E354ULL));
+  EXPECT_EQ(exact::modelScale(830000000000000000ULL, 9), std::optional<std::uint64_t>(0x4585747AB143E354ULL));
   // 2E308 overflows, 1.7976931E308 does not.
-  EXPECT_EQ(testing::modelScale(200000000000000000ULL, 291), std::nullopt);
-  EXPECT_NE(testing::modelScale(179769310000000000ULL, 291), std::nullopt);
+  EXPECT_EQ(exact::modelScale(200000000000000000ULL, 291), std::nullopt);
+  EXPECT_NE(exact::modelScale(179769310000000000ULL, 291), std::nullopt);
 }
 
 }  // namespace

@@ -6,22 +6,30 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/failure.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/bits.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
 
-struct Column { int first; int width; };
-const std::map<std::string, Column> kColumns = {
-    {"year", {48, 4}}, {"month", {53, 2}}, {"day", {56, 4}}, {"M", {61, 8}},   {"a", {70, 9}},
-    {"e", {80, 8}},    {"c1", {89, 8}},    {"c2", {98, 8}},  {"c3", {107, 8}}, {"s1", {116, 6}},
-    {"s2", {123, 5}},
+using support::bitsOf;
+
+// The fields by the short names of the rows below.
+const std::map<std::string, AsteroidField> kFieldOf = {
+    {"year", AsteroidField::epochYear},      {"month", AsteroidField::epochMonth},
+    {"day", AsteroidField::epochDay},        {"M", AsteroidField::meanAnomaly},
+    {"a", AsteroidField::semiMajorAxis},     {"e", AsteroidField::eccentricity},
+    {"c1", AsteroidField::copiedDouble1},    {"c2", AsteroidField::copiedDouble2},
+    {"c3", AsteroidField::copiedDouble3},    {"s1", AsteroidField::copiedSingle1},
+    {"s2", AsteroidField::copiedSingle2},
 };
 
 // A 127-column line named "Test line", epoch 2022-08-09.0, with each field
@@ -31,16 +39,11 @@ std::string makeLine(const std::map<std::string, std::string>& fields) {
                                             {"a", "1"},       {"e", "0.1"},    {"c1", "1"},     {"c2", "2"},
                                             {"c3", "3"},      {"s1", "4"},     {"s2", "0.15"}};
   for (const auto& [k, v] : fields) all[k] = v;
-  std::string line(127, ' ');
-  line.replace(0, 9, "Test line");
-  for (const auto& [k, v] : all) {
-    const Column c = kColumns.at(k);
-    line.replace(static_cast<std::size_t>(c.first - 1 + c.width) - v.size(), v.size(), v);
-  }
-  return line;
+  support::LineBuilder line;
+  line.at(1, "Test line");
+  for (const auto& [k, v] : all) line.right(kFieldOf.at(k), v);
+  return line.line();
 }
-
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 struct DerivedCase {
   const char* name;
@@ -82,9 +85,9 @@ TEST(OrbitDerivation, DerivedFieldsBitForBit) {
     LineValues values;
     convertLine(makeLine(c.fields), record, values);
     EXPECT_EQ(record.isElliptic, c.isElliptic);
-    EXPECT_EQ(bits(record.periodYears), c.periodYears);
-    EXPECT_EQ(bits(record.perihelionDistance), c.perihelionDistance);
-    EXPECT_EQ(bits(record.perihelionDay), c.perihelionDay);
+    EXPECT_EQ(bitsOf(record.periodYears), c.periodYears);
+    EXPECT_EQ(bitsOf(record.perihelionDistance), c.perihelionDistance);
+    EXPECT_EQ(bitsOf(record.perihelionDay), c.perihelionDay);
     EXPECT_EQ(record.perihelionMonth, c.perihelionMonth);
     EXPECT_EQ(record.perihelionYear, c.perihelionYear);
     EXPECT_EQ(record.kindCode[0], 'T');
@@ -130,12 +133,7 @@ TEST(OrbitDerivation, FaultsRaiseTheirKind) {
     SCOPED_TRACE(c.name);
     OrbitRecord record;
     LineValues values;
-    try {
-      convertLine(c.line, record, values);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.kind, c.kind);
-    }
+    EXPECT_EQ(support::failureOf([&] { convertLine(c.line, record, values); }), c.kind);
   }
 }
 
@@ -151,14 +149,7 @@ TEST(OrbitDerivation, AgreesWithPublishedValuesForTheFirstFour) {
       {"3 Juno ", 1.984724465915206, 4.36393318836476},
       {"4 Vesta ", 2.153183058247678, 3.63014950781103},
   };
-  std::ifstream in(std::string(ORBITRAX_FIXTURES) + "/asteroids.txt", std::ios::binary);
-  ASSERT_TRUE(in) << "shared asteroid list not found";
-  std::vector<std::string> lines;
-  for (std::string line; lines.size() < 4 && std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  ASSERT_EQ(lines.size(), 4u);
+  const std::vector<std::string> lines = support::fixtureLines(4);
   for (std::size_t i = 0; i < 4; ++i) {
     const Published& p = published[i];
     SCOPED_TRACE(p.prefix);

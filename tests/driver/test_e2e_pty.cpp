@@ -19,10 +19,14 @@
 #include <string>
 #include <thread>
 
-#include "e2e_support.hpp"
+#include "support/files.hpp"
+#include "support/run_converter.hpp"
 
-namespace orbitrax::e2e {
+namespace orbitrax {
 namespace {
+
+using support::converterBinary;
+using support::TempDir;
 
 using namespace std::chrono_literals;
 
@@ -75,7 +79,7 @@ TEST(E2ePty, FatalReportWaitsForOneKeyWithoutEchoAfterDiscardingTypeahead) {
     if (::dup2(slave, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
     ::close_range(3, ~0U, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::execl(ORBITRAX_BINARY, "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
+    ::execl(converterBinary(), "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Keys typed ahead, before the report's pause has ended: discarded.
@@ -125,7 +129,7 @@ TEST(E2ePty, NoKeyWaitWhenStdinIsNotATerminal) {
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
     ::close_range(3, ~0U, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::execl(ORBITRAX_BINARY, "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
+    ::execl(converterBinary(), "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -138,4 +142,4 @@ TEST(E2ePty, NoKeyWaitWhenStdinIsNotATerminal) {
 }
 
 }  // namespace
-}  // namespace orbitrax::e2e
+}  // namespace orbitrax

@@ -2,7 +2,9 @@
 // bytes, and a field failure ends the run through the read/write route.
 #include <gtest/gtest.h>
 
-#include "e2e_support.hpp"
+#include "support/console_texts.hpp"
+#include "support/files.hpp"
+#include "support/run_converter.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,13 +16,15 @@
 namespace orbitrax {
 namespace {
 
-const std::string kBanner = e2e::bannerText();
-const std::string kReadWriteFailure = e2e::crlf("Errore in lettura o scrittura di un file");
+using support::console::closingText;
+using support::console::kBanner;
+using support::console::kReadWriteFailure;
 
 std::string hexOf(std::string_view bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char b : bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
   }
@@ -67,14 +71,14 @@ const std::string kFullLine = lineOf("433 Eros (A898 PA)", "2022", "08", "9,50",
 
 TEST(FieldsEndToEnd, EveryFieldOfALineReachesItsRecordBytes) {
   ASSERT_EQ(kFullLine.size(), 127u);
-  e2e::TempDir dir;
+  support::TempDir dir;
   dir.write("EROS.TXT", kFullLine + "\r\n");
-  e2e::RunOptions o;
+  support::RunOptions o;
   o.args = {"EROS.TXT", "EROS.ATR"};
   o.cwd = dir.path();
-  const auto r = e2e::runOrbitrax(o);
+  const auto r = support::runConverter(o);
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.stdoutBytes, kBanner + e2e::closingText("EROS.ATR"));
+  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("EROS.ATR"));
   const std::string atr = dir.read("EROS.ATR");
   ASSERT_EQ(atr.size(), 101u);
   expectBytes(atr, 0, 2, hexOf("433 Eros (A898 PA)          "), "name");
@@ -94,12 +98,12 @@ void expectThirdLineFails(std::string_view failingLine, std::string_view what) {
   const std::string first = lineOf("1 Ceres (A801 AA)", "2022", "08", "9.00", "334.3272", "2.7666190", "0.078636",
                                    "73.53163", "80.26644", "10.58680", "3.3300", "0.120");
   const std::string second = kFullLine;
-  e2e::TempDir dir;
+  support::TempDir dir;
   dir.write("SKY.TXT", first + "\r\n" + second + "\r\n" + std::string(failingLine) + "\r\n" + first + "\r\n");
-  e2e::RunOptions o;
+  support::RunOptions o;
   o.args = {"SKY.TXT", "SKY.ATR"};
   o.cwd = dir.path();
-  const auto r = e2e::runOrbitrax(o);
+  const auto r = support::runConverter(o);
   EXPECT_EQ(r.exitStatus, 1) << what;
   EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << what;
   const std::string atr = dir.read("SKY.ATR");
@@ -131,16 +135,16 @@ TEST(FieldsEndToEnd, TypeMismatchOnTheThirdLine) {
 // against the records of the exact-rational reference model
 // (tests/reference/orbit_model.py), which shares no code with the converter.
 TEST(FieldsEndToEnd, AsteroidListGivesTheReferenceRecords) {
-  const std::string source = e2e::readFileBytes(std::string(ORBITRAX_FIXTURES) + "/asteroids.txt");
-  const std::string golden = e2e::readFileBytes(std::string(ORBITRAX_FIXTURES) + "/asteroids.atr");
+  const std::string source = support::readFileBytes(support::fixturePath("asteroids.txt"));
+  const std::string golden = support::readFileBytes(support::fixturePath("asteroids.atr"));
   ASSERT_EQ(golden.size(), 7098u * 101u);
-  e2e::TempDir dir;
+  support::TempDir dir;
   dir.write("AST.TXT", source);
-  e2e::RunOptions o;
+  support::RunOptions o;
   o.args = {"AST.TXT", "AST.ATR"};
   o.cwd = dir.path();
-  const auto r = e2e::runOrbitrax(o);
-  EXPECT_EQ(r.stdoutBytes, kBanner + e2e::closingText("AST.ATR"));
+  const auto r = support::runConverter(o);
+  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("AST.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
   const std::string atr = dir.read("AST.ATR");
   ASSERT_EQ(atr.size(), golden.size());
@@ -152,14 +156,14 @@ TEST(FieldsEndToEnd, AsteroidListGivesTheReferenceRecords) {
 // The sample list the README converts: its records are the first twenty of
 // the list above.
 TEST(FieldsEndToEnd, SampleListGivesTheReferenceRecords) {
-  const std::string golden = e2e::readFileBytes(std::string(ORBITRAX_FIXTURES) + "/asteroids.atr");
-  e2e::TempDir dir;
-  dir.write("sample.txt", e2e::readFileBytes(std::string(ORBITRAX_SOURCE_DIR) + "/examples/sample.txt"));
-  e2e::RunOptions o;
+  const std::string golden = support::readFileBytes(support::fixturePath("asteroids.atr"));
+  support::TempDir dir;
+  dir.write("sample.txt", support::readFileBytes(support::repositoryPath("examples/sample.txt")));
+  support::RunOptions o;
   o.args = {"sample.txt", "sample.atr"};
   o.cwd = dir.path();
-  const auto r = e2e::runOrbitrax(o);
-  EXPECT_EQ(r.stdoutBytes, kBanner + e2e::closingText("SAMPLE.ATR"));
+  const auto r = support::runConverter(o);
+  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SAMPLE.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(dir.read("sample.atr"), golden.substr(0, 20 * 101));
 }

@@ -8,34 +8,13 @@
 
 #include "common/failure.hpp"
 #include "driver/line_reader.hpp"
+#include "support/fake_byte_source.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
 
-// Hands out the bytes at most `step` at a time; optionally raises at an
-// offset instead of returning data.
-class FakeByteSource : public ByteSource {
- public:
-  FakeByteSource(std::string bytes, std::size_t step, std::size_t failAt = std::string::npos)
-      : bytes_(std::move(bytes)), step_(step), failAt_(failAt) {}
-  std::size_t readSome(std::uint8_t* buffer, std::size_t count) override {
-    if (pos_ == failAt_) raiseFailure(FailureKind::DeviceIoError);
-    std::size_t n = std::min({count, step_, bytes_.size() - pos_});
-    if (failAt_ != std::string::npos && pos_ < failAt_) n = std::min(n, failAt_ - pos_);
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    ++calls_;
-    return n;
-  }
-  std::size_t pos() const { return pos_; }
-
- private:
-  std::string bytes_;
-  std::size_t step_;
-  std::size_t failAt_;
-  std::size_t pos_ = 0;
-  int calls_ = 0;
-};
+using support::FakeByteSource;
 
 struct Line {
   std::string kept;
@@ -262,7 +241,7 @@ TEST(LineReader, RandomInputsFollowTheContract) {
     std::string bytes;
     const std::size_t size = rng() % 6000;
     while (bytes.size() < size) {
-      const unsigned r = rng() % 1000;
+      const auto r = static_cast<unsigned>(rng() % 1000);
       if (r < 8) bytes += '\r';
       else if (r < 14) bytes += '\n';
       else if (r < 20) bytes += '\0';
@@ -281,12 +260,7 @@ TEST(LineReader, ReadErrorRaises) {
   LineReader reader(source, 2);
   ASSERT_FALSE(reader.sourceAtEnd());
   EXPECT_EQ(reader.readSourceLine(), "AB");
-  try {
-    (void)reader.sourceAtEnd();
-    FAIL() << "no failure raised";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.kind, FailureKind::DeviceIoError);
-  }
+  EXPECT_EQ(support::failureOf([&] { (void)reader.sourceAtEnd(); }), FailureKind::DeviceIoError);
 }
 
 }  // namespace

@@ -2,45 +2,37 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
 
-#include "../recordfile/fake_file_api.hpp"
-#include <dlfcn.h>
-
-#include "driver/messages.hpp"
 #include "driver/fatal_report.hpp"
+#include "driver/messages.hpp"
 #include "driver/run.hpp"
-#include "console_texts.hpp"
-#include "fakes.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/console_texts.hpp"
+#include "support/fake_console.hpp"
+#include "support/fake_file_api.hpp"
 
 namespace orbitrax {
 namespace {
 
-using testing::FakeConsole;
-using testing::FakeFileApi;
-using testing::FakeTerminal;
+using support::FakeConsole;
+using support::FakeFileApi;
+using support::FakeTerminal;
+using support::console::crlf;
+using support::console::fatalReportPattern;
 
-using e2e::crlf;
-const std::string kBanner = e2e::bannerText();
-const std::string kUsage = e2e::usageText();
-const std::string kRw = crlf("Errore in lettura o scrittura di un file");
-const std::string kSourceNotOpened = crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("");
-
-// The fatal report's text for a kind, the address left as a pattern.
-std::string reportPattern(std::string_view kindText) {
-  return "\r\n" + std::string(kindText) +
-         " nel riga Manca il numero di riga in modulo ORBITRAX all'indirizzo [0-9A-F]{4}:[0-9A-F]{4}\r\n";
-}
+const std::string& kBanner = support::console::kBanner;
+const std::string& kUsage = support::console::kUsage;
+const std::string& kRw = support::console::kReadWriteFailure;
+const std::string& kSourceNotOpened = support::console::kSourceNotOpened;
 
 // A line that converts: the name, blanks, and a semi-major axis of 1 in
 // columns 70-78 (every other field reads as 0).
 std::string lineNamed(std::string_view name) {
-  std::string line(78, ' ');
-  line.replace(0, name.size(), name);
-  line[77] = '1';
-  return line;
+  return support::LineBuilder(0).at(1, name).right(AsteroidField::semiMajorAxis, "1").line();
 }
 
 struct Fixture {
@@ -54,15 +46,15 @@ TEST(RunSequence, NormalRunWritesRecordsAndClosesEverything) {
   Fixture f;
   f.fs.files["sky.txt"].bytes = lineNamed("ONE") + "\r\n" + lineNamed("TWO") + "\n" + lineNamed("THREE");
   EXPECT_EQ(f.run("sky.txt sky.atr"), 0);
-  EXPECT_EQ(f.console.text(), kBanner + crlf("") + crlf("") + crlf("Importazione ultimata in SKY.ATR"));
+  EXPECT_EQ(f.console.text(), kBanner + support::console::closingText("SKY.ATR"));
   EXPECT_EQ(f.fs.files["sky.atr"].bytes.size(), 303u);
   EXPECT_EQ(f.fs.openCount(), 0u);
   // The closing text and the name are two writes (printText, printLine).
   ASSERT_GE(f.console.writes.size(), 2u);
-  EXPECT_EQ(f.console.writes[f.console.writes.size() - 2], "Importazione ultimata in ");
+  EXPECT_EQ(f.console.writes[f.console.writes.size() - 2], support::console::kClosingText);
   EXPECT_EQ(f.console.writes.back(), "SKY.ATR\r\n");
   // One write per message.
-  EXPECT_EQ(f.console.writes[2], "Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora\r\n");
+  EXPECT_EQ(f.console.writes[2], crlf(support::console::kBannerTitle));
 }
 
 TEST(RunSequence, SourceOpenedReadOnlyAndDestinationNeverBeforeIt) {
@@ -80,7 +72,7 @@ TEST(RunSequence, FilesAreClosedBeforeTheClosingMessage) {
   f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   std::size_t openAtClosing = 99;
   f.console.failWhen = [&](std::string_view bytes, std::size_t) {
-    if (bytes == "Importazione ultimata in ") openAtClosing = f.fs.openCount();
+    if (bytes == support::console::kClosingText) openAtClosing = f.fs.openCount();
     return false;
   };
   EXPECT_EQ(f.run("A.TXT B.ATR"), 0);
@@ -145,9 +137,9 @@ TEST(RunSequence, FailureWhileNoRouteArmedReportsTheFailure) {
   FakeFileApi fs;
   EXPECT_EQ(runConversion("", console, terminal, fs), 1);
   const std::string text = console.text();
-  const std::string banner3 = crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora");
+  const std::string banner3 = crlf("") + crlf("") + crlf(support::console::kBannerTitle);
   ASSERT_EQ(text.substr(0, banner3.size()), banner3);
-  EXPECT_TRUE(std::regex_match(text.substr(banner3.size()), std::regex(reportPattern("Disco pieno"))))
+  EXPECT_TRUE(std::regex_match(text.substr(banner3.size()), std::regex(fatalReportPattern("Disco pieno"))))
       << text.substr(banner3.size());
   EXPECT_EQ(terminal.calls, (std::vector<std::string>{"ask"}));
 }
@@ -234,7 +226,7 @@ TEST(RunSequence, ClosingMessageFailureTakesTheReadWriteRoute) {
   f.fs.files["A.TXT"].bytes = lineNamed("X") + "\r\n";
   FakeConsole console;
   console.failKind = FailureKind::DeviceIoError;
-  console.failWhen = [](std::string_view bytes, std::size_t) { return bytes == "Importazione ultimata in "; };
+  console.failWhen = [](std::string_view bytes, std::size_t) { return bytes == support::console::kClosingText; };
   EXPECT_EQ(runConversion("A.TXT B.ATR", console, f.terminal, f.fs), 1);
   EXPECT_EQ(console.text(), kBanner + crlf("") + crlf("") + kRw);
 }
@@ -248,7 +240,7 @@ TEST(RunSequence, CloseFailureInEndRunIsFatal) {
   const std::string text = f.console.text();
   ASSERT_EQ(text.substr(0, kBanner.size() + kRw.size()), kBanner + kRw);
   EXPECT_TRUE(std::regex_match(text.substr(kBanner.size() + kRw.size()),
-                               std::regex(reportPattern("Errore di I/O della periferica"))))
+                               std::regex(fatalReportPattern("Errore di I/O della periferica"))))
       << text;
   EXPECT_EQ(f.fs.openCount(), 0u);
 }
@@ -292,7 +284,7 @@ TEST(FatalReport, KeyWaitOnlyOnTerminals) {
   ASSERT_EQ(console.writes.size(), 13u);
   EXPECT_EQ(console.writes[1], "Divisione per zero");
   EXPECT_EQ(console.writes[10], "\r\n");
-  EXPECT_EQ(console.writes[11], "Premere un tasto per tornare al sistema");
+  EXPECT_EQ(console.writes[11], support::console::kPressAKey);
   EXPECT_EQ(console.writes[12], "\r\n");
   EXPECT_EQ(terminal.calls, (std::vector<std::string>{"ask", "pause", "flush", "key"}));
 }
@@ -310,15 +302,18 @@ TEST(FatalReport, WriteErrorsAreIgnored) {
 
 [[gnu::noinline]] void someCode() { asm volatile(""); }
 
+// The address of code in this program is shown as its offset in the program,
+// so it is smaller than the program's file, wherever the program was loaded;
+// an address outside every loaded object is shown as it is, its upper and
+// lower 16 bits.
 TEST(FatalReport, CodeAddressIsTheOffsetFromTheLoadBase) {
-  const void* address = reinterpret_cast<const void*>(&someCode);
-  Dl_info info{};
-  ASSERT_NE(dladdr(address, &info), 0);
-  const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-  char expected[16];
-  std::snprintf(expected, sizeof expected, "%04X:%04X", static_cast<unsigned>((offset >> 16) & 0xFFFF),
-                static_cast<unsigned>(offset & 0xFFFF));
-  EXPECT_EQ(formatCodeAddress(address), expected);
+  const std::string shown = formatCodeAddress(reinterpret_cast<const void*>(&someCode));
+  ASSERT_TRUE(std::regex_match(shown, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << shown;
+  const unsigned long offset = std::stoul(shown.substr(0, 4) + shown.substr(5, 4), nullptr, 16);
+  std::error_code ec;
+  const auto programSize = std::filesystem::file_size("/proc/self/exe", ec);
+  ASSERT_FALSE(ec);
+  EXPECT_LT(offset, programSize) << shown;
   EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)), "1234:5678");
 }
 

@@ -1,5 +1,6 @@
-// Support for the fault-injection tests: real asteroid lines, a small tmpfs
-// medium, and a FIFO source fed from a thread while the converter runs.
+// Support for the fault-injection tests: a small tmpfs medium, and a FIFO
+// source fed from a thread while the converter runs; and the names of the
+// test support they use.
 #pragma once
 
 #include <fcntl.h>
@@ -18,52 +19,33 @@
 #include <thread>
 #include <vector>
 
-#include "../driver/e2e_support.hpp"
-#include "../driver/expected_records.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/console_texts.hpp"
+#include "support/expected_records.hpp"
+#include "support/files.hpp"
+#include "support/run_converter.hpp"
 
 namespace orbitrax::faults {
 
-using e2e::bannerText;
-using e2e::closingText;
-using e2e::crlf;
-using e2e::RunOptions;
-using e2e::RunResult;
-using e2e::TempDir;
+using support::expectedRecord;
+using support::expectRecordsFor;
+using support::firstOf;
+using support::fixtureLines;
+using support::joinedLines;
+using support::RunOptions;
+using support::RunResult;
+using support::runConverter;
+using support::runIn;
+using support::TempDir;
+using support::console::closingText;
+using support::console::crlf;
+using support::console::kBanner;
+using support::console::kReadWriteFailure;
+using support::console::kSourceNotOpened;
+using support::console::kUsage;
 
-inline const std::string kReadWriteFailure = crlf("Errore in lettura o scrittura di un file");
-inline const std::string kSourceNotOpened =
-    crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("");
-
-// The first `count` lines of the real asteroid list (127 bytes each).
-inline std::vector<std::string> asteroidLines(std::size_t count) {
-  static const std::string text = e2e::readFileBytes(std::string(ORBITRAX_SOURCE_DIR) + "/tests/fixtures/asteroids.txt");
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (lines.size() < count) {
-    const auto end = text.find("\r\n", pos);
-    if (end == std::string::npos) throw std::runtime_error("asteroids.txt has too few lines");
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
-inline std::string joinedCrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
-  return text;
-}
-
-inline std::vector<std::string> firstOf(const std::vector<std::string>& lines, std::size_t n) {
-  return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
-inline RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
-  RunOptions o;
-  o.args = std::move(args);
-  o.cwd = dir.path();
-  return e2e::runOrbitrax(o);
-}
+// An older destination, longer than anything the fault runs write.
+inline const std::string kPriorDestination(20 * 101 + 7, '\xEE');
 
 // A tmpfs of `bytes` (whole pages) mounted on a fresh directory, unmounted at
 // the end. Needs root (CAP_SYS_ADMIN); mounted() is false where it cannot be

@@ -12,7 +12,6 @@
 namespace orbitrax::faults {
 namespace {
 
-using e2e::expectRecordsFor;
 
 const std::string kPrior(404, '\xEE');
 
@@ -26,7 +25,7 @@ TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
   for (const Case c : {Case{"stdout closed", true}, Case{"stdout is /dev/full", false}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("SKY.TXT", joinedCrLf(asteroidLines(3)));
+    dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
     dir.write("OLD.ATR", kPrior);
     for (const char* destination : {"OLD.ATR", "NEW.ATR"}) {
       RunOptions o;
@@ -34,7 +33,7 @@ TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
       o.cwd = dir.path();
       o.stdoutClosed = c.closed;
       o.stdoutToDevFull = !c.closed;
-      const auto r = e2e::runOrbitrax(o);
+      const auto r = runConverter(o);
       EXPECT_EQ(r.termSignal, 0) << destination;
       EXPECT_EQ(r.exitStatus, 1) << destination;
     }
@@ -50,7 +49,7 @@ TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
 // semi-major axis: a division by zero). The route's own message then fails
 // too, which ends in the fatal report; its writes find no room either.
 TEST(ConsoleFault, StdoutFillingUpAtTheLastMessageKeepsTheRecords) {
-  const auto lines = asteroidLines(5);
+  const auto lines = fixtureLines(5);
   const std::string unconvertible = lines[4].substr(0, 60);
   struct Case {
     const char* what;
@@ -66,19 +65,19 @@ TEST(ConsoleFault, StdoutFillingUpAtTheLastMessageKeepsTheRecords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.write("SKY.TXT", joinedCrLf(c.source));
+    dir.write("SKY.TXT", joinedLines(c.source));
     const std::string filler(2000, 'c');
     dir.write("console", filler);
-    const std::size_t room = bannerText().size() + c.printed.size();
+    const std::size_t room = kBanner.size() + c.printed.size();
     RunOptions o;
     o.args = {"SKY.TXT", "SKY.ATR"};
     o.cwd = dir.path();
     o.stdoutPath = dir.file("console");
     o.fileSizeLimit = filler.size() + room;
-    const auto r = e2e::runOrbitrax(o);
+    const auto r = runConverter(o);
     EXPECT_EQ(r.termSignal, 0);
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(dir.read("console"), filler + bannerText() + c.printed);
+    EXPECT_EQ(dir.read("console"), filler + kBanner + c.printed);
     expectRecordsFor(dir.read("SKY.ATR"), firstOf(c.source, c.kept));
   }
 }
@@ -88,19 +87,19 @@ TEST(ConsoleFault, StdoutFillingUpAtTheLastMessageKeepsTheRecords) {
 // destination is refused before it is cut; the file keeps what it held and
 // gets only the console text that the redirection asked for.
 TEST(ConsoleFault, StdoutIntoTheDestinationIsRefused) {
-  const auto lines = asteroidLines(3);
+  const auto lines = fixtureLines(3);
   for (const std::string& before : {std::string(), kPrior}) {
     SCOPED_TRACE(before.empty() ? "new (>)" : "appended to (>>)");
     TempDir dir;
-    dir.write("SKY.TXT", joinedCrLf(lines));
+    dir.write("SKY.TXT", joinedLines(lines));
     dir.write("SKY.ATR", before);
     RunOptions o;
     o.args = {"SKY.TXT", "SKY.ATR"};
     o.cwd = dir.path();
     o.stdoutPath = dir.file("SKY.ATR");
-    const auto r = e2e::runOrbitrax(o);
+    const auto r = runConverter(o);
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(dir.read("SKY.ATR"), before + bannerText() + kReadWriteFailure);
+    EXPECT_EQ(dir.read("SKY.ATR"), before + kBanner + kReadWriteFailure);
   }
 }
 

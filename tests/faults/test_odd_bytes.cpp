@@ -15,12 +15,11 @@
 #include "conversion/line_conversion.hpp"
 #include "conversion/numeric_text.hpp"
 #include "fault_support.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax::faults {
 namespace {
 
-using e2e::expectedRecord;
-using e2e::expectRecordsFor;
 
 std::string bytes(std::initializer_list<std::string_view> parts) {
   std::string s;
@@ -29,15 +28,7 @@ std::string bytes(std::initializer_list<std::string_view> parts) {
 }
 const std::string kNul(1, '\0');
 
-const char* kindName(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::Overflow: return "Overflow";
-    case FailureKind::TypeMismatch: return "TypeMismatch";
-    case FailureKind::DivisionByZero: return "DivisionByZero";
-    case FailureKind::IllegalFunctionCall: return "IllegalFunctionCall";
-    default: return "another kind";
-  }
-}
+using support::kindName;
 
 // What a run over these lines must leave: the record of every line up to the
 // first one that cannot be converted, and whether the run got through.
@@ -65,7 +56,7 @@ void expectRunOver(const std::string& sourceBytes, const ExpectedRun& expected) 
   dir.write("SKY.TXT", sourceBytes);
   const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
   EXPECT_EQ(r.termSignal, 0);
-  EXPECT_EQ(r.stdoutBytes, bannerText() + (expected.completes ? closingText("SKY.ATR") : kReadWriteFailure));
+  EXPECT_EQ(r.stdoutBytes, kBanner + (expected.completes ? closingText("SKY.ATR") : kReadWriteFailure));
   EXPECT_EQ(r.exitStatus, expected.completes ? 0 : 1);
   const std::string atr = dir.read("SKY.ATR");
   EXPECT_EQ(atr.size(), expected.records.size());
@@ -75,7 +66,7 @@ void expectRunOver(const std::string& sourceBytes, const ExpectedRun& expected) 
 // ---- 0x1A and NULs ----
 
 TEST(OddBytes, CtrlZAndNulsInOddPlaces) {
-  const auto l = asteroidLines(3);
+  const auto l = fixtureLines(3);
   struct Case {
     const char* what;
     std::string source;
@@ -120,7 +111,7 @@ TEST(OddBytes, GigabyteLine) {
   ASSERT_EQ(::statvfs(dir.path().c_str(), &fs), 0);
   if (static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < 3ULL << 30)
     GTEST_SKIP() << "less than 3 GB free for the 1 GB line";
-  const auto l = asteroidLines(2);
+  const auto l = fixtureLines(2);
   {
     std::string block;
     while (block.size() < (1u << 20)) {
@@ -136,7 +127,7 @@ TEST(OddBytes, GigabyteLine) {
     ASSERT_EQ(std::fclose(f), 0);
   }
   const auto r = runIn(dir, {"BIG.TXT", "BIG.ATR"});
-  EXPECT_EQ(r.stdoutBytes, bannerText() + closingText("BIG.ATR"));
+  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("BIG.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
   expectRecordsFor(dir.read("BIG.ATR"), {l[0], l[1]});
 }
@@ -146,7 +137,7 @@ TEST(OddBytes, GigabyteLine) {
 // a semi-major axis of 0 is a division by zero in the mean daily motion.
 // The same commas after a whole asteroid line lie beyond column 127.
 TEST(OddBytes, HundredThousandCommas) {
-  const auto l = asteroidLines(2);
+  const auto l = fixtureLines(2);
   const std::string commas(100000, ',');
   OrbitRecord record{};
   LineValues values{};
@@ -189,13 +180,10 @@ const Field* fieldAt(std::size_t column) {
 }
 
 std::optional<FailureKind> parseFailure(std::string_view text, bool single) {
-  try {
+  return support::failureOf([&] {
     const double v = parseNumericField(text);
     if (single) holdAsSingle(v);
-  } catch (const Failure& f) {
-    return f.kind;
-  }
-  return std::nullopt;
+  });
 }
 
 struct Outcome {
@@ -235,7 +223,7 @@ struct ByteCase {
 };
 
 std::vector<ByteCase> everyByteInEveryColumn() {
-  const std::string base = asteroidLines(1)[0];
+  const std::string base = fixtureLines(1)[0];
   std::vector<ByteCase> cases;
   for (std::size_t column = 1; column <= 128; ++column)
     for (int b = 0; b < 256; ++b) {
@@ -251,7 +239,7 @@ std::vector<ByteCase> everyByteInEveryColumn() {
 bool isLineStructure(int b) { return b == '\r' || b == '\n' || b == 0 || b == 0x1A; }
 
 TEST(EveryByteValue, EveryColumnThroughTheLineConversion) {
-  const std::string baseRecord = expectedRecord(asteroidLines(1)[0]);
+  const std::string baseRecord = expectedRecord(fixtureLines(1)[0]);
   std::map<std::string, int> tally;
   for (const auto& c : everyByteInEveryColumn()) {
     SCOPED_TRACE("column " + std::to_string(c.column) + ", byte " + std::to_string(c.byte));
@@ -285,7 +273,7 @@ TEST(EveryByteValue, EveryColumnThroughTheLineConversion) {
         ASSERT_EQ(r.substr(range.first, range.second), want) << "copied field at column " << first;
       }
     }
-    ++tally[o.record ? "converts" : kindName(*o.failure)];
+    ++tally[o.record ? "converts" : std::string(kindName(*o.failure))];
   }
   for (const auto& [what, count] : tally) std::printf("  %s: %d of 32768 (column, byte) cases\n", what.c_str(), count);
 }
@@ -308,7 +296,7 @@ TEST(EveryByteValue, ConvertibleLinesInOneRun) {
 // One run per failure kind met above: the failing line comes after two good
 // ones, which stay whole; the line after it is never converted.
 TEST(EveryByteValue, OneRunPerFailureKind) {
-  const auto l = asteroidLines(3);
+  const auto l = fixtureLines(3);
   std::map<FailureKind, std::string> firstFailing;
   for (const auto& c : everyByteInEveryColumn())
     if (c.outcome.failure && !isLineStructure(c.byte) && !firstFailing.count(*c.outcome.failure))
@@ -328,7 +316,7 @@ TEST(EveryByteValue, OneRunPerFailureKind) {
 // dropped (the columns after it move left by one), CR and LF cut the line in
 // two, 0x1A ends the data there.
 TEST(EveryByteValue, LineStructureBytesInFieldColumns) {
-  const auto l = asteroidLines(2);
+  const auto l = fixtureLines(2);
   for (const std::size_t column : {48u, 75u, 100u, 127u}) {
     for (const char b : {'\0', '\r', '\n', '\x1A'}) {
       SCOPED_TRACE("column " + std::to_string(column) + ", byte " + std::to_string(static_cast<int>(b)));

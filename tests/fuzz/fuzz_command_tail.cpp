@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "../driver/console_texts.hpp"
-#include "../driver/fakes.hpp"
-#include "../recordfile/fake_file_api.hpp"
 #include "driver/command_tail.hpp"
 #include "driver/run.hpp"
+#include "support/console_texts.hpp"
+#include "support/fake_console.hpp"
+#include "support/fake_file_api.hpp"
 
 namespace {
 
@@ -27,9 +27,9 @@ namespace {
   std::abort();
 }
 
-using orbitrax::e2e::crlf;
-const std::string kBanner = orbitrax::e2e::bannerText();
-const std::string kUsage = orbitrax::e2e::usageText();
+using orbitrax::support::console::crlf;
+const std::string kBanner = orbitrax::support::console::kBanner;
+const std::string kUsage = orbitrax::support::console::kUsage;
 const std::string kEndings[] = {
     kBanner + crlf("Mancano i due nomi dei file di ingresso e di uscita!") + kUsage,
     kBanner + crlf("Manca un argomento!") + kUsage,
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (capitalised[j] != upper(typed[j])) fail("capitalised is not the typed word in capitals");
   }
 
-  orbitrax::testing::FakeConsole console;
-  orbitrax::testing::FakeTerminal terminal;
-  orbitrax::testing::FakeFileApi fs;
+  orbitrax::support::FakeConsole console;
+  orbitrax::support::FakeTerminal terminal;
+  orbitrax::support::FakeFileApi fs;
   if (orbitrax::runConversion(tail, console, terminal, fs) != 2) fail("exit status is not 2");
   if (!fs.files.empty()) fail("a file was created");
   const std::string text = console.text();

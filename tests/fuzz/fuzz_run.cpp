@@ -28,21 +28,22 @@
 #include <string_view>
 #include <vector>
 
-#include "../driver/fakes.hpp"
-#include "../recordfile/fake_file_api.hpp"
 #include "common/failure.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "driver/byte_source.hpp"
 #include "driver/line_reader.hpp"
 #include "driver/run.hpp"
+#include "support/console_texts.hpp"
+#include "support/fake_console.hpp"
+#include "support/fake_file_api.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
 
-using orbitrax::testing::FakeConsole;
-using orbitrax::testing::FakeFileApi;
-using orbitrax::testing::FakeTerminal;
+using orbitrax::support::FakeConsole;
+using orbitrax::support::FakeFileApi;
+using orbitrax::support::FakeTerminal;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz_run: %s\n", what);

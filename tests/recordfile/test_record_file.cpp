@@ -1,26 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "common/failure.hpp"
-#include "fake_file_api.hpp"
 #include "recordfile/record_file.hpp"
+#include "support/failures.hpp"
+#include "support/fake_file_api.hpp"
 
 namespace orbitrax {
 namespace {
 
-using testing::FakeFileApi;
-
-FailureKind kindOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.kind;
-  }
-  ADD_FAILURE() << "no failure raised";
-  return FailureKind::InternalError;
-}
+using support::FakeFileApi;
+using support::failureOf;
 
 OrbitRecord recordNamed(const char* name) {
   OrbitRecord r{};
@@ -36,58 +29,50 @@ std::string encoded(const OrbitRecord& r) {
 }
 
 TEST(RefuseRecordFileName, Table) {
+  constexpr std::optional<FailureKind> kAccepted;
+  constexpr std::optional<FailureKind> kBadName = FailureKind::BadFileName;
   struct Case {
     std::string name;
-    bool refused;
-    FailureKind kind;
+    std::optional<FailureKind> refusal;
   };
   const Case cases[] = {
-      {"SKY.ATR", false, {}},
-      {"C:SKY.ATR", false, {}},
-      {"C:\\DIR\\X.ATR", false, {}},
-      {"../X.ATR", false, {}},
-      {"SKY ATR", false, {}},
-      {"CON.ATR", false, {}},           // only a device word with ':' in place 5
-      {"COM1.ATR", false, {}},
-      {"COM3:.ATR", false, {}},         // no device word... but ':' in place 5
-      {"A+B.ATR", true, FailureKind::BadFileName},
-      {"A,B.ATR", true, FailureKind::BadFileName},
-      {"A;B.ATR", true, FailureKind::BadFileName},
-      {"A<B.ATR", true, FailureKind::BadFileName},
-      {"A=B.ATR", true, FailureKind::BadFileName},
-      {"A>B.ATR", true, FailureKind::BadFileName},
-      {"A[B.ATR", true, FailureKind::BadFileName},
-      {"A]B.ATR", true, FailureKind::BadFileName},
-      {"A|B.ATR", true, FailureKind::BadFileName},
-      {"A*.ATR", true, FailureKind::BadFileName},
-      {"A?.ATR", true, FailureKind::BadFileName},
-      {"A\"B.ATR", true, FailureKind::BadFileName},
-      {"A\x1F.ATR", true, FailureKind::BadFileName},
-      {std::string("A\x01.ATR"), true, FailureKind::BadFileName},
-      {":X.ATR", true, FailureKind::BadFileName},
-      {"AB:.ATR", true, FailureKind::BadFileName},
-      {"C::X.ATR", true, FailureKind::BadFileName},
-      {"\xE0.ATR", false, {}},          // bytes 0x80 and above are not refused
+      {"SKY.ATR", kAccepted},
+      {"C:SKY.ATR", kAccepted},
+      {"C:\\DIR\\X.ATR", kAccepted},
+      {"../X.ATR", kAccepted},
+      {"SKY ATR", kAccepted},
+      {"CON.ATR", kAccepted},           // only a device word with ':' in place 5
+      {"COM1.ATR", kAccepted},
+      {"COM3:.ATR", kBadName},          // no device word, so its ':' in place 5 breaks the colon rule
+      {"A+B.ATR", kBadName},
+      {"A,B.ATR", kBadName},
+      {"A;B.ATR", kBadName},
+      {"A<B.ATR", kBadName},
+      {"A=B.ATR", kBadName},
+      {"A>B.ATR", kBadName},
+      {"A[B.ATR", kBadName},
+      {"A]B.ATR", kBadName},
+      {"A|B.ATR", kBadName},
+      {"A*.ATR", kBadName},
+      {"A?.ATR", kBadName},
+      {"A\"B.ATR", kBadName},
+      {"A\x1F.ATR", kBadName},
+      {std::string("A\x01.ATR"), kBadName},
+      {":X.ATR", kBadName},
+      {"AB:.ATR", kBadName},
+      {"C::X.ATR", kBadName},
+      {"\xE0.ATR", kAccepted},          // bytes 0x80 and above are not refused
   };
-  for (const auto& c : cases) {
-    if (c.name == "COM3:.ATR") {
-      EXPECT_EQ(kindOf([&] { refuseRecordFileName(c.name); }), FailureKind::BadFileName);
-      continue;
-    }
-    if (c.refused)
-      EXPECT_EQ(kindOf([&] { refuseRecordFileName(c.name); }), c.kind) << c.name;
-    else
-      EXPECT_NO_THROW(refuseRecordFileName(c.name)) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(failureOf([&] { refuseRecordFileName(c.name); }), c.refusal) << c.name;
 }
 
 TEST(RefuseRecordFileName, DeviceWordsAnyCase) {
   for (const char* word : {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE", "cons",
                            "Lpt3", "pIpE"}) {
-    EXPECT_EQ(kindOf([&] { refuseRecordFileName(std::string(word) + ":X.ATR"); }),
+    EXPECT_EQ(failureOf([&] { refuseRecordFileName(std::string(word) + ":X.ATR"); }),
               FailureKind::DeviceUnavailable)
         << word;
-    EXPECT_EQ(kindOf([&] { refuseRecordFileName(std::string(word) + ":"); }), FailureKind::DeviceUnavailable)
+    EXPECT_EQ(failureOf([&] { refuseRecordFileName(std::string(word) + ":"); }), FailureKind::DeviceUnavailable)
         << word;
   }
 }
@@ -112,7 +97,7 @@ TEST(OrbitRecordFile, OpenUsesTheTypedNameAndTestsTheCapitalised) {
   EXPECT_TRUE(fs.files.count("sky.atr"));
   EXPECT_FALSE(fs.files.count("SKY.ATR"));
   OrbitRecordFile g(fs);
-  EXPECT_EQ(kindOf([&] { g.openRecordFile("com1:.atr", "COM1:.ATR"); }), FailureKind::DeviceUnavailable);
+  EXPECT_EQ(failureOf([&] { g.openRecordFile("com1:.atr", "COM1:.ATR"); }), FailureKind::DeviceUnavailable);
   EXPECT_FALSE(g.isOpen());
 }
 
@@ -128,7 +113,7 @@ TEST(OrbitRecordFile, WriteOnlyFallbackButNoReadOnlyFallback) {
   fs.log.clear();
   fs.files["RO.ATR"] = {std::string(50, 'x'), false, true, false};
   OrbitRecordFile g(fs);
-  EXPECT_EQ(kindOf([&] { g.openRecordFile("RO.ATR", "RO.ATR"); }), FailureKind::AccessDenied);
+  EXPECT_EQ(failureOf([&] { g.openRecordFile("RO.ATR", "RO.ATR"); }), FailureKind::AccessDenied);
   EXPECT_FALSE(g.isOpen());
   EXPECT_EQ(fs.files["RO.ATR"].bytes, std::string(50, 'x'));
   EXPECT_EQ(fs.log, (std::vector<std::string>{"open RO.ATR RDWR|CREAT", "open RO.ATR WRONLY"}));
@@ -138,10 +123,10 @@ TEST(OrbitRecordFile, OpenFailuresRaiseTheErrnoKind) {
   FakeFileApi fs;
   fs.files["DIR.ATR"].directory = true;
   OrbitRecordFile f(fs);
-  EXPECT_EQ(kindOf([&] { f.openRecordFile("DIR.ATR", "DIR.ATR"); }), FailureKind::AccessDenied);
-  EXPECT_EQ(kindOf([&] { f.openRecordFile("NO/X.ATR", "NO/X.ATR"); }), FailureKind::FileNotFound);
+  EXPECT_EQ(failureOf([&] { f.openRecordFile("DIR.ATR", "DIR.ATR"); }), FailureKind::AccessDenied);
+  EXPECT_EQ(failureOf([&] { f.openRecordFile("NO/X.ATR", "NO/X.ATR"); }), FailureKind::FileNotFound);
   fs.openError = [](const std::string&, int) { return EMFILE; };
-  EXPECT_EQ(kindOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::TooManyOpenFiles);
+  EXPECT_EQ(failureOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::TooManyOpenFiles);
   EXPECT_FALSE(f.isOpen());
   EXPECT_EQ(fs.openCount(), 0u);
 }
@@ -151,7 +136,7 @@ TEST(OrbitRecordFile, FailingTruncateFailsTheOpenAndCloses) {
   FakeFileApi fs;
   fs.ftruncateErrno = EINVAL;
   OrbitRecordFile f(fs);
-  EXPECT_EQ(kindOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::BadFileName);
+  EXPECT_EQ(failureOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::BadFileName);
   EXPECT_FALSE(f.isOpen());
   EXPECT_EQ(fs.openCount(), 0u);
 }
@@ -182,7 +167,7 @@ TEST(OrbitRecordFile, ShortWriteCutsBackClosesAndRaises) {
   f.writeNextRecord(recordNamed("TWO"));
   fs.pwriteAccept = 48;
   fs.log.clear();
-  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("THREE")); }), FailureKind::DiskFull);
+  EXPECT_EQ(failureOf([&] { f.writeNextRecord(recordNamed("THREE")); }), FailureKind::DiskFull);
   EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @202", "ftruncate 202", "close X.ATR"}));
   EXPECT_EQ(fs.files["X.ATR"].bytes, encoded(recordNamed("ONE")) + encoded(recordNamed("TWO")));
   EXPECT_FALSE(f.isOpen());
@@ -194,7 +179,7 @@ TEST(OrbitRecordFile, ZeroByteWriteIsAShortWrite) {
   OrbitRecordFile f(fs);
   f.openRecordFile("X.ATR", "X.ATR");
   fs.pwriteAccept = 0;
-  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
+  EXPECT_EQ(failureOf([&] { f.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
   EXPECT_EQ(fs.files["X.ATR"].bytes, "");
   EXPECT_FALSE(f.isOpen());
 }
@@ -206,13 +191,13 @@ TEST(OrbitRecordFile, FailedWriteRaisesTheErrnoKindAndCloses) {
   f.writeNextRecord(recordNamed("ONE"));
   fs.pwriteErrno = EIO;
   fs.log.clear();
-  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("TWO")); }), FailureKind::DeviceIoError);
+  EXPECT_EQ(failureOf([&] { f.writeNextRecord(recordNamed("TWO")); }), FailureKind::DeviceIoError);
   EXPECT_EQ(fs.log, (std::vector<std::string>{"pwrite 101 @101", "ftruncate 101", "close X.ATR"}));
   EXPECT_FALSE(f.isOpen());
   fs.pwriteErrno = EFBIG;
   OrbitRecordFile g(fs);
   g.openRecordFile("Y.ATR", "Y.ATR");
-  EXPECT_EQ(kindOf([&] { g.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
+  EXPECT_EQ(failureOf([&] { g.writeNextRecord(recordNamed("ONE")); }), FailureKind::DiskFull);
 }
 
 // Every record up to the last whose offset (n - 1) x 101 fits in 32 bits
@@ -242,7 +227,7 @@ TEST(OrbitRecordFile, OffsetMustFitIn32Bits) {
   EXPECT_EQ(fs.lastCount, 101u);
   EXPECT_EQ(static_cast<std::uint64_t>(fs.lastOffset), (last - 1) * 101);
   EXPECT_EQ(f.nextRecordNumber(), last + 1);
-  EXPECT_EQ(kindOf([&] { f.writeNextRecord(recordNamed("BEYOND")); }), FailureKind::BadRecordNumber);
+  EXPECT_EQ(failureOf([&] { f.writeNextRecord(recordNamed("BEYOND")); }), FailureKind::BadRecordNumber);
   EXPECT_EQ(fs.writes, last);            // nothing written,
   EXPECT_EQ(fs.log, afterOpening);       // nothing cut back or closed
   EXPECT_TRUE(f.isOpen());
@@ -253,7 +238,7 @@ TEST(OrbitRecordFile, CloseErrorRaisesAndTheFileCountsClosed) {
   OrbitRecordFile f(fs);
   f.openRecordFile("X.ATR", "X.ATR");
   fs.closeErrno = EIO;
-  EXPECT_EQ(kindOf([&] { f.closeRecordFile(); }), FailureKind::DeviceIoError);
+  EXPECT_EQ(failureOf([&] { f.closeRecordFile(); }), FailureKind::DeviceIoError);
   EXPECT_FALSE(f.isOpen());
 }
 

@@ -10,7 +10,7 @@
 #include "common/failure.hpp"
 #include "driver/console.hpp"
 
-namespace orbitrax::testing {
+namespace orbitrax::support {
 
 // Records every write that succeeds. failWhen, when set, is asked before each
 // attempted write (its bytes and its number among all attempts, from 0)
@@ -57,4 +57,4 @@ class FakeTerminal : public Terminal {
   void waitForKey() override { calls.push_back("key"); }
 };
 
-}  // namespace orbitrax::testing
+}  // namespace orbitrax::support

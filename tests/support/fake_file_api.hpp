@@ -1,5 +1,10 @@
-// A FileApi fake for tests: files are byte strings in a map; every call is
-// logged; failures can be scripted per call.
+// FakeFileApi: the file system as byte strings in a map, every call logged,
+// failures scripted per call.
+//
+// A path names a file or, with `directory`, a directory; a path with a '/'
+// needs its directory to exist for a file to be created there. Descriptors
+// count from 3. The log records open (with its access and O_CREAT/O_TRUNC),
+// pwrite (count and offset), ftruncate and close, in order.
 #pragma once
 
 #include <fcntl.h>
@@ -15,7 +20,7 @@
 
 #include "common/file_api.hpp"
 
-namespace orbitrax::testing {
+namespace orbitrax::support {
 
 class FakeFileApi : public FileApi {
  public:
@@ -132,4 +137,4 @@ class FakeFileApi : public FileApi {
   int nextFd_ = 3;
 };
 
-}  // namespace orbitrax::testing
+}  // namespace orbitrax::support

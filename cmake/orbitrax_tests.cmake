@@ -1,0 +1,35 @@
+# Test programs. The tests live in tests/, one folder per layer over
+# tests/support, and in bench/ (the tools' own checks). Each program
+# links the layer it tests and the support of that layer, nothing above
+# (cmake/orbitrax_layers.cmake), and carries the labels that select it:
+#
+#   unit        in-process tests of one layer, on fakes wherever the
+#               operating system would be involved
+#   e2e         runs of the built converter in temporary directories: exact
+#               standard output, exit status and destination bytes
+#   faults      faults injected into runs of the converter
+#   privileged  needs root (a mount, another user) or a pseudo-terminal; a
+#               test skips what it cannot have
+#   nosanitize  runs the converter under a resource limit that the sanitizer
+#               runtimes cannot start under (address space, descriptors)
+#   slow        the reference model re-run over the fixture list
+#   replay      the fuzz targets over their seed corpora
+#   bench       checks of the benchmark tools
+#
+# orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
+function(orbitrax_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;LINK;SOURCES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINK} GTest::gtest GTest::gtest_main orbitrax_warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # The labels are set by a script that ctest reads after the discovered
+  # tests: a list of labels does not survive gtest_discover_tests's
+  # PROPERTIES.
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_script}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${arg_LABELS}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+endfunction()
+

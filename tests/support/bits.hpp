@@ -1,0 +1,13 @@
+// The bit patterns the tests compare values by: -0 differs from +0, and one
+// unit in the last place shows.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace orbitrax::support {
+
+inline std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+inline std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+}  // namespace orbitrax::support

@@ -1,0 +1,152 @@
+#include "support/run_converter.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef ORBITRAX_BINARY
+#error "ORBITRAX_BINARY must name the orbitrax executable"
+#endif
+
+namespace orbitrax::support {
+namespace {
+
+// The binary to run as uid 65534: a copy in a world-readable temporary
+// directory, since the build tree may lie where that user cannot reach
+// (CI's clone, for example, under a private home). Made once per process.
+const std::string& binaryForNobody() {
+  struct Copy {
+    std::string dir, path;
+    Copy() {
+      const char* base = std::getenv("TMPDIR");
+      std::string pattern = std::string(base && *base ? base : "/tmp") + "/orbitrax-e2e-bin-XXXXXX";
+      std::vector<char> buf(pattern.begin(), pattern.end());
+      buf.push_back('\0');
+      if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      dir = buf.data();
+      ::chmod(dir.c_str(), 0755);
+      path = dir + "/orbitrax";
+      std::filesystem::copy_file(converterBinary(), path, std::filesystem::copy_options::overwrite_existing);
+      ::chmod(path.c_str(), 0755);
+    }
+    ~Copy() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const Copy copy;
+  return copy.path;
+}
+
+}  // namespace
+
+const char* converterBinary() { return ORBITRAX_BINARY; }
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
+  RunOptions o;
+  o.args = std::move(args);
+  o.cwd = dir.path();
+  return runConverter(o);
+}
+
+RunResult runConverter(const RunOptions& options) {
+  RunResult result;
+  const bool asNobody = options.dropToNobody && ::geteuid() == 0;
+  const std::string binary = asNobody ? binaryForNobody() : std::string(converterBinary());
+  // stdout is caught in a memory file; under a file-size limit, which binds
+  // that file too, in a pipe instead (the console writes far less than a
+  // pipe holds, so it is read after the child has ended).
+  int out = -1;
+  int outWriter = -1;
+  if (options.fileSizeLimit) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    out = fds[0];
+    outWriter = fds[1];
+  } else {
+    out = ::memfd_create("orbitrax-stdout", MFD_CLOEXEC);
+    if (out < 0) throw std::runtime_error("memfd_create failed");
+    outWriter = out;
+  }
+  std::vector<std::string> argvStrings{"orbitrax"};
+  argvStrings.insert(argvStrings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Child: only async-signal-safe calls from here on.
+    auto die = [](const char* what) {
+      ::write(2, what, std::strlen(what));
+      ::_exit(127);
+    };
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) die("e2e: chdir failed\n");
+    const int in = ::open(options.stdinPath.c_str(), O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0) die("e2e: stdin failed\n");
+    if (in != 0) ::close(in);
+    if (options.stdoutClosed) {
+      ::close(1);
+    } else if (!options.stdoutPath.empty()) {
+      const int file = ::open(options.stdoutPath.c_str(), O_WRONLY | O_APPEND);
+      if (file < 0 || ::dup2(file, 1) < 0) die("e2e: stdoutPath failed\n");
+      if (file != 1) ::close(file);
+    } else if (options.stdoutToDevFull) {
+      const int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0 || ::dup2(full, 1) < 0) die("e2e: /dev/full failed\n");
+      if (full != 1) ::close(full);
+    } else if (::dup2(outWriter, 1) < 0) {
+      die("e2e: stdout failed\n");
+    }
+    ::close_range(3, ~0U, 0);  // nothing inherited beyond 0-2 (fd limits count from here)
+    if (asNobody) {
+      const gid_t nogroup = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0 ||
+          ::setresuid(65534, 65534, 65534) != 0)
+        die("e2e: dropping to uid 65534 failed\n");
+    }
+    if (options.fileSizeLimit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit l{*options.fileSizeLimit, *options.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &l) != 0) die("e2e: RLIMIT_FSIZE failed\n");
+    }
+    if (options.addressSpaceLimit) {
+      const rlimit l{*options.addressSpaceLimit, *options.addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &l) != 0) die("e2e: RLIMIT_AS failed\n");
+    }
+    if (options.openFilesLimit) {
+      const rlimit l{*options.openFilesLimit, *options.openFilesLimit};
+      if (::setrlimit(RLIMIT_NOFILE, &l) != 0) die("e2e: RLIMIT_NOFILE failed\n");
+    }
+    ::execv(binary.c_str(), argv.data());
+    die("e2e: exec failed\n");
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  if (outWriter != out) ::close(outWriter);
+  else ::lseek(out, 0, SEEK_SET);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out, buf, sizeof buf)) > 0) result.stdoutBytes.append(buf, static_cast<std::size_t>(n));
+  ::close(out);
+  return result;
+}
+
+}  // namespace orbitrax::support

@@ -1,0 +1,73 @@
+// Runs of the built converter as a child process, for the end-to-end tests.
+//
+//   support::TempDir dir;
+//   dir.write("SKY.TXT", lines);
+//   const auto r = support::runIn(dir, {"SKY.TXT", "SKY.ATR"});
+//   // r.exitStatus, r.termSignal, r.stdoutBytes; dir.read("SKY.ATR")
+//
+// RunOptions:
+//   args               argv[1..]; argv[0] is "orbitrax"
+//   cwd                working directory of the child (empty: the test's)
+//   fileSizeLimit      RLIMIT_FSIZE in bytes, SIGXFSZ ignored, so a write past
+//                      it is short or fails with EFBIG instead of killing
+//   openFilesLimit     RLIMIT_NOFILE; the child holds only fds 0-2 (all others
+//                      are closed before exec) and the dynamic loader needs
+//                      fd 3 while it runs, so keep it >= 4
+//   addressSpaceLimit  RLIMIT_AS in bytes (flat-memory tests)
+//   stdoutToDevFull    stdout is /dev/full (stdoutBytes stays empty)
+//   stdoutPath         stdout is this existing file, opened for appending
+//                      (stdoutBytes stays empty; read the file instead)
+//   stdoutClosed       fd 1 is closed in the child (stdoutBytes stays empty)
+//   stdinPath          default /dev/null
+//   dropToNobody       run as uid/gid 65534 when the test runs as root (root
+//                      ignores file permissions); a copy of the binary in a
+//                      world-readable place is run then; call
+//                      dir.makeWorldAccessible() so that user reaches the
+//                      files. When not root the option changes nothing.
+//
+// Failures of the helper itself throw std::runtime_error; a failure in the
+// child before exec shows as exit status 127 with a line on stderr. Nothing
+// here is thread-safe.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+
+namespace orbitrax::support {
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string cwd;
+  std::optional<rlim_t> fileSizeLimit;
+  std::optional<rlim_t> openFilesLimit;
+  std::optional<rlim_t> addressSpaceLimit;
+  bool stdoutToDevFull = false;
+  std::string stdoutPath;
+  bool stdoutClosed = false;
+  std::string stdinPath = "/dev/null";
+  bool dropToNobody = false;
+};
+
+struct RunResult {
+  int exitStatus = -1;      // exit status, or -1 when killed by a signal
+  int termSignal = 0;       // the signal that killed it, else 0
+  std::string stdoutBytes;  // everything written to stdout
+};
+
+// The path of the built converter.
+const char* converterBinary();
+
+// Runs the converter with the options and waits for it.
+RunResult runConverter(const RunOptions& options);
+
+// Runs the converter in dir with args and nothing else set.
+RunResult runIn(const TempDir& dir, std::vector<std::string> args);
+
+bool runningAsRoot();
+
+}  // namespace orbitrax::support
