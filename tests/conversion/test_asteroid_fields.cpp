@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/failure.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/asteroid_fields.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
@@ -40,6 +42,25 @@ std::optional<FailureKind> failureOf(std::string_view line, OrbitRecord& r, Line
   return support::failureOf([&] { readAsteroidFields(line, r, v); });
 }
 
+// Every numeric field, in table order.
+std::vector<AsteroidField> numericFields() {
+  std::vector<AsteroidField> fields;
+  for (const auto& c : kAsteroidColumns)
+    if (c.heldAs != HeldAs::Text) fields.push_back(c.field);
+  return fields;
+}
+
+// A field's expected value as its bit pattern (32 bits for a single).
+struct FieldBits {
+  AsteroidField field;
+  std::uint64_t bits;
+};
+
+void expectFields(const OrbitRecord& r, const LineValues& v, std::initializer_list<FieldBits> expected) {
+  for (const auto& e : expected)
+    EXPECT_EQ(support::storedBits(r, v, e.field), e.bits) << support::fieldName(e.field);
+}
+
 // The first line of the real list (tests/fixtures/asteroids.txt).
 constexpr std::string_view kCeres =
     "1 Ceres (A801 AA)            MBA   48          2022 08 9.00 334.3272 2.7666190 0.078636 73.53163 80.26644 "
@@ -51,22 +72,40 @@ TEST(ReadAsteroidFields, RealLine) {
   LineValues v;
   poison(r, v);
   readAsteroidFields(kCeres, r, v);
-  EXPECT_EQ(bitsOf(v.epochYear), bitsOf(2022.0f));
-  EXPECT_EQ(bitsOf(v.epochMonth), bitsOf(8.0f));
-  EXPECT_EQ(bitsOf(v.epochDay), bitsOf(9.0f));
-  EXPECT_EQ(bitsOf(v.meanAnomaly), bitsOf(334.3272));
-  EXPECT_EQ(bitsOf(v.semiMajorAxis), bitsOf(2.7666190));
-  EXPECT_EQ(bitsOf(r.eccentricity), bitsOf(0.078636));
-  EXPECT_EQ(bitsOf(r.copiedDouble1), bitsOf(73.53163));
-  EXPECT_EQ(bitsOf(r.copiedDouble2), bitsOf(80.26644));
-  EXPECT_EQ(bitsOf(r.copiedDouble3), bitsOf(10.58680));
-  EXPECT_EQ(bitsOf(r.copiedSingle1), bitsOf(3.33f));
-  EXPECT_EQ(bitsOf(r.copiedSingle2), bitsOf(0.12f));
+  expectFields(r, v,
+               {
+                   {AsteroidField::epochYear, bitsOf(2022.0f)},
+                   {AsteroidField::epochMonth, bitsOf(8.0f)},
+                   {AsteroidField::epochDay, bitsOf(9.0f)},
+                   {AsteroidField::meanAnomaly, bitsOf(334.3272)},
+                   {AsteroidField::semiMajorAxis, bitsOf(2.7666190)},
+                   {AsteroidField::eccentricity, bitsOf(0.078636)},
+                   {AsteroidField::copiedDouble1, bitsOf(73.53163)},
+                   {AsteroidField::copiedDouble2, bitsOf(80.26644)},
+                   {AsteroidField::copiedDouble3, bitsOf(10.58680)},
+                   {AsteroidField::copiedSingle1, bitsOf(3.33f)},
+                   {AsteroidField::copiedSingle2, bitsOf(0.12f)},
+               });
 }
 
-// Every column of the table: each column holds a digit, so each field reads
-// exactly the digits of its own columns and nothing of the ignored ones.
+// The layout of the line, written out here as the input format gives it,
+// apart from the column table that the converter reads. Each column holds a
+// digit, so each field reads exactly the digits of its own columns and
+// nothing of the ignored ones.
 TEST(ReadAsteroidFields, ExactColumns) {
+  struct Layout {
+    AsteroidField field;
+    std::size_t first;
+    std::size_t width;
+  };
+  const Layout layout[] = {
+      {AsteroidField::epochYear, 48, 4},      {AsteroidField::epochMonth, 53, 2},
+      {AsteroidField::epochDay, 56, 4},       {AsteroidField::meanAnomaly, 61, 8},
+      {AsteroidField::semiMajorAxis, 70, 9},  {AsteroidField::eccentricity, 80, 8},
+      {AsteroidField::copiedDouble1, 89, 8},  {AsteroidField::copiedDouble2, 98, 8},
+      {AsteroidField::copiedDouble3, 107, 8}, {AsteroidField::copiedSingle1, 116, 6},
+      {AsteroidField::copiedSingle2, 123, 5},
+  };
   std::string line(140, ' ');
   for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('1' + (i + 1) % 9);  // column c: 1 + c % 9
   auto digitsOf = [&](std::size_t column, std::size_t width) {
@@ -78,17 +117,10 @@ TEST(ReadAsteroidFields, ExactColumns) {
   LineValues v;
   poison(r, v);
   readAsteroidFields(line, r, v);
-  EXPECT_EQ(bitsOf(v.epochYear), bitsOf(static_cast<float>(digitsOf(48, 4))));
-  EXPECT_EQ(bitsOf(v.epochMonth), bitsOf(static_cast<float>(digitsOf(53, 2))));
-  EXPECT_EQ(bitsOf(v.epochDay), bitsOf(static_cast<float>(digitsOf(56, 4))));
-  EXPECT_EQ(bitsOf(v.meanAnomaly), bitsOf(digitsOf(61, 8)));
-  EXPECT_EQ(bitsOf(v.semiMajorAxis), bitsOf(digitsOf(70, 9)));
-  EXPECT_EQ(bitsOf(r.eccentricity), bitsOf(digitsOf(80, 8)));
-  EXPECT_EQ(bitsOf(r.copiedDouble1), bitsOf(digitsOf(89, 8)));
-  EXPECT_EQ(bitsOf(r.copiedDouble2), bitsOf(digitsOf(98, 8)));
-  EXPECT_EQ(bitsOf(r.copiedDouble3), bitsOf(digitsOf(107, 8)));
-  EXPECT_EQ(bitsOf(r.copiedSingle1), bitsOf(static_cast<float>(digitsOf(116, 6))));
-  EXPECT_EQ(bitsOf(r.copiedSingle2), bitsOf(static_cast<float>(digitsOf(123, 5))));
+  for (const auto& l : layout) {
+    EXPECT_EQ(support::storedBits(r, v, l.field), support::bitsAsHeld(l.field, digitsOf(l.first, l.width)))
+        << support::fieldName(l.field);
+  }
 }
 
 TEST(ReadAsteroidFields, ShortLineGivesZeroEverywhere) {
@@ -97,17 +129,8 @@ TEST(ReadAsteroidFields, ShortLineGivesZeroEverywhere) {
     LineValues v;
     poison(r, v);
     readAsteroidFields(std::string(length, '9'), r, v);
-    EXPECT_EQ(bitsOf(v.epochYear), 0u) << length;
-    EXPECT_EQ(bitsOf(v.epochMonth), 0u);
-    EXPECT_EQ(bitsOf(v.epochDay), 0u);
-    EXPECT_EQ(bitsOf(v.meanAnomaly), 0u);
-    EXPECT_EQ(bitsOf(v.semiMajorAxis), 0u);
-    EXPECT_EQ(bitsOf(r.eccentricity), 0u);
-    EXPECT_EQ(bitsOf(r.copiedDouble1), 0u);
-    EXPECT_EQ(bitsOf(r.copiedDouble2), 0u);
-    EXPECT_EQ(bitsOf(r.copiedDouble3), 0u);
-    EXPECT_EQ(bitsOf(r.copiedSingle1), 0u);
-    EXPECT_EQ(bitsOf(r.copiedSingle2), 0u);
+    for (const AsteroidField field : numericFields())
+      EXPECT_EQ(support::storedBits(r, v, field), 0u) << support::fieldName(field) << ", length " << length;
   }
 }
 
@@ -151,13 +174,10 @@ TEST(ReadAsteroidFields, EveryFieldSetAnewOnEachLine) {
   readAsteroidFields(kCeres, r, v);
   // The next line reaches only the epoch year: everything else becomes 0.
   readAsteroidFields(LineBuilder(51).at(48, "1999").line(), r, v);
-  EXPECT_EQ(bitsOf(v.epochYear), bitsOf(1999.0f));
-  EXPECT_EQ(bitsOf(v.epochDay), 0u);
-  EXPECT_EQ(bitsOf(v.meanAnomaly), 0u);
-  EXPECT_EQ(bitsOf(r.eccentricity), 0u);
-  EXPECT_EQ(bitsOf(r.copiedDouble3), 0u);
-  EXPECT_EQ(bitsOf(r.copiedSingle1), 0u);
-  EXPECT_EQ(bitsOf(r.copiedSingle2), 0u);
+  for (const AsteroidField field : numericFields()) {
+    const std::uint64_t expected = field == AsteroidField::epochYear ? bitsOf(1999.0f) : 0u;
+    EXPECT_EQ(support::storedBits(r, v, field), expected) << support::fieldName(field);
+  }
 }
 
 TEST(ReadAsteroidFields, SingleHolding) {

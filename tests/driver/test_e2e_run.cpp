@@ -23,77 +23,39 @@ using namespace support::console;
 
 // ---- Console transcripts, byte for byte, with exit status ----
 
-TEST(E2eTranscript, NoWords) {
-  TempDir dir;
-  const auto r = runIn(dir, {});
-  EXPECT_EQ(r.stdoutBytes, kBanner + crlf("Mancano i due nomi dei file di ingresso e di uscita!") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no file touched
-}
-
-TEST(E2eTranscript, BlanksAndTabsOnlyAreNoWords) {
-  TempDir dir;
-  const auto r = runIn(dir, {" ", "\t", "  \t "});
-  EXPECT_EQ(r.stdoutBytes, kBanner + crlf("Mancano i due nomi dei file di ingresso e di uscita!") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-}
-
-TEST(E2eTranscript, OneWord) {
-  TempDir dir;
-  dir.write("SKY.TXT", "x\r\n");
-  const auto r = runIn(dir, {"SKY.TXT"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + crlf("Manca un argomento!") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(dir.read("SKY.TXT"), "x\r\n");
-}
-
-TEST(E2eTranscript, BadSourceName) {
-  TempDir dir;
-  dir.write("ABCDEFGHI.TXT", "x\r\n");
-  const auto r = runIn(dir, {"ABCDEFGHI.TXT", "OUT.ATR"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + crlf("Nome file origine > 8 caratteri!") + crlf("") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_FALSE(dir.exists("OUT.ATR"));
-}
-
-TEST(E2eTranscript, BadDestinationName) {
-  TempDir dir;
-  dir.write("SKY.TXT", "x\r\n");
-  for (const char* bad : {"ABCDEFGHI.ATR", "SKYMAP.TXT", "SKYMAP", "ATR"}) {
-    const auto r = runIn(dir, {"SKY.TXT", bad});
-    EXPECT_EQ(r.stdoutBytes,
-              kBanner + crlf("Nome file destinazione errato o > 8 caratteri!") + crlf("") + kUsage)
-        << bad;
-    EXPECT_EQ(r.exitStatus, 2) << bad;
-    EXPECT_FALSE(dir.exists(bad)) << bad;
+// Every run that ends with the usage text: the banner, the run's message and
+// the usage text, exit status 2, and no file created or changed.
+TEST(E2eTranscript, RunsEndingInTheUsageText) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const std::string& message;  // between the banner and the usage text
+  };
+  const Case cases[] = {
+      {"no words", {}, kNoNames},
+      {"blanks and tabs only are no words", {" ", "\t", "  \t "}, kNoNames},
+      {"one word", {"SKY.TXT"}, kOneName},
+      {"a source stem of 9 bytes", {"ABCDEFGHI.TXT", "OUT.ATR"}, kBadSourceName},
+      {"a destination of 13 bytes", {"SKY.TXT", "ABCDEFGHI.ATR"}, kBadDestinationName},
+      {"a destination ending in .TXT", {"SKY.TXT", "SKYMAP.TXT"}, kBadDestinationName},
+      {"a destination without extension", {"SKY.TXT", "SKYMAP"}, kBadDestinationName},
+      {"a destination shorter than .ATR", {"SKY.TXT", "ATR"}, kBadDestinationName},
+      {"both names bad: only the source's message", {"ABCDEFGHI.TXT", "SKYMAP.TXT"}, kBadSourceName},
+      {"a source that does not exist", {"NONE.TXT", "OUT.ATR"}, kSourceNotOpened},
+      {"a source that is a directory", {"SRC", "OUT.ATR"}, kSourceNotOpened},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("SKY.TXT", "x\r\n");
+    dir.write("ABCDEFGHI.TXT", "x\r\n");
+    ASSERT_EQ(::mkdir(dir.file("SRC").c_str(), 0755), 0);
+    const auto before = contentsOf(dir.path());
+    const auto r = runIn(dir, c.args);
+    EXPECT_EQ(r.stdoutBytes, kBanner + c.message + kUsage);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(contentsOf(dir.path()), before);
   }
-}
-
-TEST(E2eTranscript, BothNamesBadGivesOnlyTheSourceMessage) {
-  TempDir dir;
-  const auto r = runIn(dir, {"ABCDEFGHI.TXT", "SKYMAP.TXT"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + crlf("Nome file origine > 8 caratteri!") + crlf("") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-}
-
-TEST(E2eTranscript, SourceMissing) {
-  TempDir dir;
-  const auto r = runIn(dir, {"NONE.TXT", "OUT.ATR"});
-  EXPECT_EQ(r.stdoutBytes,
-            kBanner + crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_FALSE(dir.exists("OUT.ATR"));
-}
-
-// A source path that names a directory is a source that cannot be opened.
-TEST(E2eTranscript, SourceIsADirectoryTakesTheSourceOpenRoute) {
-  TempDir dir;
-  ASSERT_EQ(::mkdir(dir.file("SRC").c_str(), 0755), 0);
-  const auto r = runIn(dir, {"SRC", "OUT.ATR"});
-  EXPECT_EQ(r.stdoutBytes,
-            kBanner + crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("") + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_FALSE(dir.exists("OUT.ATR"));
 }
 
 TEST(E2eTranscript, NormalCompletion) {
@@ -151,44 +113,69 @@ TEST(E2eDestination, PriorFileAndNoAcceptedLineLeavesItEmpty) {
   EXPECT_EQ(dir.read("SKY.ATR").size(), 0u);
 }
 
-TEST(E2eDestination, DirectoryFails) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
-  ASSERT_EQ(::mkdir(dir.file("OUT.ATR").c_str(), 0755), 0);
-  const auto r = runIn(dir, {"SKY.TXT", "OUT.ATR"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.exitStatus, 1);
-}
-
-TEST(E2eDestination, MissingDirectoryFailsAndCreatesNothing) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
-  const auto r = runIn(dir, {"SKY.TXT", "NO/X.ATR"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_FALSE(dir.exists("NO"));
-}
-
-TEST(E2eDestination, RefusedCharacterFails) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
-  for (const char* name : {"A+B.ATR", "A;B.ATR", "A=B.ATR", "A[B.ATR", "A|B.ATR", "A*.ATR", "A?.ATR",
-                           "A\"B.ATR", "AB:.ATR", "A<B.ATR"}) {
-    const auto r = runIn(dir, {"SKY.TXT", name});
-    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << name;
-    EXPECT_EQ(r.exitStatus, 1) << name;
-    EXPECT_FALSE(dir.exists(name)) << name;
-  }
-}
-
-TEST(E2eDestination, DeviceWordFails) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
-  for (const char* name : {"COM1:.ATR", "lpt2:X.ATR", "Cons:.atr", "PIPE:A.ATR"}) {
-    const auto r = runIn(dir, {"SKY.TXT", name});
-    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << name;
-    EXPECT_EQ(r.exitStatus, 1) << name;
-    EXPECT_FALSE(dir.exists(name)) << name;
+// Destinations that cannot be opened: the banner and the read/write failure
+// message, exit status 1, and nothing in the directory created or changed. A
+// destination that is the source itself, by its own name, by another
+// spelling or through a link, fails before it is cut, so the source stays
+// whole; so does a destination that cannot be cut to length 0 (a FIFO, a
+// device reached through a link). A destination that may only be read fails
+// too (there is no read-only fallback); that row runs as another user than
+// root, which ignores file permissions.
+TEST(E2eDestination, RefusedDestinationsChangeNothing) {
+  struct Case {
+    const char* source;
+    const char* destination;
+    bool dropToNobody = false;
+  };
+  const Case cases[] = {
+      {"SKY.TXT", "OUT.ATR"},  // a directory
+      {"SKY.TXT", "NO/X.ATR"},  // a directory that does not exist
+      {"SKY.TXT", "A+B.ATR"},
+      {"SKY.TXT", "A;B.ATR"},
+      {"SKY.TXT", "A=B.ATR"},
+      {"SKY.TXT", "A[B.ATR"},
+      {"SKY.TXT", "A|B.ATR"},
+      {"SKY.TXT", "A*.ATR"},
+      {"SKY.TXT", "A?.ATR"},
+      {"SKY.TXT", "A\"B.ATR"},
+      {"SKY.TXT", "AB:.ATR"},
+      {"SKY.TXT", "A<B.ATR"},
+      {"SKY.TXT", "COM1:.ATR"},  // device words, in any letter case
+      {"SKY.TXT", "lpt2:X.ATR"},
+      {"SKY.TXT", "Cons:.atr"},
+      {"SKY.TXT", "PIPE:A.ATR"},
+      {"SKY.ATR", "SKY.ATR"},  // the source itself
+      {"SKY.ATR", "./SKY.ATR"},
+      {"SKY.ATR", "HARD.ATR"},
+      {"SKY.ATR", "SOFT.ATR"},
+      {"SKY.TXT", "F.ATR"},  // a FIFO
+      {"SKY.TXT", "N.ATR"},  // /dev/null
+      {"SKY.TXT", "RO.ATR", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.destination);
+    TempDir dir;
+    dir.makeWorldAccessible();
+    dir.write("SKY.TXT", joinedLines(fixtureLines(2)));
+    dir.write("SKY.ATR", joinedLines(fixtureLines(3)));
+    ASSERT_EQ(::chmod(dir.file("SKY.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.file("SKY.ATR").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(dir.file("OUT.ATR").c_str(), 0755), 0);
+    ASSERT_EQ(::link(dir.file("SKY.ATR").c_str(), dir.file("HARD.ATR").c_str()), 0);
+    ASSERT_EQ(::symlink("SKY.ATR", dir.file("SOFT.ATR").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("F.ATR").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("N.ATR").c_str()), 0);
+    dir.write("RO.ATR", std::string(303, '\xEE'));
+    ASSERT_EQ(::chmod(dir.file("RO.ATR").c_str(), 0444), 0);
+    const auto before = contentsOf(dir.path());
+    RunOptions o;
+    o.args = {c.source, c.destination};
+    o.cwd = dir.path();
+    o.dropToNobody = c.dropToNobody;
+    const auto r = runConverter(o);
+    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(contentsOf(dir.path()), before);
   }
 }
 
@@ -199,55 +186,6 @@ TEST(E2eDestination, ColonAsSecondCharacterIsNotRefused) {
   const auto r = runIn(dir, {"SKY.TXT", "C:X.ATR"});
   EXPECT_EQ(r.exitStatus, 0);
   expectRecordsFor(dir.read("C:X.ATR"), lines);
-}
-
-// A destination that is the source itself, by its own name, by another
-// spelling or through a link, fails before it is cut: the source stays whole.
-TEST(E2eDestination, SourceAsDestinationFailsAndKeepsTheSource) {
-  TempDir dir;
-  const std::string text = joinedLines(fixtureLines(3), "\r\n");
-  dir.write("SKY.ATR", text);
-  ASSERT_EQ(::link(dir.file("SKY.ATR").c_str(), dir.file("HARD.ATR").c_str()), 0);
-  ASSERT_EQ(::symlink("SKY.ATR", dir.file("SOFT.ATR").c_str()), 0);
-  for (const char* name : {"SKY.ATR", "./SKY.ATR", "HARD.ATR", "SOFT.ATR"}) {
-    const auto r = runIn(dir, {"SKY.ATR", name});
-    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << name;
-    EXPECT_EQ(r.exitStatus, 1) << name;
-    EXPECT_EQ(dir.read("SKY.ATR"), text) << name;
-  }
-}
-
-// A destination that cannot be cut to length 0 fails at opening: a FIFO, or
-// a device reached through a link.
-TEST(E2eDestination, FifoOrDeviceFailsAtOpening) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
-  ASSERT_EQ(::mkfifo(dir.file("F.ATR").c_str(), 0644), 0);
-  ASSERT_EQ(::symlink("/dev/null", dir.file("N.ATR").c_str()), 0);
-  for (const char* name : {"F.ATR", "N.ATR"}) {
-    const auto r = runIn(dir, {"SKY.TXT", name});
-    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure) << name;
-    EXPECT_EQ(r.exitStatus, 1) << name;
-  }
-}
-
-// No read-only fallback; the file stays unchanged.
-TEST(E2eDestination, ReadOnlyDestinationFailsAndStaysUnchanged) {
-  TempDir dir;
-  dir.makeWorldAccessible();
-  dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
-  const std::string old(303, '\xEE');
-  dir.write("RO.ATR", old);
-  ASSERT_EQ(::chmod(dir.file("RO.ATR").c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(dir.file("SKY.TXT").c_str(), 0644), 0);
-  RunOptions o;
-  o.args = {"SKY.TXT", "RO.ATR"};
-  o.cwd = dir.path();
-  o.dropToNobody = true;
-  const auto r = runConverter(o);
-  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(dir.read("RO.ATR"), old);
 }
 
 // The write-only fallback stays, and the file is still cut first.
@@ -267,36 +205,6 @@ TEST(E2eDestination, WriteOnlyDestinationIsReplaced) {
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("WO.ATR"));
   EXPECT_EQ(r.exitStatus, 0);
   expectRecordsFor(dir.read("WO.ATR"), lines);
-}
-
-// A short write leaves only whole records.
-TEST(E2eDestination, ShortWriteLeavesWholeRecordsOnly) {
-  TempDir dir;
-  const auto lines = fixtureLines(5);
-  dir.write("SKY.TXT", joinedLines(lines, "\r\n"));
-  RunOptions o;
-  o.args = {"SKY.TXT", "SKY.ATR"};
-  o.cwd = dir.path();
-  o.fileSizeLimit = 250;
-  const auto r = runConverter(o);
-  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.termSignal, 0);
-  expectRecordsFor(dir.read("SKY.ATR"), {lines[0], lines[1]});
-}
-
-TEST(E2eDestination, WriteFailingAtARecordBoundaryKeepsTheRecordsBefore) {
-  TempDir dir;
-  const auto lines = fixtureLines(5);
-  dir.write("SKY.TXT", joinedLines(lines, "\r\n"));
-  RunOptions o;
-  o.args = {"SKY.TXT", "SKY.ATR"};
-  o.cwd = dir.path();
-  o.fileSizeLimit = 303;
-  const auto r = runConverter(o);
-  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.exitStatus, 1);
-  expectRecordsFor(dir.read("SKY.ATR"), {lines[0], lines[1], lines[2]});
 }
 
 // ---- Console that cannot be written ----

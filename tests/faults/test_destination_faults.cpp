@@ -31,11 +31,14 @@ struct FullMediumCase {
   bool completes;         // normal completion instead of the read/write route
 };
 
-// Seven lines; the limit lands before, inside or after the records.
+// The limit lands before, inside or after the records, or on a record
+// boundary; a short write is cut back to the records before it.
 const FullMediumCase kFileSizeCases[] = {
     {"nothing fits", 0, 7, 0, false},
     {"first record cut", 50, 7, 0, false},
     {"first record fits exactly, second refused", 101, 7, 1, false},
+    {"short write inside record 3", 250, 5, 2, false},
+    {"limit on the boundary after record 3", 303, 5, 3, false},
     {"middle record cut", 3 * 101 + 40, 7, 3, false},
     {"last record cut", 6 * 101 + 100, 7, 6, false},
     {"last record fits exactly", 7 * 101, 7, 7, true},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/asteroid_fields.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/numeric_text.hpp"
@@ -162,20 +163,10 @@ TEST(OddBytes, HundredThousandCommas) {
 
 // ---- Every byte value in every column ----
 
-// The fields of a line: first column, width, and whether the parse result is
-// held as single.
-struct Field {
-  std::size_t first;
-  std::size_t width;
-  bool single;
-};
-constexpr Field kFields[] = {{48, 4, true},  {53, 2, true},  {56, 4, true},  {61, 8, false},
-                             {70, 9, false}, {80, 8, false}, {89, 8, false}, {98, 8, false},
-                             {107, 8, false}, {116, 6, true}, {123, 5, true}};
-
-const Field* fieldAt(std::size_t column) {
-  for (const auto& f : kFields)
-    if (column >= f.first && column < f.first + f.width) return &f;
+// The numeric field whose columns hold `column`, or none.
+const FieldColumns* fieldAt(std::size_t column) {
+  for (const auto& f : kAsteroidColumns)
+    if (f.heldAs != HeldAs::Text && column >= f.firstColumn && column <= f.lastColumn()) return &f;
   return nullptr;
 }
 
@@ -201,9 +192,13 @@ Outcome convert(const std::string& line) {
   return o;
 }
 
-// Record byte ranges of the fields copied unchanged, by first column.
-const std::map<std::size_t, std::pair<std::size_t, std::size_t>> kCopiedAt = {
-    {89, {43, 8}}, {98, {51, 8}}, {107, {59, 8}}, {116, {93, 4}}, {123, {97, 4}}};
+// Record byte ranges (offset, size) of the fields copied unchanged.
+const std::map<AsteroidField, std::pair<std::size_t, std::size_t>> kCopiedAt = {
+    {AsteroidField::copiedDouble1, {43, 8}},
+    {AsteroidField::copiedDouble2, {51, 8}},
+    {AsteroidField::copiedDouble3, {59, 8}},
+    {AsteroidField::copiedSingle1, {93, 4}},
+    {AsteroidField::copiedSingle2, {97, 4}}};
 
 // Every byte value in every column 1 to 128 of a real line, through the
 // line conversion. Each case is checked against what its column allows:
@@ -245,13 +240,13 @@ TEST(EveryByteValue, EveryColumnThroughTheLineConversion) {
     SCOPED_TRACE("column " + std::to_string(c.column) + ", byte " + std::to_string(c.byte));
     const Outcome& o = c.outcome;
     const std::string_view line = c.line;
-    const Field* field = fieldAt(c.column);
+    const FieldColumns* field = fieldAt(c.column);
     if (c.column <= 28 || field == nullptr) {
       ASSERT_TRUE(o.record.has_value());
       std::string expected = baseRecord;
       if (c.column <= 28) expected[2 + c.column - 1] = static_cast<char>(c.byte);
       ASSERT_TRUE(*o.record == expected);
-    } else if (const auto parse = parseFailure(line.substr(field->first - 1, field->width), field->single)) {
+    } else if (const auto parse = parseFailure(fieldText(line, *field), field->heldAs == HeldAs::Single)) {
       ASSERT_EQ(o.failure, parse);
     } else if (o.failure) {
       ASSERT_TRUE(*o.failure == FailureKind::DivisionByZero || *o.failure == FailureKind::IllegalFunctionCall ||
@@ -259,23 +254,27 @@ TEST(EveryByteValue, EveryColumnThroughTheLineConversion) {
     } else {
       const std::string& r = *o.record;
       ASSERT_EQ(r.substr(2, 28), baseRecord.substr(2, 28));
-      for (const auto& [first, range] : kCopiedAt) {
+      for (const auto& [copied, range] : kCopiedAt) {
         std::string want = baseRecord.substr(range.first, range.second);
-        if (first == field->first) {
-          const double d = parseNumericField(line.substr(first - 1, field->width));
-          if (field->single) {
+        if (copied == field->field) {
+          const double d = parseNumericField(fieldText(line, *field));
+          if (field->heldAs == HeldAs::Single) {
             const float f = holdAsSingle(d);
             std::memcpy(want.data(), &f, 4);
           } else {
             std::memcpy(want.data(), &d, 8);
           }
         }
-        ASSERT_EQ(r.substr(range.first, range.second), want) << "copied field at column " << first;
+        ASSERT_EQ(r.substr(range.first, range.second), want) << support::fieldName(copied);
       }
     }
     ++tally[o.record ? "converts" : std::string(kindName(*o.failure))];
   }
-  for (const auto& [what, count] : tally) std::printf("  %s: %d of 32768 (column, byte) cases\n", what.c_str(), count);
+  // What the 32,768 cases come to: a change in any count is a change in
+  // what the converter makes of some line.
+  const std::map<std::string, int> census = {
+      {"converts", 32323}, {"DivisionByZero", 239}, {"IllegalFunctionCall", 1}, {"Overflow", 112}, {"TypeMismatch", 93}};
+  EXPECT_EQ(tally, census);
 }
 
 // Every line above that converts and holds no byte of the line structure,

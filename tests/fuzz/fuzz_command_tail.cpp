@@ -27,15 +27,13 @@ namespace {
   std::abort();
 }
 
-using orbitrax::support::console::crlf;
-const std::string kBanner = orbitrax::support::console::kBanner;
-const std::string kUsage = orbitrax::support::console::kUsage;
+namespace console = orbitrax::support::console;
 const std::string kEndings[] = {
-    kBanner + crlf("Mancano i due nomi dei file di ingresso e di uscita!") + kUsage,
-    kBanner + crlf("Manca un argomento!") + kUsage,
-    kBanner + crlf("Nome file origine > 8 caratteri!") + crlf("") + kUsage,
-    kBanner + crlf("Nome file destinazione errato o > 8 caratteri!") + crlf("") + kUsage,
-    kBanner + crlf("Nome file di origine (testo ASCII) errato o mancante") + crlf("") + kUsage,
+    console::kBanner + console::kNoNames + console::kUsage,
+    console::kBanner + console::kOneName + console::kUsage,
+    console::kBanner + console::kBadSourceName + console::kUsage,
+    console::kBanner + console::kBadDestinationName + console::kUsage,
+    console::kBanner + console::kSourceNotOpened + console::kUsage,
 };
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

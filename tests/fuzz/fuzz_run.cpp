@@ -34,10 +34,11 @@
 #include "driver/byte_source.hpp"
 #include "driver/line_reader.hpp"
 #include "driver/run.hpp"
+#include "recordfile/orbit_record.hpp"
 #include "support/console_texts.hpp"
+#include "support/fake_byte_source.hpp"
 #include "support/fake_console.hpp"
 #include "support/fake_file_api.hpp"
-#include "recordfile/orbit_record.hpp"
 
 namespace {
 
@@ -113,21 +114,6 @@ class ScriptedFiles final : public FakeFileApi {
   unsigned reads_ = 0, writes_ = 0, truncates_ = 0, closes_ = 0;
 };
 
-class MemorySource final : public orbitrax::ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t readSome(std::uint8_t* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, bytes_.size() - pos_);
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
-
 // The records the source gives, up to its first line that cannot be
 // converted; `complete` is false when there is such a line.
 struct Reference {
@@ -137,7 +123,7 @@ struct Reference {
 
 Reference referenceFor(std::string_view source) {
   Reference ref;
-  MemorySource bytes(source);
+  orbitrax::support::FakeByteSource bytes(std::string(source), source.size() + 1);
   orbitrax::LineReader reader(bytes);
   orbitrax::OrbitRecord record{};
   orbitrax::LineValues values{};
@@ -157,12 +143,9 @@ Reference referenceFor(std::string_view source) {
   return ref;
 }
 
-std::string crlf(std::string_view t) { return std::string(t) + "\r\n"; }
-
-const std::string kBanner =
-    crlf("") + crlf("") + crlf("Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora") + crlf("");
-const std::string kClosing = crlf("") + crlf("") + crlf("Importazione ultimata in SKY.ATR");
-const std::string kReadWrite = crlf("Errore in lettura o scrittura di un file");
+using orbitrax::support::console::kBanner;
+const std::string kClosing = orbitrax::support::console::closingText("SKY.ATR");
+const std::string& kReadWrite = orbitrax::support::console::kReadWriteFailure;
 
 // An older destination, so that "unchanged" and "cut" can be told apart.
 const std::string kPrior(2 * 101 + 50, '\xEE');
