@@ -4,9 +4,10 @@
 #
 #   bench/run.sh [build-dir]
 #
-# build-dir defaults to ./build of the repository; it is configured and built
-# first when it holds no orbitrax yet. Inputs are generated once into the work
-# directory and reused while their size is right.
+# build-dir defaults to build-bench/ of the repository, the bench preset's;
+# when it holds no orbitrax yet it is configured with that preset, and it is
+# always built first. Inputs are generated once into the work directory and
+# reused while their size is right.
 #
 # Settings (environment):
 #   ORBITRAX_BENCH_DIR         work directory (default ${TMPDIR:-/tmp}/orbitrax-bench)
@@ -14,20 +15,20 @@
 #   ORBITRAX_BENCH_WARMUP      warm-up pairs per input (default 1)
 #   ORBITRAX_BENCH_LONG_LINES  lines of the long-line input (default 100000)
 #   ORBITRAX_BENCH_LIST        the orbit list the inputs repeat
-#                              (default ../shared/data/asteroids.txt beside the repository)
+#                              (default tests/fixtures/asteroids.txt of the repository)
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$repo/build}
+build=${1:-$repo/build-bench}
 case $build in /*) ;; *) build=$(pwd)/$build ;; esac
 dir=${ORBITRAX_BENCH_DIR:-${TMPDIR:-/tmp}/orbitrax-bench}
 pairs=${ORBITRAX_BENCH_PAIRS:-7}
 warmup=${ORBITRAX_BENCH_WARMUP:-1}
 long_lines=${ORBITRAX_BENCH_LONG_LINES:-100000}
-list=${ORBITRAX_BENCH_LIST:-$repo/../shared/data/asteroids.txt}
+list=${ORBITRAX_BENCH_LIST:-$repo/tests/fixtures/asteroids.txt}
 
 if [ ! -x "$build/orbitrax" ] || [ ! -x "$build/bench/orbitrax_floor" ]; then
-  cmake -S "$repo" -B "$build"
+  (cd "$repo" && cmake --preset bench -B "$build")
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
