@@ -90,14 +90,19 @@ const DayToDateRow kDayToDate[] = {
     {"last double before 1 Jan 32768", 0x1.a1c3dafffffffp+23, 31, kTwentyFourHours, 12, 32767},
 };
 
+// Every field of the date of a row's Julian Day, the hours bit for bit.
+void expectDateOf(const DayToDateRow& row) {
+  const CalendarDate d = dateFromJulianDay(row.julianDay);
+  EXPECT_EQ(d.wholeDay, row.wholeDay);
+  EXPECT_EQ(bitsOf(d.hours), row.hoursBits);
+  EXPECT_EQ(d.month, row.month);
+  EXPECT_EQ(d.year, row.year);
+}
+
 TEST(DateFromJulianDay, EdgeCases) {
   for (const auto& row : kDayToDate) {
     SCOPED_TRACE(row.what);
-    const CalendarDate d = dateFromJulianDay(row.julianDay);
-    EXPECT_EQ(d.wholeDay, row.wholeDay);
-    EXPECT_EQ(bitsOf(d.hours), row.hoursBits);
-    EXPECT_EQ(d.month, row.month);
-    EXPECT_EQ(d.year, row.year);
+    expectDateOf(row);
   }
 }
 
@@ -168,11 +173,7 @@ const DayToDateRow kDayToDateExactModel[] = {
 TEST(DateFromJulianDay, AgreesWithTheExactModel) {
   for (const auto& row : kDayToDateExactModel) {
     SCOPED_TRACE(row.julianDay);
-    const CalendarDate d = dateFromJulianDay(row.julianDay);
-    EXPECT_EQ(d.wholeDay, row.wholeDay);
-    EXPECT_EQ(bitsOf(d.hours), row.hoursBits);
-    EXPECT_EQ(d.month, row.month);
-    EXPECT_EQ(d.year, row.year);
+    expectDateOf(row);
   }
 }
 

@@ -104,26 +104,30 @@ HeldRun runWithDescriptorLimit(const TempDir& dir, const std::vector<std::string
   return result;
 }
 
-TEST(NoFreeFileHandle, AtTheSourceTakesTheSourceOpenRoute) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
-  dir.write("SKY.ATR", std::string(303, '\xEE'));
-  const auto r = runWithDescriptorLimit(dir, {"SKY.TXT", "SKY.ATR"}, 3);
-  ASSERT_TRUE(r.held) << "could not hold the converter in its first write";
-  EXPECT_EQ(r.stdoutBytes, kBanner + kSourceNotOpened + kUsage);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(dir.read("SKY.ATR"), std::string(303, '\xEE'));
-}
-
-TEST(NoFreeFileHandle, AtTheDestinationTakesTheReadWriteRoute) {
-  TempDir dir;
-  dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
-  dir.write("SKY.ATR", std::string(303, '\xEE'));
-  const auto r = runWithDescriptorLimit(dir, {"SKY.TXT", "SKY.ATR"}, 4);
-  ASSERT_TRUE(r.held) << "could not hold the converter in its first write";
-  EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(dir.read("SKY.ATR"), std::string(303, '\xEE'));
+// No handle for the source: its route and the usage text; none for the
+// destination: the read/write route. The older destination is untouched.
+TEST(NoFreeFileHandle, AtTheSourceOrTheDestination) {
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    std::string printed;  // after the banner
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"no handle for the source", 3, kSourceNotOpened + kUsage, 2},
+      {"no handle for the destination", 4, kReadWriteFailure, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
+    dir.write("SKY.ATR", std::string(303, '\xEE'));
+    const auto r = runWithDescriptorLimit(dir, {"SKY.TXT", "SKY.ATR"}, c.limit);
+    ASSERT_TRUE(r.held) << "could not hold the converter in its first write";
+    EXPECT_EQ(r.stdoutBytes, kBanner + c.printed);
+    EXPECT_EQ(r.exitStatus, c.exitStatus);
+    EXPECT_EQ(dir.read("SKY.ATR"), std::string(303, '\xEE'));
+  }
 }
 
 // The same runs without the limit convert normally: the holding alone

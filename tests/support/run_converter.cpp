@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,22 +27,12 @@ namespace {
 // (CI's clone, for example, under a private home). Made once per process.
 const std::string& binaryForNobody() {
   struct Copy {
-    std::string dir, path;
-    Copy() {
-      const char* base = std::getenv("TMPDIR");
-      std::string pattern = std::string(base && *base ? base : "/tmp") + "/orbitrax-e2e-bin-XXXXXX";
-      std::vector<char> buf(pattern.begin(), pattern.end());
-      buf.push_back('\0');
-      if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-      dir = buf.data();
-      ::chmod(dir.c_str(), 0755);
-      path = dir + "/orbitrax";
+    TempDir dir;
+    std::string path;
+    Copy() : path(dir.file("orbitrax")) {
+      ::chmod(dir.path().c_str(), 0755);
       std::filesystem::copy_file(converterBinary(), path, std::filesystem::copy_options::overwrite_existing);
       ::chmod(path.c_str(), 0755);
-    }
-    ~Copy() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
     }
   };
   static const Copy copy;
