@@ -30,11 +30,6 @@ void putText(std::uint8_t* p, const std::array<char, N>& text) noexcept {
 
 }  // namespace
 
-void setConstantFields(OrbitRecord& record) noexcept {
-  assignFixedText(record.kindCode, kKindCode);
-  record.referenceYear = kReferenceYear;
-}
-
 void encodeRecord(const OrbitRecord& r, EncodedRecord& out) noexcept {
   std::uint8_t* p = out.data();
   putInt16(p + 0, r.isElliptic);

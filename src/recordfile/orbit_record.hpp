@@ -56,10 +56,6 @@ struct OrbitRecord {
 inline constexpr std::string_view kKindCode = "T";        // byte 42: 0x54
 inline constexpr std::int16_t kReferenceYear = 2000;      // bytes 91-92: D0 07
 
-// Sets kindCode and referenceYear to those values; the record of every
-// accepted line gets them.
-void setConstantFields(OrbitRecord& record) noexcept;
-
 // Writes the 101 bytes of the record into out.
 void encodeRecord(const OrbitRecord& record, EncodedRecord& out) noexcept;
 
@@ -70,6 +66,13 @@ void assignFixedText(std::array<char, N>& field, std::string_view text) noexcept
   const std::size_t n = text.size() < N ? text.size() : N;
   for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
   for (std::size_t i = n; i < N; ++i) field[i] = ' ';
+}
+
+// Sets kindCode and referenceYear to those values; the record of every
+// accepted line gets them.
+inline void setConstantFields(OrbitRecord& record) noexcept {
+  assignFixedText(record.kindCode, kKindCode);
+  record.referenceYear = kReferenceYear;
 }
 
 }  // namespace orbitrax
