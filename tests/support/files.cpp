@@ -62,7 +62,7 @@ std::map<std::string, std::string> contentsOf(const std::string& directory) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> contents;
   for (auto it = fs::recursive_directory_iterator(directory); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string name = fs::relative(it->path(), directory).string();
+    const std::string name = it->path().lexically_relative(directory).string();
     const fs::file_status status = it->symlink_status();
     if (fs::is_symlink(status)) contents[name] = "<link to " + fs::read_symlink(it->path()).string() + ">";
     else if (fs::is_regular_file(status)) contents[name] = readFileBytes(it->path().string());
