@@ -1,0 +1,124 @@
+#include "atrtool/command_line.hpp"
+
+#include <optional>
+
+namespace orbitrax::atrtool {
+namespace {
+
+[[noreturn]] void usageError(std::string message) { throw UsageError{std::move(message)}; }
+
+enum class LongOption : std::uint8_t { Help, Version, Format };
+
+struct OptionSpec {
+  std::string_view name;
+  LongOption option;
+  bool takesArgument;
+};
+constexpr OptionSpec kOptions[] = {
+    {"help", LongOption::Help, false},
+    {"version", LongOption::Version, false},
+    {"format", LongOption::Format, true},
+};
+
+// A long option as written: its spec (found by exact name or unambiguous
+// prefix), and the text after '=' when there is one.
+struct WrittenOption {
+  const OptionSpec* spec;
+  std::optional<std::string> argument;
+};
+
+WrittenOption readLongOption(const std::string& arg) {
+  const std::string_view body = std::string_view(arg).substr(2);
+  const std::size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  const OptionSpec* found = nullptr;
+  int matches = 0;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) {
+      found = &spec;
+      matches = 1;
+      break;
+    }
+    if (spec.name.substr(0, name.size()) == name) {
+      found = &spec;
+      ++matches;
+    }
+  }
+  if (matches == 0) usageError("unrecognized option '" + arg + "'");
+  if (matches > 1) usageError("option '" + arg + "' is ambiguous");
+  WrittenOption written{found, std::nullopt};
+  if (equals != std::string_view::npos) {
+    if (!found->takesArgument)
+      usageError("option '--" + std::string(found->name) + "' doesn't allow an argument");
+    written.argument = std::string(body.substr(equals + 1));
+  }
+  return written;
+}
+
+// The commands: each is one row, with the number of file operands it takes
+// and whether --format belongs to it.
+struct CommandSpec {
+  std::string_view name;
+  Action action;
+  std::size_t operands;
+  bool takesFormat;
+};
+constexpr CommandSpec kCommands[] = {
+    {"dump", Action::Dump, 1, true},
+    {"diff", Action::Diff, 2, false},
+};
+
+DumpFormat formatNamed(const std::string& name) {
+  const auto format = dumpFormatNamed(name);
+  if (!format) usageError("invalid argument '" + name + "' for '--format' (valid: table, csv, jsonl)");
+  return *format;
+}
+
+}  // namespace
+
+Invocation parseCommandLine(const std::vector<std::string>& args) {
+  Invocation inv;
+  const CommandSpec* command = nullptr;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (looksLikeOption && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (looksLikeOption) {
+      if (arg[1] != '-') usageError("unrecognized option '" + arg + "'");
+      const WrittenOption written = readLongOption(arg);
+      switch (written.spec->option) {
+        case LongOption::Help: inv.action = Action::Help; return inv;
+        case LongOption::Version: inv.action = Action::Version; return inv;
+        case LongOption::Format:
+          if (command == nullptr || !command->takesFormat) usageError("unrecognized option '" + arg + "'");
+          if (written.argument) {
+            inv.format = formatNamed(*written.argument);
+          } else {
+            if (i + 1 == args.size()) usageError("option '--format' requires an argument");
+            inv.format = formatNamed(args[++i]);
+          }
+          continue;
+      }
+    }
+    if (command == nullptr) {
+      for (const CommandSpec& spec : kCommands)
+        if (spec.name == arg) command = &spec;
+      if (command == nullptr) usageError("unknown command '" + arg + "'");
+      inv.action = command->action;
+      continue;
+    }
+    inv.files.push_back(arg);
+  }
+  if (command == nullptr) usageError("missing command");
+  const std::size_t wanted = command->operands;
+  if (inv.files.empty()) usageError("missing file operand");
+  if (inv.files.size() < wanted) usageError("missing operand after '" + inv.files.back() + "'");
+  if (inv.files.size() > wanted) usageError("extra operand '" + inv.files[wanted] + "'");
+  return inv;
+}
+
+}  // namespace orbitrax::atrtool
