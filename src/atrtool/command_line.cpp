@@ -91,8 +91,8 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
       if (arg[1] != '-') usageError("unrecognized option '" + arg + "'");
       const WrittenOption written = readLongOption(arg);
       switch (written.spec->option) {
-        case LongOption::Help: inv.action = Action::Help; return inv;
-        case LongOption::Version: inv.action = Action::Version; return inv;
+        case LongOption::Help: return Invocation{Action::Help, DumpFormat::Table, {}};
+        case LongOption::Version: return Invocation{Action::Version, DumpFormat::Table, {}};
         case LongOption::Format:
           if (command == nullptr || !command->takesFormat) usageError("unrecognized option '" + arg + "'");
           if (written.argument) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "atrtool/counted_text.hpp"
 #include "atrtool/number_text.hpp"
 #include "atrtool/record_fields.hpp"
 #include "atrtool/record_reader.hpp"
@@ -12,12 +13,6 @@
 
 namespace orbitrax::atrtool {
 namespace {
-
-std::string counted(std::uint64_t n, std::string_view noun) {
-  std::string text = std::to_string(n) + " " + std::string(noun);
-  if (n != 1) text += 's';
-  return text;
-}
 
 void appendValue(std::string& out, const FieldValue& v, bool trimBlanks) {
   switch (v.type) {
@@ -139,7 +134,7 @@ int runDiff(FileApi& files, const std::string& pathA, const std::string& pathB, 
       lines += "identical, " + counted(common, "record");
       if (!a.trailingBytes().empty()) lines += " and " + counted(a.trailingBytes().size(), "trailing byte");
     } else {
-      lines += std::to_string(differingRecords) + " of " + counted(common, "record") +
+      lines += std::to_string(differingRecords) + " of " + std::to_string(common) + " records" +
                (differingRecords == 1 ? " differs" : " differ");
       if (differingFields > 0) lines += " in " + counted(differingFields, "field");
       if (onlyInOne > 0) lines += "; " + counted(onlyInOne, "record") + " only in " + *longer;

@@ -21,7 +21,7 @@
 //                                         same count at the same offset
 //
 //   summary: identical, C records[ and T trailing bytes]
-//   summary: D of C records differ[s] in F field[s][; R record[s] only in
+//   summary: D of C records differ[s][ in F field[s]][; R record[s] only in
 //            PATH][; trailing bytes differ]
 //
 // C is the number of records both files have. Fields are compared on their

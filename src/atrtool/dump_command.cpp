@@ -1,5 +1,6 @@
 #include "atrtool/dump_command.hpp"
 
+#include "atrtool/counted_text.hpp"
 #include "atrtool/record_reader.hpp"
 #include "atrtool/tool_error.hpp"
 
@@ -21,7 +22,7 @@ int runDump(FileApi& files, const std::string& path, DumpFormat format, TextSink
     }
     out.flush();
     if (!reader.trailingBytes().empty()) {
-      raiseToolError(path + ": " + std::to_string(reader.trailingBytes().size()) + " trailing bytes at offset " +
+      raiseToolError(path + ": " + counted(reader.trailingBytes().size(), "trailing byte") + " at offset " +
                      std::to_string(reader.trailingOffset()) + " (not a whole record)");
     }
     return 0;
