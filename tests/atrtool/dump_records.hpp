@@ -55,6 +55,13 @@ inline OrbitRecord foreignRecord() {
   return r;
 }
 
+// The 101 bytes of a record, as a string.
+inline std::string encodedRecord(const OrbitRecord& r) {
+  EncodedRecord bytes;
+  encodeRecord(r, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // A name of blanks only, a blank kindCode, all numbers zero.
 inline OrbitRecord blankRecord() {
   OrbitRecord r;

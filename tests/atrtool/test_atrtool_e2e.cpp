@@ -26,16 +26,11 @@ constexpr const char* kHint = "Try 'atrtool --help' for more information.\n";
 
 std::string golden(const std::string& name) { return e2e::readFileBytes(kGolden + name); }
 
-std::string encoded(const OrbitRecord& r) {
-  EncodedRecord bytes;
-  encodeRecord(r, bytes);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // three.atr: records 1 and 2 of the shipped list (1 Ceres, 2 Pallas) and a
 // foreign record holding what the converter never writes.
 std::string threeRecords() {
-  return e2e::readFileBytes(kShippedList).substr(0, 2 * kOrbitRecordSize) + encoded(testing::foreignRecord());
+  return e2e::readFileBytes(kShippedList).substr(0, 2 * kOrbitRecordSize) +
+         testing::encodedRecord(testing::foreignRecord());
 }
 
 void expectRun(const ToolRun& run, int status, const std::string& out, const std::string& err) {
@@ -223,7 +218,7 @@ std::string recordFromTexts(const std::vector<std::string>& f) {
   r.referenceYear = parseInt16(f[12]);
   r.copiedSingle1 = parseSingle(f[13]);
   r.copiedSingle2 = parseSingle(f[14]);
-  return encoded(r);
+  return testing::encodedRecord(r);
 }
 
 // One CSV line (RFC 4180, without its CR LF) into fields.

@@ -10,12 +10,6 @@
 namespace orbitrax::atrtool {
 namespace {
 
-std::string encoded(const OrbitRecord& r) {
-  EncodedRecord bytes;
-  encodeRecord(r, bytes);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 std::string differences(const OrbitRecord& a, const OrbitRecord& b, std::size_t expectedCount) {
   std::string out;
   EXPECT_EQ(appendRecordDifferences(out, 17, a, b), expectedCount);
@@ -89,12 +83,12 @@ DiffRun diff(testing::PieceFiles& files) {
 }
 
 TEST(DiffCommand, WholeFiles) {
-  const std::string ceres = encoded(testing::ceresRecord());
-  const std::string blank = encoded(testing::blankRecord());
+  const std::string ceres = testing::encodedRecord(testing::ceresRecord());
+  const std::string blank = testing::encodedRecord(testing::blankRecord());
   OrbitRecord changed = testing::ceresRecord();
   changed.eccentricity = 0.078637;
   changed.copiedSingle2 = 0.15f;
-  const std::string other = encoded(changed);
+  const std::string other = testing::encodedRecord(changed);
   struct Case {
     std::string a, b;
     int status;
@@ -178,8 +172,8 @@ TEST(DiffCommand, UnreadableFiles) {
     // A's first read succeeds, B's (the second read) fails.
     testing::PieceFiles files;
     files.failingRead = 2;
-    files.files["A.ATR"].bytes = encoded(testing::ceresRecord());
-    files.files["B.ATR"].bytes = encoded(testing::ceresRecord());
+    files.files["A.ATR"].bytes = testing::encodedRecord(testing::ceresRecord());
+    files.files["B.ATR"].bytes = testing::encodedRecord(testing::ceresRecord());
     const DiffRun run = diff(files);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");

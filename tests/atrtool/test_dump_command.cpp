@@ -10,11 +10,7 @@
 namespace orbitrax::atrtool {
 namespace {
 
-std::string encoded(const OrbitRecord& r) {
-  EncodedRecord bytes;
-  encodeRecord(r, bytes);
-  return std::string(bytes.begin(), bytes.end());
-}
+using testing::encodedRecord;
 
 std::string csvOf(std::initializer_list<OrbitRecord> records) {
   std::string out;
@@ -44,7 +40,7 @@ TEST(DumpCommand, RecordsInOrderWhateverTheReadSizes) {
   for (std::size_t piece : {0, 1, 7, 100, 101, 102, 202, 303}) {
     testing::PieceFiles files;
     files.piece = piece;
-    files.files["A.ATR"].bytes = encoded(ceres) + encoded(foreign) + encoded(blank);
+    files.files["A.ATR"].bytes = encodedRecord(ceres) + encodedRecord(foreign) + encodedRecord(blank);
     const DumpRun run = dump(files, "A.ATR");
     EXPECT_EQ(run.status, 0) << piece;
     EXPECT_EQ(run.out, csvOf({ceres, foreign, blank})) << piece;
@@ -78,14 +74,15 @@ TEST(DumpCommand, PartialRecordAtTheEnd) {
       testing::PieceFiles files;
       files.piece = piece;
       std::string bytes;
-      for (std::size_t i = 0; i < c.records; ++i) bytes += encoded(testing::ceresRecord());
+      for (std::size_t i = 0; i < c.records; ++i) bytes += encodedRecord(testing::ceresRecord());
       bytes += std::string(c.extra, '\x5A');
       files.files["T.ATR"].bytes = bytes;
       const DumpRun run = dump(files, "T.ATR");
       EXPECT_EQ(run.status, 1) << c.message;
       std::string expected;
       appendDumpHeader(expected, DumpFormat::Csv);
-      for (std::size_t i = 0; i < c.records; ++i) appendDumpRow(expected, DumpFormat::Csv, i + 1, testing::ceresRecord());
+      for (std::size_t i = 0; i < c.records; ++i)
+        appendDumpRow(expected, DumpFormat::Csv, i + 1, testing::ceresRecord());
       EXPECT_EQ(run.out, expected) << c.message;
       EXPECT_EQ(run.err, c.message);
     }
@@ -121,7 +118,8 @@ TEST(DumpCommand, FilesThatCannotBeRead) {
     testing::PieceFiles files;
     files.piece = 101;
     files.failingRead = 2;
-    files.files["IO.ATR"].bytes = encoded(testing::ceresRecord()) + encoded(testing::blankRecord());
+    files.files["IO.ATR"].bytes =
+        encodedRecord(testing::ceresRecord()) + encodedRecord(testing::blankRecord());
     const DumpRun run = dump(files, "IO.ATR");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, csvOf({testing::ceresRecord()}));
@@ -132,7 +130,7 @@ TEST(DumpCommand, FilesThatCannotBeRead) {
 
 TEST(DumpCommand, StandardOutputThatCannotBeWritten) {
   testing::PieceFiles files;
-  files.files["A.ATR"].bytes = encoded(testing::ceresRecord());
+  files.files["A.ATR"].bytes = encodedRecord(testing::ceresRecord());
   testing::StringSink out;
   out.failWith = ENOSPC;
   testing::StringSink err;
@@ -145,14 +143,14 @@ TEST(DumpCommand, StandardOutputThatCannotBeWritten) {
 TEST(RecordReader, ReadsInBlocksOfWholeRecords) {
   testing::PieceFiles files;
   std::string bytes;
-  for (int i = 0; i < 2000; ++i) bytes += encoded(testing::ceresRecord());
+  for (int i = 0; i < 2000; ++i) bytes += encodedRecord(testing::ceresRecord());
   files.files["BIG.ATR"].bytes = bytes + "xyz";
   RecordReader reader(files, "BIG.ATR");
   EncodedRecord record;
   std::uint64_t n = 0;
   while (reader.next(record)) {
     ++n;
-    ASSERT_EQ(std::string(record.begin(), record.end()), encoded(testing::ceresRecord()));
+    ASSERT_EQ(std::string(record.begin(), record.end()), encodedRecord(testing::ceresRecord()));
     EXPECT_EQ(reader.recordCount(), n);
   }
   EXPECT_EQ(n, 2000u);

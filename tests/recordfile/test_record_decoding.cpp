@@ -13,22 +13,25 @@ namespace {
 
 // Field-by-field equality on the bits: == on doubles would call NaN unequal
 // to itself and -0 equal to +0.
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
 void expectSameBits(const OrbitRecord& a, const OrbitRecord& b, const std::string& where) {
   EXPECT_EQ(a.isElliptic, b.isElliptic) << where;
   EXPECT_EQ(a.name, b.name) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.perihelionDay), std::bit_cast<std::uint64_t>(b.perihelionDay)) << where;
+  EXPECT_EQ(bits(a.perihelionDay), bits(b.perihelionDay)) << where;
   EXPECT_EQ(a.perihelionMonth, b.perihelionMonth) << where;
   EXPECT_EQ(a.perihelionYear, b.perihelionYear) << where;
   EXPECT_EQ(a.kindCode, b.kindCode) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.copiedDouble1), std::bit_cast<std::uint64_t>(b.copiedDouble1)) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.copiedDouble2), std::bit_cast<std::uint64_t>(b.copiedDouble2)) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.copiedDouble3), std::bit_cast<std::uint64_t>(b.copiedDouble3)) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.perihelionDistance), std::bit_cast<std::uint64_t>(b.perihelionDistance)) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.eccentricity), std::bit_cast<std::uint64_t>(b.eccentricity)) << where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.periodYears), std::bit_cast<std::uint64_t>(b.periodYears)) << where;
+  EXPECT_EQ(bits(a.copiedDouble1), bits(b.copiedDouble1)) << where;
+  EXPECT_EQ(bits(a.copiedDouble2), bits(b.copiedDouble2)) << where;
+  EXPECT_EQ(bits(a.copiedDouble3), bits(b.copiedDouble3)) << where;
+  EXPECT_EQ(bits(a.perihelionDistance), bits(b.perihelionDistance)) << where;
+  EXPECT_EQ(bits(a.eccentricity), bits(b.eccentricity)) << where;
+  EXPECT_EQ(bits(a.periodYears), bits(b.periodYears)) << where;
   EXPECT_EQ(a.referenceYear, b.referenceYear) << where;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.copiedSingle1), std::bit_cast<std::uint32_t>(b.copiedSingle1)) << where;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.copiedSingle2), std::bit_cast<std::uint32_t>(b.copiedSingle2)) << where;
+  EXPECT_EQ(bits(a.copiedSingle1), bits(b.copiedSingle1)) << where;
+  EXPECT_EQ(bits(a.copiedSingle2), bits(b.copiedSingle2)) << where;
 }
 
 // Decoding reads each field from its own offset, little-endian: written out
@@ -41,19 +44,19 @@ TEST(DecodeRecord, FieldsFromTheirOffsets) {
   decodeRecord(bytes, r);
   EXPECT_EQ(r.isElliptic, 0x0201);
   for (std::size_t i = 0; i < 28; ++i) EXPECT_EQ(static_cast<std::uint8_t>(r.name[i]), i + 3);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.perihelionDay), 0x262524232221201Full);
+  EXPECT_EQ(bits(r.perihelionDay), 0x262524232221201Full);
   EXPECT_EQ(r.perihelionMonth, 0x2827);
   EXPECT_EQ(r.perihelionYear, 0x2A29);
   EXPECT_EQ(r.kindCode[0], 0x2B);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.copiedDouble1), 0x333231302F2E2D2Cull);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.copiedDouble2), 0x3B3A393837363534ull);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.copiedDouble3), 0x434241403F3E3D3Cull);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.perihelionDistance), 0x4B4A494847464544ull);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.eccentricity), 0x535251504F4E4D4Cull);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(r.periodYears), 0x5B5A595857565554ull);
+  EXPECT_EQ(bits(r.copiedDouble1), 0x333231302F2E2D2Cull);
+  EXPECT_EQ(bits(r.copiedDouble2), 0x3B3A393837363534ull);
+  EXPECT_EQ(bits(r.copiedDouble3), 0x434241403F3E3D3Cull);
+  EXPECT_EQ(bits(r.perihelionDistance), 0x4B4A494847464544ull);
+  EXPECT_EQ(bits(r.eccentricity), 0x535251504F4E4D4Cull);
+  EXPECT_EQ(bits(r.periodYears), 0x5B5A595857565554ull);
   EXPECT_EQ(r.referenceYear, 0x5D5C);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.copiedSingle1), 0x61605F5Eu);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.copiedSingle2), 0x65646362u);
+  EXPECT_EQ(bits(r.copiedSingle1), 0x61605F5Eu);
+  EXPECT_EQ(bits(r.copiedSingle2), 0x65646362u);
 }
 
 TEST(DecodeRecord, NegativeIntegersKeepTheirSign) {
@@ -106,28 +109,23 @@ void expectInverse(const EncodedRecord& bytes, const std::string& where) {
   expectSameBits(decoded, twice, where);
 }
 
-TEST(DecodeRecord, InverseOfEncodeOnOddPatternsInEveryFloatingField) {
-  for (std::size_t offset : kDoubleOffsets)
-    for (std::uint64_t pattern : kDoublePatterns) {
+// Each pattern in each field of its size, the other bytes 0x5A.
+template <std::size_t Offsets, std::size_t Patterns, typename Bits>
+void expectInverseForEachPattern(const std::size_t (&offsets)[Offsets], const Bits (&patterns)[Patterns],
+                                 const std::string& kind) {
+  for (std::size_t offset : offsets)
+    for (Bits pattern : patterns) {
       EncodedRecord bytes;
       bytes.fill(0x5A);
-      putBytes(bytes, offset, pattern, 8);
-      expectInverse(bytes, "double @" + std::to_string(offset) + " " + std::to_string(pattern));
+      putBytes(bytes, offset, pattern, sizeof(Bits));
+      expectInverse(bytes, kind + " @" + std::to_string(offset) + " " + std::to_string(pattern));
     }
-  for (std::size_t offset : kSingleOffsets)
-    for (std::uint32_t pattern : kSinglePatterns) {
-      EncodedRecord bytes;
-      bytes.fill(0x5A);
-      putBytes(bytes, offset, pattern, 4);
-      expectInverse(bytes, "single @" + std::to_string(offset) + " " + std::to_string(pattern));
-    }
-  for (std::size_t offset : kInt16Offsets)
-    for (std::uint16_t pattern : kInt16Patterns) {
-      EncodedRecord bytes;
-      bytes.fill(0x5A);
-      putBytes(bytes, offset, pattern, 2);
-      expectInverse(bytes, "int16 @" + std::to_string(offset) + " " + std::to_string(pattern));
-    }
+}
+
+TEST(DecodeRecord, InverseOfEncodeOnOddPatternsInEveryNumericField) {
+  expectInverseForEachPattern(kDoubleOffsets, kDoublePatterns, "double");
+  expectInverseForEachPattern(kSingleOffsets, kSinglePatterns, "single");
+  expectInverseForEachPattern(kInt16Offsets, kInt16Patterns, "int16");
 }
 
 // The same from the typed side: fields holding those values encode and
