@@ -9,21 +9,21 @@ namespace {
 
 enum class LongOption : std::uint8_t { Help, Version, Format };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   LongOption option;
   bool takesArgument;
 };
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"help", LongOption::Help, false},
     {"version", LongOption::Version, false},
     {"format", LongOption::Format, true},
 };
 
-// A long option as written: its spec (found by exact name or unambiguous
+// A long option as given: its rule (found by exact name or unambiguous
 // prefix), and the text after '=' when there is one.
 struct WrittenOption {
-  const OptionSpec* spec;
+  const OptionRule* rule;
   std::optional<std::string> argument;
 };
 
@@ -31,16 +31,16 @@ WrittenOption readLongOption(const std::string& arg) {
   const std::string_view body = std::string_view(arg).substr(2);
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
-  const OptionSpec* found = nullptr;
+  const OptionRule* found = nullptr;
   int matches = 0;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) {
-      found = &spec;
+  for (const OptionRule& rule : kOptions) {
+    if (rule.name == name) {
+      found = &rule;
       matches = 1;
       break;
     }
-    if (spec.name.substr(0, name.size()) == name) {
-      found = &spec;
+    if (rule.name.substr(0, name.size()) == name) {
+      found = &rule;
       ++matches;
     }
   }
@@ -57,13 +57,13 @@ WrittenOption readLongOption(const std::string& arg) {
 
 // The commands: each is one row, with the number of file operands it takes
 // and whether --format belongs to it.
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;
   Action action;
   std::size_t operands;
   bool takesFormat;
 };
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {"dump", Action::Dump, 1, true},
     {"diff", Action::Diff, 2, false},
 };
@@ -78,7 +78,7 @@ DumpFormat formatNamed(const std::string& name) {
 
 Invocation parseCommandLine(const std::vector<std::string>& args) {
   Invocation inv;
-  const CommandSpec* command = nullptr;
+  const CommandRow* command = nullptr;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -90,7 +90,7 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
     if (looksLikeOption) {
       if (arg[1] != '-') usageError("unrecognized option '" + arg + "'");
       const WrittenOption written = readLongOption(arg);
-      switch (written.spec->option) {
+      switch (written.rule->option) {
         case LongOption::Help: return Invocation{Action::Help, DumpFormat::Table, {}};
         case LongOption::Version: return Invocation{Action::Version, DumpFormat::Table, {}};
         case LongOption::Format:
@@ -105,8 +105,8 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
       }
     }
     if (command == nullptr) {
-      for (const CommandSpec& spec : kCommands)
-        if (spec.name == arg) command = &spec;
+      for (const CommandRow& row : kCommands)
+        if (row.name == arg) command = &row;
       if (command == nullptr) usageError("unknown command '" + arg + "'");
       inv.action = command->action;
       continue;
