@@ -34,6 +34,7 @@ WrittenOption readLongOption(const std::string& arg) {
   const OptionRule* found = nullptr;
   int matches = 0;
   for (const OptionRule& rule : kOptions) {
+    if (name.empty()) break;
     if (rule.name == name) {
       found = &rule;
       matches = 1;

@@ -58,6 +58,7 @@ TEST(CommandLine, UsageErrors) {
       {{"DUMP", "A.ATR"}, "unknown command 'DUMP'"},
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"-h"}, "unrecognized option '-h'"},
+      {{"--=csv"}, "unrecognized option '--=csv'"},
       {{"--format=csv", "dump", "A.ATR"}, "unrecognized option '--format=csv'"},  // before the command
       {{"dump"}, "missing file operand"},
       {{"dump", "--format=csv"}, "missing file operand"},
