@@ -40,8 +40,8 @@ void appendJsonValue(std::string& out, const FieldValue& v, bool trimBlanks) {
 }
 
 // Table columns. A width holds the header and the values the converter
-// writes: 19 for a double is 17 significant digits after "0." (or before
-// and after a point); a single needs at most 11 for those.
+// writes: 19 holds a double's 17 significant digits with "0." before them,
+// 13 a single's 9 the same way.
 constexpr std::size_t kRecordNumber = 100;
 constexpr std::size_t kPerihelion = 101;
 struct Column {

@@ -53,6 +53,8 @@ TEST(AtrtoolEndToEnd, HelpAndVersion) {
   const std::string version = std::string("atrtool (ORBITRAX) ") + ORBITRAX_VERSION + "\n";
   expectRun(runAtrtool({"--version"}, dir.path()), 0, version, "");
   expectRun(runAtrtool({"dump", "--version", "NO.ATR"}, dir.path()), 0, version, "");
+  for (const char* option : {"--help", "--version"})
+    expectRun(runAtrtool({option}, dir.path(), "/dev/full"), 1, "", "atrtool: write error: No space left on device\n");
 }
 
 TEST(AtrtoolEndToEnd, UsageErrors) {
