@@ -1,5 +1,5 @@
-# Test programs. The tests live in tests/, one folder per layer over
-# tests/support, and in bench/ (the tools' own checks). Each program
+# Test programs. The tests live in tests/, one folder per layer and one for
+# atrtool over tests/support, and in bench/ (the tools' own checks). Each program
 # links the layer it tests and the support of that layer, nothing above
 # (cmake/orbitrax_layers.cmake), and carries the labels that select it:
 #
@@ -15,6 +15,7 @@
 #   slow        the reference model re-run over the fixture list
 #   replay      the fuzz targets over their seed corpora
 #   bench       checks of the benchmark tools
+#   docs        the man pages render without a warning
 #
 # orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
 function(orbitrax_test_program name)

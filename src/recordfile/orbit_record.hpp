@@ -59,6 +59,11 @@ inline constexpr std::int16_t kReferenceYear = 2000;      // bytes 91-92: D0 07
 // Writes the 101 bytes of the record into out.
 void encodeRecord(const OrbitRecord& record, EncodedRecord& out) noexcept;
 
+// Reads the 101 bytes back into typed fields: the inverse of encodeRecord on
+// every byte pattern. Floating fields take their bits as they are (a NaN keeps
+// its payload, -0 its sign), so encoding the result gives the same bytes.
+void decodeRecord(const EncodedRecord& bytes, OrbitRecord& out) noexcept;
+
 // Copies the first min(text.size(), N) bytes of text into field and fills the
 // rest with blanks (0x20); no terminator.
 template <std::size_t N>

@@ -1,0 +1,90 @@
+#include "atrtool/atrtool.hpp"
+
+#include <new>
+
+#include "atrtool/command_line.hpp"
+#include "atrtool/diff_command.hpp"
+#include "atrtool/dump_command.hpp"
+#include "atrtool/tool_error.hpp"
+#include "common/version.hpp"
+
+namespace orbitrax::atrtool {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: atrtool COMMAND [OPTION]... FILE...\n"
+    "Look inside .atr files of 101-byte orbit records.\n"
+    "\n"
+    "Commands:\n"
+    "  dump [--format=FORMAT] FILE.ATR\n"
+    "              print every record, one line each, with every field;\n"
+    "              FORMAT is table (aligned columns for people, the default),\n"
+    "              csv (RFC 4180, CR LF line ends) or jsonl (JSON Lines)\n"
+    "  diff A.ATR B.ATR\n"
+    "              compare two files record by record and field by field,\n"
+    "              floating fields with their distance in units in the last\n"
+    "              place; a summary line at the end\n"
+    "\n"
+    "Options:\n"
+    "      --format=FORMAT  (dump) table, csv or jsonl\n"
+    "      --help           display this help and exit\n"
+    "      --version        output version information and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success; diff: the files are identical\n"
+    "  1  dump: a file that cannot be read or ends in a partial record;\n"
+    "     diff: the files differ\n"
+    "  2  a usage error; diff: a file that cannot be read\n";
+
+int failureStatus(Action action) { return action == Action::Diff ? kDiffTrouble : 1; }
+
+int runInvocation(const Invocation& inv, FileApi& files, TextSink& out, TextSink& err) {
+  switch (inv.action) {
+    case Action::Help:
+      out.write(kHelp);
+      out.flush();
+      return 0;
+    case Action::Version:
+      out.write(versionText());
+      out.flush();
+      return 0;
+    case Action::Dump: return runDump(files, inv.files[0], inv.format, out, err);
+    case Action::Diff: return runDiff(files, inv.files[0], inv.files[1], out, err);
+  }
+  return failureStatus(inv.action);
+}
+
+}  // namespace
+
+std::string_view helpText() noexcept { return kHelp; }
+
+std::string versionText() {
+  std::string text = "atrtool (ORBITRAX) ";
+  text += projectVersion();
+  text += '\n';
+  return text;
+}
+
+int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& out, TextSink& err) {
+  Invocation inv;
+  try {
+    inv = parseCommandLine(args);
+  } catch (const UsageError& e) {
+    writeDiagnostic(err, e.message + "\nTry 'atrtool --help' for more information.");
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    writeDiagnostic(err, "out of memory");
+    return kExitUsage;
+  }
+  try {
+    return runInvocation(inv, files, out, err);
+  } catch (const ToolError& e) {
+    // Only --help and --version get here, when standard output fails.
+    writeDiagnostic(err, e.message);
+  } catch (const std::bad_alloc&) {
+    writeDiagnostic(err, "out of memory");
+  }
+  return failureStatus(inv.action);
+}
+
+}  // namespace orbitrax::atrtool

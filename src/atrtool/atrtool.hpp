@@ -1,0 +1,35 @@
+// atrtool: the companion program that looks inside .atr files.
+//
+// runAtrtool reads the command line (command_line.hpp), runs the command and
+// returns the exit status:
+//   0  done; diff: the files are identical
+//   1  dump: a file that cannot be opened or read, a partial record at the
+//      end, standard output that cannot be written; diff: the files differ
+//   2  a usage error; diff: a file that cannot be opened or read
+// --help writes the usage text to standard output, --version the line
+// "atrtool (ORBITRAX) <version>"; both give 0. A usage error writes
+// "atrtool: <message>" and "Try 'atrtool --help' for more information." to
+// standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "atrtool/text_sink.hpp"
+#include "common/file_api.hpp"
+
+namespace orbitrax::atrtool {
+
+inline constexpr int kExitUsage = 2;
+
+// The text of --help, line ends included.
+std::string_view helpText() noexcept;
+// The line of --version, line end included.
+std::string versionText();
+
+// args are argv[1..]. Every file is reached through files; out and err are
+// standard output and standard error (out is flushed before the return).
+int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& out, TextSink& err);
+
+}  // namespace orbitrax::atrtool

@@ -1,0 +1,72 @@
+#include "atrtool/text_escapes.hpp"
+
+namespace orbitrax::atrtool {
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+constexpr char kLowerHex[] = "0123456789abcdef";
+
+}  // namespace
+
+std::string_view withoutTrailingBlanks(std::string_view text) noexcept {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+
+void appendEscapedText(std::string& out, std::string_view bytes, bool alsoEscapeQuote) {
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c <= 0x7E && c != '\\' && !(alsoEscapeQuote && c == '"')) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kUpperHex[c >> 4];
+      out += kUpperHex[c & 0xF];
+    }
+  }
+}
+
+void appendJsonString(std::string& out, std::string_view bytes) {
+  out += '"';
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\r': out += "\\r"; continue;
+      default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      out += "\\u00";
+      out += kLowerHex[c >> 4];
+      out += kLowerHex[c & 0xF];
+    } else if (c < 0x80) {
+      out += ch;
+    } else {
+      // U+00A0-U+00FF: 110000xx 10xxxxxx.
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out += '"';
+}
+
+void appendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char ch : text) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
+
+}  // namespace orbitrax::atrtool

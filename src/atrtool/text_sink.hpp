@@ -1,0 +1,39 @@
+// Where atrtool's text goes: standard output and standard error behind one
+// small interface, so that the commands can be tested without a process.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orbitrax::atrtool {
+
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Takes the bytes; may hold them until flush(). Raises ToolError
+  // ("write error: <reason>") when the bytes cannot be written.
+  virtual void write(std::string_view bytes) = 0;
+  // Writes out whatever is held; raises as write does.
+  virtual void flush() = 0;
+};
+
+// Writes "atrtool: " + message + LF and flushes; a failure to do so is
+// ignored, since nothing is left to report it on.
+void writeDiagnostic(TextSink& err, std::string_view message) noexcept;
+
+// write(2) on a descriptor, through a buffer of about 64 KiB; holds nothing
+// after flush(). Retries EINTR and short writes.
+class FdTextSink final : public TextSink {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  explicit FdTextSink(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override;
+  void flush() override;
+
+ private:
+  void writeAll(std::string_view bytes);
+  int fd_;
+  std::string buffer_;
+};
+
+}  // namespace orbitrax::atrtool

@@ -1,0 +1,32 @@
+// Runs the built atrtool (ATRTOOL_BINARY) in a directory and keeps what it
+// writes (support/run_program.hpp):
+//
+//   const auto r = runAtrtool({"dump", "A.ATR"}, dir.path());
+//   r.exitStatus, r.termSignal, r.stdoutBytes, r.stderrBytes
+//
+// stdoutPath, when given, is opened for writing as the child's standard
+// output instead (r.stdoutBytes stays empty), as "/dev/full" for a full
+// medium.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+
+#ifndef ATRTOOL_BINARY
+#error "ATRTOOL_BINARY must name the atrtool executable"
+#endif
+
+namespace orbitrax::atrtool::tests {
+
+inline support::ProgramRun runAtrtool(const std::vector<std::string>& args, const std::string& cwd,
+                                      const std::string& stdoutPath = "") {
+  support::ProgramOptions options;
+  options.args = args;
+  options.cwd = cwd;
+  options.stdoutPath = stdoutPath;
+  return support::runProgram(ATRTOOL_BINARY, options);
+}
+
+}  // namespace orbitrax::atrtool::tests

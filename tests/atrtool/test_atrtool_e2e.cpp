@@ -1,0 +1,384 @@
+// End to end: the built atrtool in a temporary directory, exact bytes of
+// standard output and standard error, and the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "atrtool/atrtool.hpp"
+#include "atrtool_runner.hpp"
+#include "dump_records.hpp"
+#include "support/files.hpp"
+
+namespace orbitrax::atrtool {
+namespace {
+
+using support::ProgramRun;
+using tests::runAtrtool;
+
+const std::string kGolden = support::repositoryPath("tests/atrtool/golden/");
+const std::string kShippedList = support::fixturePath("asteroids.atr");
+constexpr const char* kHint = "Try 'atrtool --help' for more information.\n";
+
+std::string golden(const std::string& name) { return support::readFileBytes(kGolden + name); }
+
+// three.atr: records 1 and 2 of the shipped list (1 Ceres, 2 Pallas) and a
+// foreign record holding what the converter never writes.
+std::string threeRecords() {
+  return support::readFileBytes(kShippedList).substr(0, 2 * kOrbitRecordSize) +
+         tests::encodedRecord(tests::foreignRecord());
+}
+
+void expectRun(const ProgramRun& run, int status, const std::string& out, const std::string& err) {
+  EXPECT_EQ(run.termSignal, 0);
+  EXPECT_EQ(run.exitStatus, status);
+  EXPECT_EQ(run.stdoutBytes, out);
+  EXPECT_EQ(run.stderrBytes, err);
+}
+
+TEST(AtrtoolEndToEnd, HelpAndVersion) {
+  support::TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"dump", "--help"}, {"diff", "x", "--he"}}) {
+    const ProgramRun run = runAtrtool(args, dir.path());
+    expectRun(run, 0, std::string(helpText()), "");
+  }
+  EXPECT_EQ(helpText().substr(0, 44), "Usage: atrtool COMMAND [OPTION]... FILE...\nL");
+  for (const char* command : {"  dump [--format=FORMAT] FILE.ATR\n", "  diff A.ATR B.ATR\n"})
+    EXPECT_NE(helpText().find(command), std::string_view::npos) << command;
+  const std::string version = std::string("atrtool (ORBITRAX) ") + ORBITRAX_VERSION + "\n";
+  expectRun(runAtrtool({"--version"}, dir.path()), 0, version, "");
+  expectRun(runAtrtool({"dump", "--version", "NO.ATR"}, dir.path()), 0, version, "");
+  for (const char* option : {"--help", "--version"})
+    expectRun(runAtrtool({option}, dir.path(), "/dev/full"), 1, "", "atrtool: write error: No space left on device\n");
+}
+
+TEST(AtrtoolEndToEnd, UsageErrors) {
+  support::TempDir dir;
+  dir.write("A.ATR", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "missing command"},
+      {{"frob"}, "unknown command 'frob'"},
+      {{"check", "AST.TXT"}, "unknown command 'check'"},
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"dump", "-x", "A.ATR"}, "unrecognized option '-x'"},
+      {{"dump"}, "missing file operand"},
+      {{"dump", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
+      {{"dump", "A.ATR", "--format"}, "option '--format' requires an argument"},
+      {{"dump", "--format=xml", "A.ATR"}, "invalid argument 'xml' for '--format' (valid: table, csv, jsonl)"},
+      {{"diff"}, "missing file operand"},
+      {{"diff", "A.ATR"}, "missing operand after 'A.ATR'"},
+      {{"diff", "A.ATR", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
+      {{"diff", "--format=csv", "A.ATR", "A.ATR"}, "unrecognized option '--format=csv'"},
+      {{"--version=1"}, "option '--version' doesn't allow an argument"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = runAtrtool(c.args, dir.path());
+    expectRun(run, 2, "", "atrtool: " + c.message + "\n" + kHint);
+  }
+}
+
+TEST(AtrtoolEndToEnd, DumpGoldenOutput) {
+  support::TempDir dir;
+  dir.write("three.atr", threeRecords());
+  expectRun(runAtrtool({"dump", "three.atr"}, dir.path()), 0, golden("three.table"), "");
+  expectRun(runAtrtool({"dump", "--format=table", "three.atr"}, dir.path()), 0, golden("three.table"), "");
+  expectRun(runAtrtool({"dump", "--format", "csv", "three.atr"}, dir.path()), 0, golden("three.csv"), "");
+  expectRun(runAtrtool({"dump", "three.atr", "--format=jsonl"}, dir.path()), 0, golden("three.jsonl"), "");
+  EXPECT_EQ(dir.read("three.atr"), threeRecords());  // read only
+}
+
+// Every whole record, then the trailing bytes on standard error, status 1.
+TEST(AtrtoolEndToEnd, DumpOfATruncatedFile) {
+  support::TempDir dir;
+  dir.write("cut.atr", threeRecords().substr(0, 2 * kOrbitRecordSize + 50));
+  const std::string twoRows = [] {
+    const std::string all = golden("three.csv");
+    std::size_t end = 0;
+    for (int line = 0; line < 3; ++line) end = all.find("\r\n", end) + 2;
+    return all.substr(0, end);
+  }();
+  expectRun(runAtrtool({"dump", "--format=csv", "cut.atr"}, dir.path()), 1, twoRows,
+            "atrtool: cut.atr: 50 trailing bytes at offset 202 (not a whole record)\n");
+  dir.write("short.atr", std::string(100, '\0'));
+  expectRun(runAtrtool({"dump", "--format=jsonl", "short.atr"}, dir.path()), 1, "",
+            "atrtool: short.atr: 100 trailing bytes at offset 0 (not a whole record)\n");
+  dir.write("empty.atr", "");
+  expectRun(runAtrtool({"dump", "--format=jsonl", "empty.atr"}, dir.path()), 0, "", "");
+}
+
+TEST(AtrtoolEndToEnd, DumpOfFilesThatCannotBeOpened) {
+  support::TempDir dir;
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  expectRun(runAtrtool({"dump", "NO.ATR"}, dir.path()), 1, "",
+            "atrtool: NO.ATR: cannot open: No such file or directory\n");
+  expectRun(runAtrtool({"dump", "sub"}, dir.path()), 1, "", "atrtool: sub: cannot open: Is a directory\n");
+  expectRun(runAtrtool({"dump", "sub/x/y.atr"}, dir.path()), 1, "",
+            "atrtool: sub/x/y.atr: cannot open: No such file or directory\n");
+}
+
+TEST(AtrtoolEndToEnd, DumpToAFullMedium) {
+  support::TempDir dir;
+  dir.write("three.atr", threeRecords());
+  expectRun(runAtrtool({"dump", "three.atr"}, dir.path(), "/dev/full"), 1, "",
+            "atrtool: write error: No space left on device\n");
+}
+
+TEST(AtrtoolEndToEnd, DiffGoldenOutput) {
+  support::TempDir dir;
+  const std::string three = threeRecords();
+  dir.write("three.atr", three);
+  // other.atr: record 1 with perihelionDay one ulp up and copiedSingle1 one
+  // ulp down, record 3 with +0 for -0, record 3 of the shipped list as a
+  // fourth, and 5 bytes more.
+  std::string other = three;
+  auto bump = [&](std::size_t offset, std::size_t size, int by) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, other.data() + offset, size);
+    v = static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + by);
+    std::memcpy(other.data() + offset, &v, size);
+  };
+  bump(30, 8, 1);
+  bump(93, 4, -1);
+  std::memset(other.data() + 2 * kOrbitRecordSize + 43, 0, 8);
+  other += support::readFileBytes(kShippedList).substr(2 * kOrbitRecordSize, kOrbitRecordSize);
+  other += std::string("\x01\x02\x03\x04\x05");
+  dir.write("other.atr", other);
+  expectRun(runAtrtool({"diff", "three.atr", "other.atr"}, dir.path()), 1, golden("diff.txt"), "");
+  expectRun(runAtrtool({"diff", "three.atr", "three.atr"}, dir.path()), 0, "summary: identical, 3 records\n", "");
+  expectRun(runAtrtool({"diff", "--", "three.atr", "other.atr"}, dir.path()), 1, golden("diff.txt"), "");
+}
+
+// Trouble is status 2, apart from "different" (1).
+TEST(AtrtoolEndToEnd, DiffOfFilesThatCannotBeRead) {
+  support::TempDir dir;
+  dir.write("A.ATR", "");
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  expectRun(runAtrtool({"diff", "A.ATR", "NO.ATR"}, dir.path()), 2, "",
+            "atrtool: NO.ATR: cannot open: No such file or directory\n");
+  expectRun(runAtrtool({"diff", "NO.ATR", "A.ATR"}, dir.path()), 2, "",
+            "atrtool: NO.ATR: cannot open: No such file or directory\n");
+  expectRun(runAtrtool({"diff", "sub", "A.ATR"}, dir.path()), 2, "", "atrtool: sub: cannot open: Is a directory\n");
+  expectRun(runAtrtool({"diff", "A.ATR", "A.ATR"}, dir.path(), "/dev/full"), 2, "",
+            "atrtool: write error: No space left on device\n");
+}
+
+// ---- The whole shipped list, dumped and read back to the same bits.
+
+// The bytes of a text field from its table/CSV form: \xHH escapes undone.
+std::string unescape(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      EXPECT_EQ(text[i + 1], 'x') << text;
+      bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+double parseDouble(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << text;
+  return v;
+}
+float parseSingle(const std::string& text) {
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << text;
+  return v;
+}
+std::int16_t parseInt16(const std::string& text) { return static_cast<std::int16_t>(std::stoi(text)); }
+
+// A record from the texts of its fifteen fields, in record order.
+std::string recordFromTexts(const std::vector<std::string>& f) {
+  OrbitRecord r;
+  r.isElliptic = parseInt16(f[0]);
+  assignFixedText(r.name, f[1]);
+  r.perihelionDay = parseDouble(f[2]);
+  r.perihelionMonth = parseInt16(f[3]);
+  r.perihelionYear = parseInt16(f[4]);
+  assignFixedText(r.kindCode, f[5]);
+  r.copiedDouble1 = parseDouble(f[6]);
+  r.copiedDouble2 = parseDouble(f[7]);
+  r.copiedDouble3 = parseDouble(f[8]);
+  r.perihelionDistance = parseDouble(f[9]);
+  r.eccentricity = parseDouble(f[10]);
+  r.periodYears = parseDouble(f[11]);
+  r.referenceYear = parseInt16(f[12]);
+  r.copiedSingle1 = parseSingle(f[13]);
+  r.copiedSingle2 = parseSingle(f[14]);
+  return tests::encodedRecord(r);
+}
+
+// One CSV line (RFC 4180, without its CR LF) into fields.
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// One JSON Lines object of flat values into (key, value text) pairs; a
+// string's escapes are undone and its UTF-8 read back to Latin-1 bytes.
+std::vector<std::pair<std::string, std::string>> jsonFields(const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::size_t i = 1;
+  auto readString = [&]() {
+    std::string s;
+    EXPECT_EQ(line[i], '"');
+    for (++i; line[i] != '"'; ++i) {
+      auto c = static_cast<unsigned char>(line[i]);
+      if (c == '\\') {
+        const char e = line[++i];
+        switch (e) {
+          case 'u': s += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16)); i += 4; break;
+          case 'n': s += '\n'; break;
+          case 't': s += '\t'; break;
+          case 'r': s += '\r'; break;
+          case 'b': s += '\b'; break;
+          case 'f': s += '\f'; break;
+          default: s += e; break;
+        }
+      } else if (c >= 0xC0) {
+        s += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(line[++i]) & 0x3F));
+      } else {
+        s += static_cast<char>(c);
+      }
+    }
+    ++i;
+    return s;
+  };
+  while (i < line.size() && line[i] != '}') {
+    std::string key = readString();
+    EXPECT_EQ(line[i], ':');
+    ++i;
+    std::string value;
+    if (line[i] == '"') {
+      value = readString();
+    } else {
+      while (line[i] != ',' && line[i] != '}') value += line[i++];
+    }
+    fields.emplace_back(std::move(key), std::move(value));
+    if (line[i] == ',') ++i;
+  }
+  return fields;
+}
+
+std::vector<std::string> linesOf(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = text.find(end, at);
+    EXPECT_NE(next, std::string::npos);
+    if (next == std::string::npos) break;
+    lines.push_back(text.substr(at, next - at));
+    at = next + end.size();
+  }
+  return lines;
+}
+
+TEST(AtrtoolEndToEnd, ShippedListThroughCsvBackToTheSameBits) {
+  const std::string file = support::readFileBytes(kShippedList);
+  ASSERT_EQ(file.size(), 7098 * kOrbitRecordSize);
+  support::TempDir dir;
+  const ProgramRun run = runAtrtool({"dump", "--format=csv", kShippedList}, dir.path());
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(run.stderrBytes, "");
+  const std::vector<std::string> lines = linesOf(run.stdoutBytes, "\r\n");
+  ASSERT_EQ(lines.size(), 7099u);
+  EXPECT_EQ(lines[0], golden("three.csv").substr(0, golden("three.csv").find("\r\n")));
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    std::vector<std::string> fields = csvFields(lines[n]);
+    ASSERT_EQ(fields.size(), 16u) << lines[n];
+    ASSERT_EQ(fields[0], std::to_string(n));
+    fields.erase(fields.begin());
+    fields[1] = unescape(fields[1]);
+    fields[5] = unescape(fields[5]);
+    ASSERT_EQ(recordFromTexts(fields), file.substr((n - 1) * kOrbitRecordSize, kOrbitRecordSize)) << lines[n];
+  }
+}
+
+TEST(AtrtoolEndToEnd, ShippedListThroughJsonLinesBackToTheSameBits) {
+  const std::string file = support::readFileBytes(kShippedList);
+  support::TempDir dir;
+  const ProgramRun run = runAtrtool({"dump", "--format=jsonl", kShippedList}, dir.path());
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(run.stderrBytes, "");
+  const std::vector<std::string> lines = linesOf(run.stdoutBytes, "\n");
+  ASSERT_EQ(lines.size(), 7098u);
+  const char* keys[] = {"record", "isElliptic", "name", "perihelionDay", "perihelionMonth", "perihelionYear",
+                        "kindCode", "copiedDouble1", "copiedDouble2", "copiedDouble3", "perihelionDistance",
+                        "eccentricity", "periodYears", "referenceYear", "copiedSingle1", "copiedSingle2"};
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const auto pairs = jsonFields(lines[n]);
+    ASSERT_EQ(pairs.size(), 16u) << lines[n];
+    std::vector<std::string> values;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      ASSERT_EQ(pairs[k].first, keys[k]);
+      values.push_back(pairs[k].second);
+    }
+    ASSERT_EQ(values[0], std::to_string(n + 1));
+    values.erase(values.begin());
+    ASSERT_EQ(recordFromTexts(values), file.substr(n * kOrbitRecordSize, kOrbitRecordSize)) << lines[n];
+  }
+}
+
+// The foreign record survives the same way (its NaNs excepted, which the
+// forms write as their bits rather than as a number).
+TEST(AtrtoolEndToEnd, ForeignNameAndZerosBackToTheSameBits) {
+  support::TempDir dir;
+  dir.write("three.atr", threeRecords());
+  const ProgramRun csv = runAtrtool({"dump", "--format=csv", "three.atr"}, dir.path());
+  const ProgramRun json = runAtrtool({"dump", "--format=jsonl", "three.atr"}, dir.path());
+  std::vector<std::string> fromCsv = csvFields(linesOf(csv.stdoutBytes, "\r\n").at(3));
+  const auto fromJson = jsonFields(linesOf(json.stdoutBytes, "\n").at(2));
+  // Columns: record, isElliptic, name, ..., kindCode (6), copiedDouble1 (7),
+  // copiedDouble2 (8), ..., copiedSingle1 (14).
+  using namespace std::string_literals;
+  const std::string name = "\0Smith, \"J\"\\\xE9\x7F"s;
+  EXPECT_EQ(unescape(fromCsv[2]), name);
+  EXPECT_EQ(fromJson[2].second, name);
+  EXPECT_EQ(unescape(fromCsv[6]), "\n");
+  EXPECT_EQ(fromJson[6].second, "\n");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromCsv[7])), 0x8000000000000000u);  // -0
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[7].second)), 0x8000000000000000u);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromCsv[8])), 1u);  // 5e-324
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[8].second)), 1u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromCsv[14])), 0x80000000u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromJson[14].second)), 0x80000000u);
+}
+
+}  // namespace
+}  // namespace orbitrax::atrtool
