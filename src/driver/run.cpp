@@ -17,6 +17,7 @@
 #include "driver/fatal_report.hpp"
 #include "driver/line_reader.hpp"
 #include "driver/messages.hpp"
+#include "driver/program_info.hpp"
 #include "driver/source_file.hpp"
 #include "recordfile/orbit_record.hpp"
 #include "recordfile/record_file.hpp"
@@ -208,13 +209,17 @@ int runConversion(std::string_view commandTail, Console& console, Terminal& term
 }
 
 int runOrbitrax(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a broken stdout is a raised failure, not a kill
   std::string tail;
   try {
     tail = joinArguments(argc, argv);
   } catch (...) {
     tail.clear();  // cannot happen short of memory exhaustion
   }
+  // --help and --version keep SIGPIPE at what the caller gave: as with any
+  // Unix tool, `orbitrax --help | head -n 1` ends quietly.
+  if (const InfoRequest request = infoRequestOf(tail); request != InfoRequest::None)
+    return answerInfoRequest(request, STDOUT_FILENO, STDERR_FILENO);
+  std::signal(SIGPIPE, SIG_IGN);  // a broken stdout is a raised failure, not a kill
   PosixConsole console(STDOUT_FILENO);
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;

@@ -13,8 +13,9 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
 
-// The whole run on the process: ignores SIGPIPE, joins argv[1..] with single
-// blanks and runs runConversion on fd 0/1 and the real file system. Returns
+// The whole run on the process: joins argv[1..] with single blanks; answers
+// a tail of exactly --help or --version (program_info.hpp); otherwise ignores
+// SIGPIPE and runs runConversion on fd 0/1 and the real file system. Returns
 // the exit status.
 int runOrbitrax(int argc, char** argv);
 
