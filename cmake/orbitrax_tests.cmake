@@ -16,6 +16,8 @@
 #   replay      the fuzz targets over their seed corpora
 #   bench       checks of the benchmark tools
 #   docs        the man pages render without a warning
+#   install     what a user's machine does: cmake --install into a
+#               temporary prefix and the installed converter run
 #
 # orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
 function(orbitrax_test_program name)

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and checks what lands there: the
+# exact list of files, the documents as they are in the repository, the
+# versions the two programs report, and that the installed orbitrax converts
+# the installed sample list to the fixture's first 20 records, with the
+# converter's exact console bytes.
+#
+#   check_install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
+set -eu
+cmake="$1"
+build="$(cd "$2" && pwd)"
+source="$(cd "$3" && pwd)"
+version="$4"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/orbitrax-install-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"
+  fail "cmake --install"
+  exit 1
+}
+
+(cd "$prefix" && find . ! -type d | sort) >"$work/files"
+cat >"$work/expected-files" <<'LIST'
+./bin/atrtool
+./bin/orbitrax
+./share/doc/orbitrax/README.md
+./share/doc/orbitrax/examples/sample.txt
+./share/doc/orbitrax/format.md
+./share/man/man1/atrtool.1
+./share/man/man1/orbitrax.1
+LIST
+if ! cmp -s "$work/files" "$work/expected-files"; then
+  fail "installed files differ from the list (- expected, + installed):"
+  diff -u "$work/expected-files" "$work/files" || true
+fi
+
+for pair in \
+  share/doc/orbitrax/README.md:README.md \
+  share/doc/orbitrax/format.md:docs/format.md \
+  share/doc/orbitrax/examples/sample.txt:examples/sample.txt \
+  share/man/man1/orbitrax.1:docs/man/orbitrax.1 \
+  share/man/man1/atrtool.1:docs/man/atrtool.1; do
+  cmp -s "$prefix/${pair%%:*}" "$source/${pair#*:}" || fail "${pair%%:*} is not ${pair#*:}"
+done
+
+[ -x "$prefix/bin/orbitrax" ] && [ -x "$prefix/bin/atrtool" ] || fail "the programs are not executable"
+[ "$("$prefix/bin/orbitrax" --version | head -n 1)" = "orbitrax (ORBITRAX) $version" ] ||
+  fail "orbitrax --version: $("$prefix/bin/orbitrax" --version)"
+[ "$("$prefix/bin/atrtool" --version)" = "atrtool (ORBITRAX) $version" ] ||
+  fail "atrtool --version: $("$prefix/bin/atrtool" --version)"
+
+# The sample by a relative path from a directory beside the prefix: its
+# first point comes first, so the stem is empty and the name passes.
+mkdir "$work/run"
+cd "$work/run"
+runStatus=0
+"$prefix/bin/orbitrax" ../prefix/share/doc/orbitrax/examples/sample.txt sample.atr >"$work/stdout" || runStatus=$?
+[ "$runStatus" -eq 0 ] || fail "orbitrax on the installed sample: exit status $runStatus"
+printf '\r\n\r\nConverte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora\r\n\r\n\r\n\r\nImportazione ultimata in SAMPLE.ATR\r\n' >"$work/expected-stdout"
+cmp -s "$work/stdout" "$work/expected-stdout" || fail "orbitrax's console text: $(od -c "$work/stdout" | head -n 5)"
+head -c 2020 "$source/tests/fixtures/asteroids.atr" >"$work/expected.atr"
+cmp -s sample.atr "$work/expected.atr" || fail "sample.atr is not the fixture's first 20 records"
+[ "$(ls)" = "sample.atr" ] || fail "the run left other files: $(ls)"
+
+[ "$status" -eq 0 ] && echo "installed files, documents, versions and the sample's conversion as expected"
+exit "$status"
