@@ -17,7 +17,8 @@
 #   bench       checks of the benchmark tools
 #   docs        the man pages render without a warning
 #   install     what a user's machine does: cmake --install into a
-#               temporary prefix and the installed converter run
+#               temporary prefix and the installed converter run; a
+#               configure and build without GoogleTest
 #
 # orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
 function(orbitrax_test_program name)
