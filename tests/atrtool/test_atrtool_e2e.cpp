@@ -309,14 +309,19 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& end
   return lines;
 }
 
+// The shipped list dumped in a form (a clean run), cut into its lines.
+std::vector<std::string> shippedListDumped(const std::string& format, const std::string& lineEnd) {
+  support::TempDir dir;
+  const ProgramRun run = runAtrtool({"dump", "--format=" + format, kShippedList}, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.stderrBytes, "");
+  return linesOf(run.stdoutBytes, lineEnd);
+}
+
 TEST(AtrtoolEndToEnd, ShippedListThroughCsvBackToTheSameBits) {
   const std::string file = support::readFileBytes(kShippedList);
   ASSERT_EQ(file.size(), 7098 * kOrbitRecordSize);
-  support::TempDir dir;
-  const ProgramRun run = runAtrtool({"dump", "--format=csv", kShippedList}, dir.path());
-  ASSERT_EQ(run.exitStatus, 0);
-  ASSERT_EQ(run.stderrBytes, "");
-  const std::vector<std::string> lines = linesOf(run.stdoutBytes, "\r\n");
+  const std::vector<std::string> lines = shippedListDumped("csv", "\r\n");
   ASSERT_EQ(lines.size(), 7099u);
   EXPECT_EQ(lines[0], golden("three.csv").substr(0, golden("three.csv").find("\r\n")));
   for (std::size_t n = 1; n < lines.size(); ++n) {
@@ -332,11 +337,7 @@ TEST(AtrtoolEndToEnd, ShippedListThroughCsvBackToTheSameBits) {
 
 TEST(AtrtoolEndToEnd, ShippedListThroughJsonLinesBackToTheSameBits) {
   const std::string file = support::readFileBytes(kShippedList);
-  support::TempDir dir;
-  const ProgramRun run = runAtrtool({"dump", "--format=jsonl", kShippedList}, dir.path());
-  ASSERT_EQ(run.exitStatus, 0);
-  ASSERT_EQ(run.stderrBytes, "");
-  const std::vector<std::string> lines = linesOf(run.stdoutBytes, "\n");
+  const std::vector<std::string> lines = shippedListDumped("jsonl", "\n");
   ASSERT_EQ(lines.size(), 7098u);
   const char* keys[] = {"record", "isElliptic", "name", "perihelionDay", "perihelionMonth", "perihelionYear",
                         "kindCode", "copiedDouble1", "copiedDouble2", "copiedDouble3", "perihelionDistance",
