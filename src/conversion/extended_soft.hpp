@@ -50,6 +50,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/failure.hpp"
 #include "conversion/extended_bits.hpp"
@@ -186,6 +187,17 @@ constexpr bool magnitudeLess(ExtendedBits a, ExtendedBits b) {
 
 [[noreturn]] inline void overflow() { raiseFailure(FailureKind::Overflow); }
 
+// The cold paths (results outside the normal range, zero and subnormal
+// operands) also exist as out-of-line copies (extended_soft.cpp), which the
+// hot operations call at run time so that they stay small enough to be
+// inlined; constant evaluation uses the inline definitions.
+ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
+ExtendedBits addWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+template <class Wide>
+ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+template <class Wide>
+ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+
 // roundTiny: exp < 1, sig normalised. Shifts sig.extra right by 1 - exp onto
 // the subnormal grid, keeping every bit shifted out of extra as a sticky bit,
 // then rounds once to nearest even. The result is a subnormal, a zero of the
@@ -211,23 +223,29 @@ constexpr ExtendedBits roundTiny(bool sign, int exp, std::uint64_t sig, std::uin
   return ExtendedBits{sign, static_cast<std::uint16_t>((kept & kExtendedIntegerBit) != 0 ? 1 : 0), kept};
 }
 
-// roundToExtended: sig normalised (bit 63 set); see the header comment.
-constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
-  if (exp >= 1 && exp <= kMaxExponent) [[likely]] {
-    // roundNormal.
-    if (extra > kHalf || (extra == kHalf && (sig & 1u) != 0)) {
-      if (++sig == 0) {
-        sig = kExtendedIntegerBit;
-        if (++exp > kMaxExponent) overflow();
-      }
-    }
-    return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
-  }
-  // With sig normalised, exp > 0x7FFE means a magnitude of 2^16384 or more
-  // before rounding, and rounding never lowers a magnitude below a power of
-  // two it has reached.
+// roundToExtended outside the normal range: Overflow, or roundTiny. With
+// sig normalised, exp > 0x7FFE means a magnitude of 2^16384 or more before
+// rounding, and rounding never lowers a magnitude below a power of two it
+// has reached.
+constexpr ExtendedBits roundOutsideNormalRange(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
   if (exp > kMaxExponent) overflow();
   return roundTiny(sign, exp, sig, extra);
+}
+
+// roundToExtended: sig normalised (bit 63 set); see the header comment.
+constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
+  if (exp < 1 || exp > kMaxExponent) [[unlikely]] {
+    if (std::is_constant_evaluated()) return roundOutsideNormalRange(sign, exp, sig, extra);
+    return roundOutsideNormalRangeOutOfLine(sign, exp, sig, extra);
+  }
+  // roundNormal.
+  if (extra > kHalf || (extra == kHalf && (sig & 1u) != 0)) {
+    if (++sig == 0) {
+      sig = kExtendedIntegerBit;
+      if (++exp > kMaxExponent) overflow();
+    }
+  }
+  return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
 }
 
 // The exact value hi.lo * 2^(exp - 16446) (hi.lo nonzero, not necessarily
@@ -290,39 +308,104 @@ constexpr ExtendedBits subtractMagnitudes(bool sign, ExtendedBits a, ExtendedBit
   return normaliseAndRound(sign, x.exp, d.hi, d.lo);
 }
 
-// a + b, with b's sign given separately (so that a - b is the same kernel).
-constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
-  b.sign = bSign;
+// a + b where a or b is a zero or a subnormal.
+constexpr ExtendedBits addWithTinyOperand(ExtendedBits a, ExtendedBits b) {
   if (isZero(b)) {
     // x + (+-0) is x; +-0 + +-0 is -0 only when both are -0.
     if (isZero(a)) return zero(a.sign && b.sign);
     return a;
   }
   if (isZero(a)) return b;
-  if (a.sign == b.sign) {
-    return magnitudeLess(a, b) ? addMagnitudes(a.sign, b, a) : addMagnitudes(a.sign, a, b);
+  if (magnitudeLess(a, b)) {
+    const ExtendedBits t = a;
+    a = b;
+    b = t;
   }
-  if (magnitudeLess(a, b)) return subtractMagnitudes(b.sign, b, a);
+  if (a.sign == b.sign) return addMagnitudes(a.sign, a, b);
   if (magnitudeLess(b, a)) return subtractMagnitudes(a.sign, a, b);
-  return zero(false);  // exact cancellation: +0 under round to nearest
+  return zero(false);
 }
 
+// a + b, with b's sign given separately (so that a - b is the same kernel).
+// For normal operands, |a| >= |b| after the swap: b is aligned to a's
+// exponent once, then either added (a carry out of bit 63 moves one place
+// right, the dropped bit kept sticky) or subtracted (the difference shifted
+// left until bit 63 is set; see subtractMagnitudes for why the sticky bit of
+// the alignment is enough).
+constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
+  b.sign = bSign;
+  if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
+    if (std::is_constant_evaluated()) return addWithTinyOperand(a, b);
+    return addWithTinyOperandOutOfLine(a, b);
+  }
+  if (magnitudeLess(a, b)) {
+    const ExtendedBits t = a;
+    a = b;
+    b = t;
+  }
+  const wide::U128 t = alignRight(b.significand, a.exponent - b.exponent);
+  int exp = a.exponent;
+  std::uint64_t hi, lo;
+  if (a.sign == b.sign) {
+    hi = a.significand + t.hi;
+    lo = t.lo;
+    if (hi < a.significand) {
+      lo = (lo >> 1) | (hi << 63) | (lo & 1u);
+      hi = (hi >> 1) | kExtendedIntegerBit;
+      ++exp;
+    }
+  } else {
+    const wide::U128 d = wide::sub(wide::U128{a.significand, 0}, t);
+    hi = d.hi;
+    lo = d.lo;
+    if ((hi & kExtendedIntegerBit) == 0) {
+      if (hi == 0) {
+        if (lo == 0) return zero(false);  // exact cancellation: +0 under round to nearest
+        hi = lo;
+        lo = 0;
+        exp -= 64;
+      }
+      const int shift = std::countl_zero(hi);
+      if (shift != 0) {
+        hi = (hi << shift) | (lo >> (64 - shift));
+        lo <<= shift;
+        exp -= shift;
+      }
+    }
+  }
+  return roundToExtended(a.sign, exp, hi, lo);
+}
+
+// The product of two normalised significands, in [2^126, 2^128), rounded
+// with the exponent exp it has when it reaches 2^127.
 template <class Wide>
-constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
-  const bool sign = a.sign != b.sign;
-  if (isZero(a) || isZero(b)) return zero(sign);
-  Unpacked x = unpack(a), y = unpack(b);
-  if (a.exponent == 0) x = normalised(x);
-  if (b.exponent == 0) y = normalised(y);
-  // Both in [2^63, 2^64): the product lies in [2^126, 2^128).
-  wide::U128 p = Wide::multiply(x.sig, y.sig);
-  int exp = x.exp + y.exp - kExtendedBias + 1;
+constexpr ExtendedBits roundProduct(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
+  wide::U128 p = Wide::multiply(x, y);
   if ((p.hi & kExtendedIntegerBit) == 0) {
     p.hi = (p.hi << 1) | (p.lo >> 63);
     p.lo <<= 1;
     --exp;
   }
   return roundToExtended(sign, exp, p.hi, p.lo);
+}
+
+// a * b where a or b is a zero or a subnormal.
+template <class Wide>
+constexpr ExtendedBits multiplyWithTinyOperand(ExtendedBits a, ExtendedBits b) {
+  const bool sign = a.sign != b.sign;
+  if (isZero(a) || isZero(b)) return zero(sign);
+  const Unpacked x = normalised(unpack(a)), y = normalised(unpack(b));
+  return roundProduct<Wide>(sign, x.exp + y.exp - kExtendedBias + 1, x.sig, y.sig);
+}
+
+template <class Wide>
+constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
+  if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
+    if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide>(a, b);
+    return multiplyWithTinyOperandOutOfLine<Wide>(a, b);
+  }
+  return roundProduct<Wide>(a.sign != b.sign, a.exponent + b.exponent - kExtendedBias + 1, a.significand,
+                            b.significand);
 }
 
 // The rounding word of a quotient digit string q with remainder r over the
@@ -336,27 +419,39 @@ constexpr std::uint64_t extraOfRemainder(std::uint64_t r, std::uint64_t d) {
   return r != 0 ? 1u : 0u;
 }
 
+// The quotient of two normalised significands, rounded from the remainder.
+// The numerator is x * 2^64 or x * 2^63, whichever puts the quotient in
+// [2^63, 2^64); its high word is below the divisor either way. exp is the
+// result's exponent for the numerator x * 2^63.
+template <class Wide>
+constexpr ExtendedBits roundQuotient(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
+  wide::U128 n{x >> 1, x << 63};
+  if (x < y) {
+    n = wide::U128{x, 0};
+    --exp;
+  }
+  const wide::Division q = Wide::divide(n, y);
+  return roundToExtended(sign, exp, q.quotient, extraOfRemainder(q.remainder, y));
+}
+
+// a / b for b != 0 where a or b is a zero or a subnormal.
+template <class Wide>
+constexpr ExtendedBits divideWithTinyOperand(ExtendedBits a, ExtendedBits b) {
+  const bool sign = a.sign != b.sign;
+  if (isZero(a)) return zero(sign);
+  const Unpacked x = normalised(unpack(a)), y = normalised(unpack(b));
+  return roundQuotient<Wide>(sign, x.exp - y.exp + kExtendedBias, x.sig, y.sig);
+}
+
 // a / b for b != 0.
 template <class Wide>
 constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
-  const bool sign = a.sign != b.sign;
-  if (isZero(a)) return zero(sign);
-  Unpacked x = unpack(a), y = unpack(b);
-  if (a.exponent == 0) x = normalised(x);
-  if (b.exponent == 0) y = normalised(y);
-  // The numerator x.sig * 2^64 or x.sig * 2^63, whichever puts the quotient
-  // in [2^63, 2^64); its high word is below the divisor either way.
-  wide::U128 n;
-  int exp;
-  if (x.sig < y.sig) {
-    n = wide::U128{x.sig, 0};
-    exp = x.exp - y.exp + kExtendedBias - 1;
-  } else {
-    n = wide::U128{x.sig >> 1, x.sig << 63};
-    exp = x.exp - y.exp + kExtendedBias;
+  if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
+    if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide>(a, b);
+    return divideWithTinyOperandOutOfLine<Wide>(a, b);
   }
-  const wide::Division q = Wide::divide(n, y.sig);
-  return roundToExtended(sign, exp, q.quotient, extraOfRemainder(q.remainder, y.sig));
+  return roundQuotient<Wide>(a.sign != b.sign, a.exponent - b.exponent + kExtendedBias, a.significand,
+                             b.significand);
 }
 
 // ---------------------------------------------------------------------------
