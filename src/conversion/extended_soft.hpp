@@ -156,6 +156,14 @@ using Default = Portable;
 namespace detail {
 
 inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // of the extra word
+
+// 1 when sig.extra rounds up to nearest even (extra above half, or exactly
+// half with sig odd), else 0. extra + 2^63 - 1 + (sig & 1) wraps past 2^64
+// exactly then. Branch-free: whether a result rounds up is as good as random.
+constexpr std::uint64_t roundsUp(std::uint64_t sig, std::uint64_t extra) {
+  const std::uint64_t biased = extra + (kHalf - 1) + (sig & 1u);
+  return biased < extra ? 1u : 0u;
+}
 inline constexpr int kMaxExponent = kExtendedMaxExponent;
 
 // A finite value as sig * 2^(exp - 16446); see the header comment.
@@ -219,7 +227,7 @@ constexpr ExtendedBits roundTiny(bool sign, int exp, std::uint64_t sig, std::uin
     kept = 0;
     below = 1;  // sig != 0
   }
-  if (below > kHalf || (below == kHalf && (kept & 1u) != 0)) ++kept;  // kept < 2^63 before
+  kept += roundsUp(kept, below);  // kept < 2^63 before
   return ExtendedBits{sign, static_cast<std::uint16_t>((kept & kExtendedIntegerBit) != 0 ? 1 : 0), kept};
 }
 
@@ -239,11 +247,10 @@ constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, st
     return roundOutsideNormalRangeOutOfLine(sign, exp, sig, extra);
   }
   // roundNormal.
-  if (extra > kHalf || (extra == kHalf && (sig & 1u) != 0)) {
-    if (++sig == 0) {
-      sig = kExtendedIntegerBit;
-      if (++exp > kMaxExponent) overflow();
-    }
+  sig += roundsUp(sig, extra);
+  if (sig == 0) [[unlikely]] {
+    sig = kExtendedIntegerBit;
+    if (++exp > kMaxExponent) overflow();
   }
   return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
 }
@@ -268,8 +275,8 @@ constexpr ExtendedBits normaliseAndRound(bool sign, int exp, std::uint64_t hi, s
 // b's significand shifted right by d >= 0 into 128 bits, with every bit
 // shifted past the end kept as a sticky bit in bit 0.
 constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
-  if (d == 0) return wide::U128{sig, 0};
-  if (d < 64) return wide::U128{sig >> d, sig << (64 - d)};
+  if (d < 64) [[likely]]
+    return wide::U128{sig >> d, (sig << 1) << (63 - d)};  // two steps: no shift by 64 at d = 0
   if (d == 64) return wide::U128{0, sig};
   if (d < 128) return wide::U128{0, (sig >> (d - 64)) | ((sig << (128 - d)) != 0 ? 1u : 0u)};
   return wide::U128{0, sig != 0 ? 1u : 0u};
@@ -327,66 +334,58 @@ constexpr ExtendedBits addWithTinyOperand(ExtendedBits a, ExtendedBits b) {
 }
 
 // a + b, with b's sign given separately (so that a - b is the same kernel).
-// For normal operands, |a| >= |b| after the swap: b is aligned to a's
-// exponent once, then either added (a carry out of bit 63 moves one place
-// right, the dropped bit kept sticky) or subtracted (the difference shifted
-// left until bit 63 is set; see subtractMagnitudes for why the sticky bit of
-// the alignment is enough).
+// For normal operands: the larger magnitude x and the smaller y are picked
+// (without a branch: which is larger is as good as random), y is aligned to
+// x's exponent once, then either added (a carry out of bit 63 moves the sum
+// one place right, the dropped bit kept sticky) or subtracted (the
+// difference shifted left until bit 63 is set; see subtractMagnitudes for
+// why the sticky bit of the alignment is enough).
 constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
   b.sign = bSign;
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return addWithTinyOperand(a, b);
     return addWithTinyOperandOutOfLine(a, b);
   }
-  if (magnitudeLess(a, b)) {
-    const ExtendedBits t = a;
-    a = b;
-    b = t;
-  }
-  const wide::U128 t = alignRight(b.significand, a.exponent - b.exponent);
-  int exp = a.exponent;
+  const bool swap = magnitudeLess(a, b);
+  const bool sign = swap ? b.sign : a.sign;
+  int exp = swap ? b.exponent : a.exponent;
+  const std::uint64_t x = swap ? b.significand : a.significand;
+  const std::uint64_t y = swap ? a.significand : b.significand;
+  const wide::U128 t = alignRight(y, exp - (swap ? a.exponent : b.exponent));
   std::uint64_t hi, lo;
   if (a.sign == b.sign) {
-    hi = a.significand + t.hi;
-    lo = t.lo;
-    if (hi < a.significand) {
-      lo = (lo >> 1) | (hi << 63) | (lo & 1u);
-      hi = (hi >> 1) | kExtendedIntegerBit;
-      ++exp;
-    }
+    hi = x + t.hi;
+    const std::uint64_t carry = hi < x ? 1u : 0u;
+    const std::uint64_t mask = 0 - carry;
+    lo = (((t.lo >> 1) | (hi << 63) | (t.lo & 1u)) & mask) | (t.lo & ~mask);
+    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
+    exp += static_cast<int>(carry);
   } else {
-    const wide::U128 d = wide::sub(wide::U128{a.significand, 0}, t);
+    const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
     hi = d.hi;
     lo = d.lo;
-    if ((hi & kExtendedIntegerBit) == 0) {
-      if (hi == 0) {
-        if (lo == 0) return zero(false);  // exact cancellation: +0 under round to nearest
-        hi = lo;
-        lo = 0;
-        exp -= 64;
-      }
-      const int shift = std::countl_zero(hi);
-      if (shift != 0) {
-        hi = (hi << shift) | (lo >> (64 - shift));
-        lo <<= shift;
-        exp -= shift;
-      }
+    if (hi == 0) [[unlikely]] {
+      if (lo == 0) return zero(false);  // exact cancellation: +0 under round to nearest
+      hi = lo;
+      lo = 0;
+      exp -= 64;
     }
+    const int shift = std::countl_zero(hi);
+    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
+    lo <<= shift;
+    exp -= shift;
   }
-  return roundToExtended(a.sign, exp, hi, lo);
+  return roundToExtended(sign, exp, hi, lo);
 }
 
 // The product of two normalised significands, in [2^126, 2^128), rounded
 // with the exponent exp it has when it reaches 2^127.
 template <class Wide>
 constexpr ExtendedBits roundProduct(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
-  wide::U128 p = Wide::multiply(x, y);
-  if ((p.hi & kExtendedIntegerBit) == 0) {
-    p.hi = (p.hi << 1) | (p.lo >> 63);
-    p.lo <<= 1;
-    --exp;
-  }
-  return roundToExtended(sign, exp, p.hi, p.lo);
+  const wide::U128 p = Wide::multiply(x, y);
+  const int shift = static_cast<int>(1 - (p.hi >> 63));  // 1 below 2^127, branch-free
+  return roundToExtended(sign, exp - shift, (p.hi << shift) | ((p.lo >> 63) & static_cast<std::uint64_t>(shift)),
+                         p.lo << shift);
 }
 
 // a * b where a or b is a zero or a subnormal.
@@ -414,9 +413,9 @@ constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
 // overflows.
 constexpr std::uint64_t extraOfRemainder(std::uint64_t r, std::uint64_t d) {
   const std::uint64_t rest = d - r;
-  if (r > rest) return kHalf | 1u;
-  if (r == rest) return kHalf;
-  return r != 0 ? 1u : 0u;
+  const std::uint64_t roundBit = r >= rest ? kHalf : 0u;
+  const std::uint64_t sticky = (r != 0 && r != rest) ? 1u : 0u;
+  return roundBit | sticky;
 }
 
 // The quotient of two normalised significands, rounded from the remainder.
@@ -425,12 +424,10 @@ constexpr std::uint64_t extraOfRemainder(std::uint64_t r, std::uint64_t d) {
 // result's exponent for the numerator x * 2^63.
 template <class Wide>
 constexpr ExtendedBits roundQuotient(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
-  wide::U128 n{x >> 1, x << 63};
-  if (x < y) {
-    n = wide::U128{x, 0};
-    --exp;
-  }
+  const int below = x < y ? 1 : 0;
+  const wide::U128 n{x >> (1 - below), below != 0 ? 0 : x << 63};
   const wide::Division q = Wide::divide(n, y);
+  exp -= below;
   return roundToExtended(sign, exp, q.quotient, extraOfRemainder(q.remainder, y));
 }
 
@@ -488,11 +485,12 @@ struct RootAndRemainder {
 // floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
 //
 // Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table and three Newton
-// steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point (A = n.hi/2^64);
-// every step leaves y at or below the true reciprocal, so nothing overflows.
-// Then r0 = A * y * 2^64, an underestimate of the root good to about 2^-56,
-// and one Heron step r1 = r0 + (n - r0^2) / (2 r0), with 1/(2 r0) taken
-// from y. r1 lies within a unit or two of the root; the exact remainder then
+// steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point (A = n.hi/2^64),
+// which leave y within a few parts in 2^58 of the true reciprocal (on
+// either side: the truncations push it up), far from any overflow. Then
+// r0 = A * y * 2^64, good to about 2^-56, and one Heron step
+// r1 = r0 + (n - r0^2) / (2 r0) in the direction r0 errs, with 1/(2 r0)
+// taken from y. r1 lies within a unit of the root; the exact remainder then
 // moves it onto floor(sqrt(n)). The estimate decides only how many
 // correction steps run, never the result.
 template <class Wide>
@@ -507,15 +505,18 @@ constexpr RootAndRemainder integerSqrt(wide::U128 n) {
   }
   std::uint64_t r = Wide::multiply(a, y).hi << 2;
   wide::U128 square = Wide::multiply(r, r);
-  if (!wide::less(n, square)) {
-    // Heron step: delta = (n - r^2) * y / 2^127.
-    const wide::U128 d = wide::sub(n, square);
-    const wide::U128 t = wide::add(Wide::multiply(d.hi, y), wide::U128{0, Wide::multiply(d.lo, y).hi});
-    const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
+  // Heron step, in whichever direction r0 errs: delta = |n - r^2| y / 2^127.
+  const bool below = !wide::less(n, square);
+  const wide::U128 d = below ? wide::sub(n, square) : wide::sub(square, n);
+  const wide::U128 t = wide::add(Wide::multiply(d.hi, y), wide::U128{0, Wide::multiply(d.lo, y).hi});
+  const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
+  if (below) {
     const std::uint64_t r1 = r + delta;
     r = r1 < r ? ~std::uint64_t{0} : r1;  // the root is below 2^64
-    square = Wide::multiply(r, r);
+  } else {
+    r -= delta;  // delta < r: the root is at least 2^63
   }
+  square = Wide::multiply(r, r);
   // Corrections: down while r^2 > n, then up while n - r^2 > 2r.
   while (wide::less(n, square)) {
     // (r - 1)^2 = r^2 - 2r + 1
@@ -549,7 +550,7 @@ constexpr ExtendedBits squareRoot(ExtendedBits a) {
   // The root is never halfway (n = r^2 + r + 1/4 has no integer solution),
   // so the round bit is sqrt(n) > r + 1/2, that is remainder > r.
   const bool above = wide::less(wide::U128{0, s.root}, s.remainder);
-  const std::uint64_t extra = above ? (kHalf | 1u) : (s.remainder == wide::U128{} ? 0u : 1u);
+  const std::uint64_t extra = (above ? kHalf : 0u) | (s.remainder == wide::U128{} ? 0u : 1u);
   return roundToExtended(false, (e >> 1) + kExtendedBias, s.root, extra);
 }
 
@@ -557,11 +558,14 @@ constexpr ExtendedBits squareRoot(ExtendedBits a) {
 // Integer-valued results
 
 // sig / 2^shift rounded to nearest, ties to even, for shift in 1..64.
+// Branch-free: rest + half - 1 + (kept & 1) reaches 2^shift exactly when
+// the rest rounds kept up.
 constexpr std::uint64_t shiftRightRoundingToNearest(std::uint64_t sig, int shift) {
-  const std::uint64_t kept = shift == 64 ? 0 : sig >> shift;
-  const std::uint64_t rest = shift == 64 ? sig : sig & ((std::uint64_t{1} << shift) - 1);
+  if (shift == 64) return roundsUp(0, sig);
+  const std::uint64_t kept = sig >> shift;
+  const std::uint64_t rest = sig & ((std::uint64_t{1} << shift) - 1);
   const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  return (rest > half || (rest == half && (kept & 1u) != 0)) ? kept + 1 : kept;
+  return kept + ((rest + (half - 1) + (kept & 1u)) >> shift);
 }
 
 // trunc (towards zero) or floor (towards minus infinity), exact: values of
