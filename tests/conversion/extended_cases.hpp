@@ -137,9 +137,18 @@ inline int exponent(Rng& rng) {
   }
 }
 
+// The random draws of one case are sequenced statement by statement (never
+// two in the arguments of one call, whose order of evaluation varies between
+// compilers), so that every machine generates the same cases.
+inline ExtendedBits anyNonzero(Rng& rng) {
+  const bool sign = rng.coin();
+  const int exp = exponent(rng);
+  return pattern(sign, exp, significand(rng));
+}
+
 inline ExtendedBits anyValue(Rng& rng) {
   if (rng.below(64) == 0) return ExtendedBits{rng.coin(), 0, 0};
-  return pattern(rng.coin(), exponent(rng), significand(rng));
+  return anyNonzero(rng);
 }
 
 // The significand one unit of the last place away from x, in either
@@ -169,14 +178,17 @@ inline ExtendedBits partnerForSum(Rng& rng, ExtendedBits a) {
     case 3: {
       // Cancellation: a's own significand nudged, same or next exponent.
       ExtendedBits b = nudge(a, rng.between(-4, 4));
-      if (rng.coin()) b = pattern(b.sign, (b.exponent == 0 ? 1 : b.exponent) - rng.below(2),
-                                   b.significand ^ (rng.next() >> rng.between(1, 64)));
+      if (rng.coin()) {
+        const int exp = (b.exponent == 0 ? 1 : b.exponent) - rng.below(2);
+        b = pattern(b.sign, exp, b.significand ^ (rng.next() >> rng.between(1, 64)));
+      }
       b.sign = rng.coin();
       return b;
     }
     default: return anyValue(rng);
   }
-  return pattern(rng.coin(), ea - d, significand(rng));
+  const bool sign = rng.coin();
+  return pattern(sign, ea - d, significand(rng));
 }
 
 inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) {
@@ -199,12 +211,14 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
       if (rng.below(8) == 0) {
         // Just below the smallest normal: (2^64 - small) * (2^63 + small)
         // lands on the subnormal grid's last steps and may round up to it.
-        const ExtendedBits a = pattern(rng.coin(), kExtendedBias + rng.between(-40, 40),
-                                       ~std::uint64_t{0} - static_cast<std::uint64_t>(rng.below(4)));
+        const bool signA = rng.coin();
+        const int expA = kExtendedBias + rng.between(-40, 40);
+        const ExtendedBits a = pattern(signA, expA, ~std::uint64_t{0} - static_cast<std::uint64_t>(rng.below(4)));
         const std::uint64_t sb = kExtendedIntegerBit + static_cast<std::uint64_t>(rng.below(4));
-        return {a, pattern(rng.coin(), rng.between(-1, 1) - a.exponent + kExtendedBias - 1, sb)};
+        const bool signB = rng.coin();
+        return {a, pattern(signB, rng.between(-1, 1) - a.exponent + kExtendedBias - 1, sb)};
       }
-      const ExtendedBits a = pattern(rng.coin(), exponent(rng), significand(rng));
+      const ExtendedBits a = anyNonzero(rng);
       const int ea = a.exponent == 0 ? 1 : a.exponent;
       int target;
       switch (rng.below(4)) {
@@ -213,7 +227,8 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
         case 2: target = exponent(rng); break;
         default: target = rng.between(1, kExtendedMaxExponent); break;
       }
-      return {a, pattern(rng.coin(), target - ea + kExtendedBias - 1, significand(rng))};
+      const bool sign = rng.coin();
+      return {a, pattern(sign, target - ea + kExtendedBias - 1, significand(rng))};
     }
     case Operation::Divide: {
       const bool sa = rng.coin(), sb = rng.coin();
@@ -273,7 +288,8 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
         const std::uint64_t one = std::uint64_t{1} << quantum;
         s = (sig & ~(one - 1)) | (rng.coin() ? one >> 1 : 0);
       }
-      return {nudge(pattern(rng.coin(), e + kExtendedBias, canonicalTop(s)), rng.between(-1, 1)), {}};
+      const ExtendedBits x = pattern(rng.coin(), e + kExtendedBias, canonicalTop(s));
+      return {nudge(x, rng.between(-1, 1)), {}};
     }
     case Operation::ToDouble:
     case Operation::ToSingle: {
@@ -301,10 +317,14 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
             const std::uint64_t unit = grid == 64 ? 0 : std::uint64_t{1} << grid;
             sig = (sig & ~(unit - 1)) | (std::uint64_t{1} << (grid - 1));
           }
-          return {nudge(pattern(rng.coin(), unbiased + kExtendedBias, canonicalTop(sig)), rng.between(-1, 1)), {}};
+          const ExtendedBits x = pattern(rng.coin(), unbiased + kExtendedBias, canonicalTop(sig));
+          return {nudge(x, rng.between(-1, 1)), {}};
         }
-        case 2: return {pattern(rng.coin(), rng.between(-bias - fraction - 70, bias + 2) + kExtendedBias,
-                                significand(rng)), {}};
+        case 2: {
+          const bool sign = rng.coin();
+          const int exp = rng.between(-bias - fraction - 70, bias + 2) + kExtendedBias;
+          return {pattern(sign, exp, significand(rng)), {}};
+        }
         default: return {anyValue(rng), {}};
       }
     }
