@@ -180,7 +180,7 @@ inline ExtendedBits partnerForSum(Rng& rng, ExtendedBits a) {
       ExtendedBits b = nudge(a, rng.between(-4, 4));
       if (rng.coin()) {
         const int exp = (b.exponent == 0 ? 1 : b.exponent) - rng.below(2);
-        b = pattern(b.sign, exp, b.significand ^ (rng.next() >> rng.between(1, 64)));
+        b = pattern(b.sign, exp, b.significand ^ (rng.next() >> rng.between(1, 63)));
       }
       b.sign = rng.coin();
       return b;
