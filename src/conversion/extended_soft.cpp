@@ -8,8 +8,6 @@ ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t 
   return roundOutsideNormalRange(sign, exp, sig, extra);
 }
 
-ExtendedBits addWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b) { return addWithTinyOperand(a, b); }
-
 template <class Wide>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b) {
   return multiplyWithTinyOperand<Wide>(a, b);

@@ -33,7 +33,7 @@
 //                         format's threshold first, then one rounding of the
 //                         64-bit significand to the format's grid (normal or,
 //                         directly, subnormal).
-//   nearestInteger        the 16-bit store: nearest integer, ties to even.
+//   nearestInt16          the 16-bit store: nearest integer, ties to even.
 //   floor / trunc         exact, no rounding.
 //
 // The three inexact operations decide their rounding from exact data: the
@@ -196,11 +196,10 @@ constexpr bool magnitudeLess(ExtendedBits a, ExtendedBits b) {
 [[noreturn]] inline void overflow() { raiseFailure(FailureKind::Overflow); }
 
 // The cold paths (results outside the normal range, zero and subnormal
-// operands) also exist as out-of-line copies (extended_soft.cpp), which the
+// operands of multiply and divide) also exist as out-of-line copies (extended_soft.cpp), which the
 // hot operations call at run time so that they stay small enough to be
 // inlined; constant evaluation uses the inline definitions.
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
-ExtendedBits addWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
 template <class Wide>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
 template <class Wide>
@@ -255,23 +254,6 @@ constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, st
   return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
 }
 
-// The exact value hi.lo * 2^(exp - 16446) (hi.lo nonzero, not necessarily
-// normalised), rounded by roundToExtended.
-constexpr ExtendedBits normaliseAndRound(bool sign, int exp, std::uint64_t hi, std::uint64_t lo) {
-  if (hi == 0) {
-    hi = lo;
-    lo = 0;
-    exp -= 64;
-  }
-  const int shift = std::countl_zero(hi);
-  if (shift != 0) {
-    hi = (hi << shift) | (lo >> (64 - shift));
-    lo <<= shift;
-    exp -= shift;
-  }
-  return roundToExtended(sign, exp, hi, lo);
-}
-
 // b's significand shifted right by d >= 0 into 128 bits, with every bit
 // shifted past the end kept as a sticky bit in bit 0.
 constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
@@ -282,90 +264,54 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
   return wide::U128{0, sig != 0 ? 1u : 0u};
 }
 
-// |a| + |b| with the given sign; a, b nonzero, |a| >= |b|.
-constexpr ExtendedBits addMagnitudes(bool sign, ExtendedBits a, ExtendedBits b) {
-  const Unpacked x = unpack(a), y = unpack(b);
-  if (a.exponent == 0) {
-    // Both subnormal: an exact integer sum on the subnormal grid, which
-    // becomes the smallest normal binade when it reaches bit 63.
-    const std::uint64_t s = x.sig + y.sig;
-    return ExtendedBits{sign, static_cast<std::uint16_t>((s & kExtendedIntegerBit) != 0 ? 1 : 0), s};
-  }
-  const wide::U128 t = alignRight(y.sig, x.exp - y.exp);
-  std::uint64_t hi = x.sig + t.hi;
-  std::uint64_t lo = t.lo;
-  int exp = x.exp;
-  if (hi < x.sig) {
-    // Carry out of bit 63: one place right, the dropped bit kept sticky.
-    lo = (lo >> 1) | (hi << 63) | (lo & 1u);
-    hi = (hi >> 1) | kExtendedIntegerBit;
-    ++exp;
-  }
-  return roundToExtended(sign, exp, hi, lo);
-}
-
-// |a| - |b| with the given sign; a, b nonzero, |a| > |b|. When the exponents
-// differ by 2 or more the difference loses at most one leading bit, so the
-// sticky bit of alignRight stays below the rounding position and the
-// rounding sees the true remainder's position and sign.
-constexpr ExtendedBits subtractMagnitudes(bool sign, ExtendedBits a, ExtendedBits b) {
-  const Unpacked x = unpack(a), y = unpack(b);
-  const wide::U128 t = alignRight(y.sig, x.exp - y.exp);
-  const wide::U128 d = wide::sub(wide::U128{x.sig, 0}, t);
-  return normaliseAndRound(sign, x.exp, d.hi, d.lo);
-}
-
-// a + b where a or b is a zero or a subnormal.
-constexpr ExtendedBits addWithTinyOperand(ExtendedBits a, ExtendedBits b) {
-  if (isZero(b)) {
-    // x + (+-0) is x; +-0 + +-0 is -0 only when both are -0.
-    if (isZero(a)) return zero(a.sign && b.sign);
-    return a;
-  }
-  if (isZero(a)) return b;
-  if (magnitudeLess(a, b)) {
-    const ExtendedBits t = a;
-    a = b;
-    b = t;
-  }
-  if (a.sign == b.sign) return addMagnitudes(a.sign, a, b);
-  if (magnitudeLess(b, a)) return subtractMagnitudes(a.sign, a, b);
-  return zero(false);
-}
-
 // a + b, with b's sign given separately (so that a - b is the same kernel).
-// For normal operands: the larger magnitude x and the smaller y are picked
-// (without a branch: which is larger is as good as random), y is aligned to
-// x's exponent once, then either added (a carry out of bit 63 moves the sum
-// one place right, the dropped bit kept sticky) or subtracted (the
-// difference shifted left until bit 63 is set; see subtractMagnitudes for
-// why the sticky bit of the alignment is enough).
+//
+// Zeros: x + (+-0) is x, and +-0 + +-0 is -0 only when both are -0. Other
+// operands: the larger magnitude x and the smaller y are picked (without a
+// branch: which is larger is as good as random), y is aligned to x's
+// exponent once (subnormals read with exponent 1), then
+//   - added: a carry out of bit 63 moves the sum one place right (a carry
+//     needs an alignment below 64 places, which leaves the low bit of the
+//     aligned word zero, so nothing is lost); a sum below 2^63 (two
+//     subnormals) is exact;
+//   - or subtracted: the difference is shifted left until bit 63 is set
+//     (a tiny result goes back onto the subnormal grid in roundTiny). Equal
+//     magnitudes give +0 under round to nearest. When the exponents differ
+//     by 2 or more the difference loses at most one leading bit, so the
+//     sticky bit of the alignment stays below the rounding position and the
+//     rounding sees the true remainder's position; below that distance
+//     nothing is shifted past the end and the difference is exact.
 constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
   b.sign = bSign;
-  if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
-    if (std::is_constant_evaluated()) return addWithTinyOperand(a, b);
-    return addWithTinyOperandOutOfLine(a, b);
+  if (isZero(a) || isZero(b)) [[unlikely]] {
+    if (!isZero(b)) return b;
+    if (!isZero(a)) return a;
+    return zero(a.sign && b.sign);
   }
   const bool swap = magnitudeLess(a, b);
   const bool sign = swap ? b.sign : a.sign;
-  int exp = swap ? b.exponent : a.exponent;
+  const int bigExponent = swap ? b.exponent : a.exponent;
+  const int smallExponent = swap ? a.exponent : b.exponent;
   const std::uint64_t x = swap ? b.significand : a.significand;
   const std::uint64_t y = swap ? a.significand : b.significand;
-  const wide::U128 t = alignRight(y, exp - (swap ? a.exponent : b.exponent));
+  int exp = bigExponent + (bigExponent == 0 ? 1 : 0);
+  const wide::U128 t = alignRight(y, exp - smallExponent - (smallExponent == 0 ? 1 : 0));
   std::uint64_t hi, lo;
   if (a.sign == b.sign) {
     hi = x + t.hi;
     const std::uint64_t carry = hi < x ? 1u : 0u;
     const std::uint64_t mask = 0 - carry;
-    lo = (((t.lo >> 1) | (hi << 63) | (t.lo & 1u)) & mask) | (t.lo & ~mask);
+    lo = (((t.lo >> 1) | (hi << 63)) & mask) | (t.lo & ~mask);  // t.lo is even when there is a carry
     hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
     exp += static_cast<int>(carry);
+    if ((hi & kExtendedIntegerBit) == 0) [[unlikely]]
+      return ExtendedBits{sign, 0, hi};
   } else {
     const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
     hi = d.hi;
     lo = d.lo;
     if (hi == 0) [[unlikely]] {
-      if (lo == 0) return zero(false);  // exact cancellation: +0 under round to nearest
+      if (lo == 0) return zero(false);
       hi = lo;
       lo = 0;
       exp -= 64;
@@ -586,7 +532,7 @@ constexpr ExtendedBits roundToInteger(ExtendedBits a, bool towardsMinusInfinity)
   return ExtendedBits{true, a.exponent, next};
 }
 
-// nearestInteger: the 16-bit store, nearest with ties to even; Overflow when
+// nearestInt16: the 16-bit store, nearest with ties to even; Overflow when
 // that integer is outside -32768..32767.
 inline std::int16_t nearestInt16(ExtendedBits a) {
   if (a.exponent < kExtendedBias - 1) return 0;  // below 1/2, zeros and subnormals included

@@ -213,6 +213,10 @@ TYPED_TEST(SoftExtended, Multiply) {
 // zero divisor, raised before dividing
 
 const BinaryRow kDivideRows[] = {
+      {{false, 0x4001, 0xC000000000000000}, {false, 0x4000, 0xC000000000000000}, ok({false, 0x4000, 0x8000000000000000})},  // 6 / 3: equal significands
+      {{true, 0x3FFF, 0xFFFFFFFFFFFFFFFF}, {false, 0x3FFE, 0xFFFFFFFFFFFFFFFF}, ok({true, 0x4000, 0x8000000000000000})},  // -(2 - 2^-63) / (1 - 2^-64): equal significands, -2
+      {{false, 0x0001, 0x8000000000000000}, {false, 0x3FFF, 0x8000000000000000}, ok({false, 0x0001, 0x8000000000000000})},  // 2^-16382 / 1: equal significands, the smallest normal
+      {{false, 0x0001, 0x8000000000000000}, {false, 0x4000, 0x8000000000000000}, ok({false, 0x0000, 0x4000000000000000})},  // 2^-16382 / 2: equal significands, subnormal
       {{false, 0x3FFF, 0x8000000000000000}, {false, 0x4000, 0xC000000000000000}, ok({false, 0x3FFD, 0xAAAAAAAAAAAAAAAB})},  // 1 / 3
       {{true, 0x4000, 0x8000000000000000}, {false, 0x4000, 0xC000000000000000}, ok({true, 0x3FFE, 0xAAAAAAAAAAAAAAAB})},  // -2 / 3
       {{false, 0x3FFF, 0x8000000000000000}, {false, 0x3FFF, 0x8000000000000001}, ok({false, 0x3FFE, 0xFFFFFFFFFFFFFFFE})},  // 1 / (1 + 2^-63)
