@@ -8,7 +8,9 @@
 // double).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "conversion/extended_soft.hpp"
@@ -85,6 +87,41 @@ TEST_P(SoftAgainstX87, SameBitsAndFaults) {
       break;
     default:
       break;
+  }
+}
+
+// The oracle's own reading and writing of patterns: exact both ways, on
+// values whose memory images are known, and refusing what is not canonical.
+TEST(X87ExtendedBits, MemoryImageBothWays) {
+  const struct {
+    long double value;
+    ExtendedBits bits;
+  } rows[] = {
+      {1.0L, {false, 0x3FFF, 0x8000000000000000}},
+      {-0.0L, {true, 0, 0}},
+      {0.0L, {false, 0, 0}},
+      {-3.0L, {true, 0x4000, 0xC000000000000000}},
+      {0x1p-16445L, {false, 0, 1}},                  // smallest subnormal
+      {0x1p-16382L, {false, 1, 0x8000000000000000}},  // smallest normal
+      {LDBL_MAX, {false, 0x7FFE, 0xFFFFFFFFFFFFFFFF}},
+      {1.0L / 3.0L, {false, 0x3FFD, 0xAAAAAAAAAAAAAAAB}},
+  };
+  for (const auto& row : rows) {
+    volatile long double v = row.value;  // at run time, through memory
+    EXPECT_EQ(x87::Extended::fromRaw(v).bits(), row.bits);
+    const x87::Extended back = x87::Extended::fromBits(row.bits);
+    EXPECT_EQ(std::memcmp(&back, &row.value, 10), 0);
+    EXPECT_EQ(back.raw(), row.value);
+  }
+  for (const ExtendedBits b : {ExtendedBits{false, 0, 0x8000000000000000}, ExtendedBits{false, 1, 1},
+                               ExtendedBits{false, 0x7FFF, 0x8000000000000000}}) {
+    FailureKind kind = FailureKind::OutOfMemory;
+    try {
+      (void)x87::Extended::fromBits(b);
+    } catch (const Failure& failure) {
+      kind = failure.kind;
+    }
+    EXPECT_EQ(kind, FailureKind::InternalError);
   }
 }
 
