@@ -400,9 +400,10 @@ constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
 // ---------------------------------------------------------------------------
 // Square root
 
-// 1/sqrt(i/256) for i = 64..255, times 2^24, rounded down: the first guess of
-// the reciprocal square root, about 8 bits good over each interval
-// [i/256, (i+1)/256). Computed by exact integer square roots at compile time.
+// The first guess of the reciprocal square root over [i/256, (i+1)/256) for
+// i = 64..255: its value at the interval's midpoint, times 2^24, rounded
+// down; about 8 bits good over the interval. Computed by exact integer
+// square roots at compile time.
 constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
   std::uint64_t root = 0;
   for (int bit = 31; bit >= 0; --bit) {
@@ -432,8 +433,9 @@ struct RootAndRemainder {
 //
 // Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table and three Newton
 // steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point (A = n.hi/2^64),
-// which leave y within a few parts in 2^58 of the true reciprocal (on
-// either side: the truncations push it up), far from any overflow. Then
+// which leave y within a few parts in 2^58 of the true reciprocal, on either
+// side. The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
+// product or shift here overflows. Then
 // r0 = A * y * 2^64, good to about 2^-56, and one Heron step
 // r1 = r0 + (n - r0^2) / (2 r0) in the direction r0 errs, with 1/(2 r0)
 // taken from y. r1 lies within a unit of the root; the exact remainder then
@@ -447,7 +449,7 @@ constexpr RootAndRemainder integerSqrt(wide::U128 n) {
     const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
     const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
     const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
-    y = Wide::multiply(y, factor).hi << 3;
+    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
   }
   std::uint64_t r = Wide::multiply(a, y).hi << 2;
   wide::U128 square = Wide::multiply(r, r);
