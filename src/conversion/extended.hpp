@@ -29,11 +29,14 @@
 // traps.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "common/failure.hpp"
+#include "conversion/extended_bits.hpp"
 
 // Every operation is rounded on its own and every fault is found by a test of
 // the result: a compiler allowed to reassociate, to contract or to assume
@@ -51,6 +54,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 static_assert(std::numeric_limits<long double>::is_iec559);
 
 namespace orbitrax {
+namespace x87 {
 
 class Extended {
  public:
@@ -65,6 +69,21 @@ class Extended {
   static constexpr Extended fromRaw(long double v) { return Extended(v, Raw{}); }
 
   constexpr long double raw() const { return value_; }
+
+  // The 80-bit memory image of the value, and the value of an image; both
+  // exact. fromBits raises InternalError for a pattern that is not canonical
+  // (extended_bits.hpp).
+  ExtendedBits bits() const {
+    MemoryImage image;
+    std::memcpy(&image, &value_, sizeof image);
+    return ExtendedBits{(image.signExponent & 0x8000u) != 0,
+                        static_cast<std::uint16_t>(image.signExponent & 0x7FFFu), image.significand};
+  }
+  static constexpr Extended fromBits(ExtendedBits b) {
+    if (!isCanonical(b)) raiseFailure(FailureKind::InternalError);
+    const auto signExponent = static_cast<std::uint16_t>(b.exponent | (b.sign ? 0x8000u : 0u));
+    return Extended(std::bit_cast<long double>(MemoryImage{b.significand, signExponent, {}}), Raw{});
+  }
 
   // a + b, a - b, a * b, a / b: the exact result rounded to 64 bits (nearest,
   // ties to even). Overflow when it exceeds the extended range; a / b with
@@ -155,6 +174,14 @@ class Extended {
 
  private:
   struct Raw {};
+  // Little-endian layout of long double: significand, then sign and
+  // exponent, then padding up to sizeof(long double).
+  struct MemoryImage {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::uint16_t padding[(sizeof(long double) - 10) / 2];
+  };
+  static_assert(sizeof(MemoryImage) == sizeof(long double));
   static constexpr long double kTwo63 = 0x1p63L;
   // m in [0, 2^63): the nearest integer, ties to even. m + 2^63 lies in
   // [2^63, 2^64), where the 64-bit significand's unit is 1, so the addition
@@ -173,6 +200,10 @@ class Extended {
 
   long double value_ = 0.0L;
 };
+
+}  // namespace x87
+
+using x87::Extended;
 
 // The x87 control word the model needs: every exception masked (bits 0-5,
 // bit 6 reserved and set), precision control 64 bits (bits 8-9 = 11),
