@@ -1,6 +1,6 @@
 // Each operation of the arithmetic model on both backends, in ns per
-// operation: x87 (long double on the x87 unit) and soft (integer arithmetic,
-// with the compiler's 128-bit integers and with 64-bit integers only).
+// operation: x87 (the x87 unit) and soft (integer arithmetic, with the
+// compiler's 128-bit integers and with 64-bit integers only).
 //
 // Operands are 1024 values of the kind a line's conversion meets (doubles
 // of random significand between 2^-20 and 2^20, both signs, through the
@@ -13,17 +13,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/extended.hpp"
 #include "conversion/extended_soft.hpp"
+#include "conversion/extended_x87.hpp"
 
 namespace {
 
-constexpr int kValues = 1024;
+constexpr std::size_t kValues = 1024;
 
 std::vector<double> sampleDoubles(bool positive) {
   std::vector<double> values;
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (int i = 0; i < kValues; ++i) {
+  for (std::size_t i = 0; i < kValues; ++i) {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
@@ -36,10 +36,10 @@ std::vector<double> sampleDoubles(bool positive) {
 }
 
 template <class E>
-std::vector<E> sample(bool positive, int salt) {
+std::vector<E> sample(bool positive, std::size_t salt) {
   std::vector<E> values;
   const std::vector<double> d = sampleDoubles(positive);
-  for (int i = 0; i < kValues; ++i) values.push_back(E(d[(i * 7 + salt) % kValues]));
+  for (std::size_t i = 0; i < kValues; ++i) values.push_back(E(d[(i * 7 + salt) % kValues]));
   return values;
 }
 
@@ -52,7 +52,7 @@ template <class E, class Op>
 void binary(benchmark::State& state, Op op) {
   const std::vector<E> a = sample<E>(false, 0), b = sample<E>(false, 3);
   for (auto _ : state) {
-    for (int i = 0; i < kValues; ++i) benchmark::DoNotOptimize(op(a[i], b[i]));
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(op(a[i], b[i]));
   }
   reportOps(state);
 }
@@ -61,7 +61,7 @@ template <class E, class Op>
 void unary(benchmark::State& state, Op op, bool positive = false) {
   const std::vector<E> a = sample<E>(positive, 0);
   for (auto _ : state) {
-    for (int i = 0; i < kValues; ++i) benchmark::DoNotOptimize(op(a[i]));
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(op(a[i]));
   }
   reportOps(state);
 }
@@ -95,7 +95,7 @@ template <class E>
 void BM_FromDouble(benchmark::State& s) {
   const std::vector<double> d = sampleDoubles(false);
   for (auto _ : s) {
-    for (int i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E(d[i]));
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E(d[i]));
   }
   reportOps(s);
 }

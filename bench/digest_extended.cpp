@@ -1,5 +1,5 @@
 // A digest of what the arithmetic model computes on the cases of the
-// differential check (tests/conversion/extended_cases.hpp), one per
+// differential check (tests/support/extended_cases.hpp), one per
 // operation: the count of cases and an FNV-1a hash of every outcome's bits
 // and fault kind, in order. Machines that compute the same bits print the
 // same lines, so the software backend on any machine can be compared with
@@ -8,23 +8,22 @@
 //   digest_extended [--seed S] [--count N] [--backend soft|portable|x87]
 //
 // soft (the default) is soft::Extended, portable its 64-bit-integer-only
-// variant, x87 the long double backend (x86-64 only).
+// variant, x87 the x87 backend (where it builds).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "conversion/extended_soft.hpp"
-#include "extended_cases.hpp"
+#include "support/extended_cases.hpp"
 
-#if defined(__x86_64__) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
-#define ORBITRAX_HAVE_X87 1
-#include "conversion/extended.hpp"
+#if ORBITRAX_WITH_X87_BACKEND
+#include "conversion/extended_x87.hpp"
 #endif
 
 namespace {
 
-using namespace orbitrax::testing;
+using namespace orbitrax::support;
 
 class Fnv1a {
  public:
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
     digest<orbitrax::soft::Extended>(seed, count);
   } else if (backend == "portable") {
     digest<orbitrax::soft::BasicExtended<orbitrax::soft::wide::Portable>>(seed, count);
-#if ORBITRAX_HAVE_X87
+#if ORBITRAX_WITH_X87_BACKEND
   } else if (backend == "x87") {
     digest<orbitrax::x87::Extended>(seed, count);
 #endif

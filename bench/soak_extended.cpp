@@ -1,6 +1,6 @@
 // Long run of the differential check of the software backend against the
 // x87 unit: COUNT cases of every operation (the cases of the differential
-// test, tests/conversion/extended_cases.hpp, from index 0 on), spread over
+// test, tests/support/extended_cases.hpp, from index 0 on), spread over
 // threads. Prints, per operation, the cases run, how many raised a fault
 // (on both sides alike), how many mismatched, and the first mismatches in
 // full, so that any of them can be replayed with its seed and index.
@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/extended.hpp"
 #include "conversion/extended_soft.hpp"
-#include "extended_cases.hpp"
+#include "conversion/extended_x87.hpp"
+#include "support/extended_cases.hpp"
 
 namespace {
 
-using namespace orbitrax::testing;
+using namespace orbitrax::support;
 
 struct Totals {
   std::atomic<std::uint64_t> faults{0};

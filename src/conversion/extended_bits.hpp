@@ -28,6 +28,12 @@ inline constexpr int kExtendedBias = 16383;
 inline constexpr std::uint16_t kExtendedMaxExponent = 0x7FFE;  // of a finite value
 inline constexpr std::uint64_t kExtendedIntegerBit = std::uint64_t{1} << 63;
 
+// The smallest magnitudes that round to infinity in the narrower formats:
+// the midpoints between the largest finite value and 2^(emax + 1), which
+// round up under ties to even.
+inline constexpr ExtendedBits kDoubleOverflowThreshold{false, 1023 + kExtendedBias, 0xFFFFFFFFFFFFFC00u};  // 2^1024 - 2^970
+inline constexpr ExtendedBits kSingleOverflowThreshold{false, 127 + kExtendedBias, 0xFFFFFF8000000000u};   // 2^128 - 2^103
+
 constexpr bool isCanonical(ExtendedBits b) {
   if (b.exponent == 0) return (b.significand & kExtendedIntegerBit) == 0;
   return b.exponent <= kExtendedMaxExponent && (b.significand & kExtendedIntegerBit) != 0;

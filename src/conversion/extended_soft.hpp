@@ -1,6 +1,7 @@
-// soft::Extended: the arithmetic model in integer arithmetic, bit for bit the
-// x87 unit under control word 0x037F (64-bit precision, round to nearest
-// even, exceptions masked) followed by the fault checks of extended.hpp.
+// soft::Extended: the arithmetic model in integer arithmetic, the backend of
+// every machine without the x87 unit; bit for bit that unit under control
+// word 0x037F (64-bit precision, round to nearest even, exceptions masked)
+// with the fault checks of the x87 backend (extended_x87.hpp).
 //
 // The contract is the one written at the top of extended.hpp. This file
 // holds how it is met without a floating-point unit: no long double, no
@@ -554,8 +555,7 @@ struct DoubleFormat {
   static constexpr int kFractionBits = 52;
   static constexpr int kExponentBits = 11;
   static constexpr int kBias = 1023;
-  // 2^1024 - 2^970: the midpoint between the largest double and 2^1024.
-  static constexpr ExtendedBits kOverflowThreshold{false, 1023 + kExtendedBias, 0xFFFFFFFFFFFFFC00u};
+  static constexpr ExtendedBits kOverflowThreshold = kDoubleOverflowThreshold;
 };
 struct SingleFormat {
   using Value = float;
@@ -563,8 +563,7 @@ struct SingleFormat {
   static constexpr int kFractionBits = 23;
   static constexpr int kExponentBits = 8;
   static constexpr int kBias = 127;
-  // 2^128 - 2^103: the midpoint between the largest single and 2^128.
-  static constexpr ExtendedBits kOverflowThreshold{false, 127 + kExtendedBias, 0xFFFFFF8000000000u};
+  static constexpr ExtendedBits kOverflowThreshold = kSingleOverflowThreshold;
 };
 
 // narrowTo<Format>: Overflow for a magnitude at or above the format's
@@ -695,9 +694,8 @@ class BasicExtended {
   constexpr bool isZero() const { return detail::isZero(bits_); }
   constexpr bool signBit() const { return bits_.sign; }
 
-  // Smallest magnitudes that round to infinity in the narrower formats.
-  static constexpr ExtendedBits doubleOverflowThreshold = detail::DoubleFormat::kOverflowThreshold;
-  static constexpr ExtendedBits singleOverflowThreshold = detail::SingleFormat::kOverflowThreshold;
+  static constexpr ExtendedBits doubleOverflowThreshold = kDoubleOverflowThreshold;
+  static constexpr ExtendedBits singleOverflowThreshold = kSingleOverflowThreshold;
 
   constexpr double toDouble() const { return detail::narrowTo<detail::DoubleFormat>(bits_); }
   constexpr float toSingle() const { return detail::narrowTo<detail::SingleFormat>(bits_); }

@@ -4,32 +4,28 @@
 // extended_cases.hpp, biased to the hard places; the long run of the same
 // cases is bench/soak_extended.cpp.
 //
-// Runs only where the x87 unit is the oracle (x86-64 with the 80-bit long
-// double).
+// Built wherever the x87 backend builds (the unit is the oracle), whichever
+// backend the build uses.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
-#include "conversion/extended_soft.hpp"
-#include "extended_cases.hpp"
-
-#if defined(__x86_64__) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
-#define ORBITRAX_HAVE_X87_ORACLE 1
 #include "conversion/extended.hpp"
-#endif
+#include "conversion/extended_soft.hpp"
+#include "conversion/extended_x87.hpp"
+#include "support/extended_cases.hpp"
 
-namespace orbitrax::testing {
+namespace orbitrax::support {
 namespace {
+
+static_assert(ArithmeticModel<soft::Extended>);
+static_assert(ArithmeticModel<soft::BasicExtended<soft::wide::Portable>>);
 
 constexpr std::uint64_t kSeed = 20240611;
 constexpr std::uint64_t kCasesPerOperation = 300000;
 
 class SoftAgainstX87 : public ::testing::TestWithParam<Operation> {};
-
-#if ORBITRAX_HAVE_X87_ORACLE
 
 // What the cases of one operation reached, so that a generator that stopped
 // producing hard cases is noticed.
@@ -90,47 +86,6 @@ TEST_P(SoftAgainstX87, SameBitsAndFaults) {
   }
 }
 
-// The oracle's own reading and writing of patterns: exact both ways, on
-// values whose memory images are known, and refusing what is not canonical.
-TEST(X87ExtendedBits, MemoryImageBothWays) {
-  const struct {
-    long double value;
-    ExtendedBits bits;
-  } rows[] = {
-      {1.0L, {false, 0x3FFF, 0x8000000000000000}},
-      {-0.0L, {true, 0, 0}},
-      {0.0L, {false, 0, 0}},
-      {-3.0L, {true, 0x4000, 0xC000000000000000}},
-      {0x1p-16445L, {false, 0, 1}},                  // smallest subnormal
-      {0x1p-16382L, {false, 1, 0x8000000000000000}},  // smallest normal
-      {LDBL_MAX, {false, 0x7FFE, 0xFFFFFFFFFFFFFFFF}},
-      {1.0L / 3.0L, {false, 0x3FFD, 0xAAAAAAAAAAAAAAAB}},
-  };
-  for (const auto& row : rows) {
-    volatile long double v = row.value;  // at run time, through memory
-    EXPECT_EQ(x87::Extended::fromRaw(v).bits(), row.bits);
-    const x87::Extended back = x87::Extended::fromBits(row.bits);
-    EXPECT_EQ(std::memcmp(&back, &row.value, 10), 0);
-    EXPECT_EQ(back.raw(), row.value);
-  }
-  for (const ExtendedBits b : {ExtendedBits{false, 0, 0x8000000000000000}, ExtendedBits{false, 1, 1},
-                               ExtendedBits{false, 0x7FFF, 0x8000000000000000}}) {
-    FailureKind kind = FailureKind::OutOfMemory;
-    try {
-      (void)x87::Extended::fromBits(b);
-    } catch (const Failure& failure) {
-      kind = failure.kind;
-    }
-    EXPECT_EQ(kind, FailureKind::InternalError);
-  }
-}
-
-#else
-
-TEST_P(SoftAgainstX87, SameBitsAndFaults) { GTEST_SKIP() << "no x87 unit to compare with"; }
-
-#endif
-
 INSTANTIATE_TEST_SUITE_P(
     EveryOperation, SoftAgainstX87,
     ::testing::Values(Operation::Add, Operation::Subtract, Operation::Multiply, Operation::Divide, Operation::Sqrt,
@@ -142,4 +97,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace orbitrax::testing
+}  // namespace orbitrax::support

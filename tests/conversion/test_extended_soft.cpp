@@ -23,13 +23,9 @@
 
 #include "common/failure.hpp"
 #include "conversion/extended_soft.hpp"
+#include "support/extended_patterns.hpp"
 
 namespace orbitrax {
-
-void PrintTo(const ExtendedBits& b, std::ostream* os) {
-  *os << (b.sign ? '-' : '+') << std::hex << b.exponent << ":" << b.significand << std::dec;
-}
-
 namespace {
 
 // A result: a value (bits, or the bits of a narrower store, or an integer),

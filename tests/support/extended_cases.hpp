@@ -2,9 +2,11 @@
 // operation, biased to the places where rounding and fault detection are
 // hard, and the outcome of one operation on any backend, as bits.
 //
-// Shared by the differential test (tests/conversion) and the long-run tool
-// (bench/soak_extended.cpp). A case is a function of (operation, seed,
-// index) only, so a mismatch reported by either can be replayed alone.
+// Shared by the differential test (tests/conversion) and the tools that run
+// the same cases at length (bench/soak_extended.cpp) or digest their results
+// to compare machines (bench/digest_extended.cpp). A case is a function of
+// (operation, seed, index) only, so a mismatch reported by any of them can
+// be replayed alone.
 #pragma once
 
 #include <bit>
@@ -15,7 +17,7 @@
 #include "common/failure.hpp"
 #include "conversion/extended_bits.hpp"
 
-namespace orbitrax::testing {
+namespace orbitrax::support {
 
 enum class Operation : std::uint8_t {
   Add,
@@ -428,4 +430,4 @@ Outcome evaluate(Operation op, const Operands& in) {
   return out;
 }
 
-}  // namespace orbitrax::testing
+}  // namespace orbitrax::support
