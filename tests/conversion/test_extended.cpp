@@ -9,10 +9,13 @@
 #include <cfloat>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "conversion/extended_soft.hpp"
 #include "support/bits.hpp"
 #include "support/extended_patterns.hpp"
 #include "support/failures.hpp"
@@ -40,6 +43,14 @@ Extended value(double d) { return Extended(opaque(d)); }
 constexpr ExtendedBits kOne = powerOfTwo(0);
 constexpr ExtendedBits kLargest = normal(16383, 0xFFFFFFFFFFFFFFFF);  // 2^16384 - 2^16320
 constexpr std::optional<FailureKind> kNoFailure;
+
+// ---------------------------------------------------------------------------
+// The backend: the one the build was configured with
+
+TEST(ExtendedBackend, IsTheConfiguredOne) {
+  EXPECT_EQ(kArithmeticBackend, std::string_view(ORBITRAX_CONFIGURED_ARITHMETIC));
+  EXPECT_EQ((std::is_same_v<Extended, soft::Extended>), kArithmeticBackend == "soft");
+}
 
 // ---------------------------------------------------------------------------
 // Rounding of operations: to nearest, ties to even, at 64 bits
