@@ -2,6 +2,9 @@
 // real orbit list (tests/fixtures/asteroids.txt), cycling through them, in
 // ns per line. A second case adds encodeRecord, which is everything the
 // converter does to a line between reading it and writing its 101 bytes.
+// Each case is named after the backend of the arithmetic model it runs on
+// (BM_ConvertLine/x87, BM_ConvertLine/soft): bench_convert runs the build's
+// own, bench_convert_<backend> the other one where it builds.
 //
 // Lines whose conversion raises a failure are left out at set-up (the run
 // would end at such a line); how many were left out is shown as the counter
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
+#include "conversion/arithmetic_backend.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -92,7 +96,7 @@ void BM_ConvertLine(benchmark::State& state) {
   }
   reportLines(state, set);
 }
-BENCHMARK(BM_ConvertLine);
+BENCHMARK(BM_ConvertLine)->Name("BM_ConvertLine/" + std::string(orbitrax::kArithmeticBackend));
 
 void BM_ConvertAndEncodeLine(benchmark::State& state) {
   const LineSet& set = lineSet();
@@ -108,7 +112,7 @@ void BM_ConvertAndEncodeLine(benchmark::State& state) {
   }
   reportLines(state, set);
 }
-BENCHMARK(BM_ConvertAndEncodeLine);
+BENCHMARK(BM_ConvertAndEncodeLine)->Name("BM_ConvertAndEncodeLine/" + std::string(orbitrax::kArithmeticBackend));
 
 }  // namespace
 

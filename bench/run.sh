@@ -1,6 +1,7 @@
 #!/bin/sh
 # Whole-run benchmark: orbitrax against the floor program on four inputs,
-# then the per-line micro-benchmarks. See docs/performance.md.
+# then the per-line micro-benchmarks, the conversion over both backends of
+# the arithmetic model where both build. See docs/performance.md.
 #
 #   bench/run.sh [build-dir]
 #
@@ -112,9 +113,20 @@ print_targets() {
       d = $3 < 0 ? -$3 : $3
       printf "  peak memory on %s: %+d KiB against the floor, within 256: %s\n", $1, $3, verdict(d <= 256, $4)
     }' "$summary"
-  awk '$1 == "BM_ConvertLine_median" {
-      ns = $2; if ($3 == "us") ns *= 1000; else if ($3 == "ms") ns *= 1e6
-      printf "  per-line conversion: %.1f ns, under 1000: %s\n", ns, (ns < 1000 ? "met" : "missed")
+  # Per-line conversion of each backend (BM_ConvertLine/<backend>), and the
+  # software backend's time against the x87 backend's where both ran.
+  awk '
+    function ns(value, unit) { return unit == "us" ? value * 1000 : unit == "ms" ? value * 1e6 : value }
+    $1 ~ /^BM_ConvertLine\/[a-z0-9]+_median$/ {
+      backend = $1; sub(/^BM_ConvertLine\//, "", backend); sub(/_median$/, "", backend)
+      t[backend] = ns($2, $3)
+      printf "  per-line conversion (%s): %.1f ns, under 1000: %s\n", backend, t[backend], (t[backend] < 1000 ? "met" : "missed")
+    }
+    END {
+      if (("x87" in t) && ("soft" in t)) {
+        r = t["soft"] / t["x87"]
+        printf "  per-line conversion, soft against x87: %.2f x, at most 1.5: %s\n", r, (r <= 1.5 ? "met" : "missed")
+      }
     }' "$micro"
 }
 
@@ -135,8 +147,10 @@ print_targets() {
   measure_input INLONG.TXT "$long_lines" "$long_lines" "$long_lines lines of 10,127 bytes" || failed=1
   measure_input INNOEND.TXT 1 1 "1 GiB, no line end" || failed=1
 
+  # bench_convert runs this build's backend of the arithmetic model,
+  # bench_convert_<backend> the other where it builds (bench/CMakeLists.txt).
   echo "per-line micro-benchmarks ($list_lines lines of the list):"
-  for b in "$build"/bench/bench_*; do
+  for b in "$build"/bench/bench_convert "$build"/bench/bench_convert_* "$build"/bench/bench_parse; do
     [ -x "$b" ] || continue
     "$b" --benchmark_min_time=0.5 --benchmark_repetitions=3 \
       --benchmark_report_aggregates_only=true >>"$micro" 2>&1 || failed=1

@@ -37,9 +37,12 @@ class ToolTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // Runs a command line built from quoted words; returns its exit status.
+  // Runs a command line built from quoted words, behind the launcher the
+  // build names (ORBITRAX_TEST_LAUNCHER: an emulator in a cross build);
+  // returns its exit status.
   static int run(const std::string& command) {
-    const int status = std::system(command.c_str());
+    const std::string launcher = ORBITRAX_TEST_LAUNCHER;
+    const int status = std::system((launcher.empty() ? command : launcher + " " + command).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 

@@ -1,43 +1,69 @@
 // Extended: the converter's arithmetic model, and the only place that touches
-// rounding or fault detection.
+// rounding or fault detection. This comment is the contract of both backends;
+// a build uses one of them, chosen when it is configured (ORBITRAX_ARITHMETIC,
+// see arithmetic_backend.hpp):
+//   x87   extended_x87.hpp   the x87 unit's own arithmetic (x86, x86-64)
+//   soft  extended_soft.hpp  integer arithmetic only (any 64-bit machine)
+// Both compute the same bits and raise the same faults at the same operation,
+// so a record does not depend on the machine that converted it.
 //
-// A value is an x87 double-extended number (64-bit significand, 15-bit
-// exponent). Every operation yields its exact result rounded once to 64 bits,
-// to nearest with ties to even; floor and trunc act on the extended value
-// itself; a value is rounded to double or single only by an explicit store.
+// A value is an extended number as the x87 unit stores it: a sign, a 15-bit
+// exponent biased by 16383 and a 64-bit significand with an explicit integer
+// bit, gradual underflow included (ExtendedBits, extended_bits.hpp, says
+// which patterns are values). Every operation yields its exact result rounded
+// once to 64 bits, to nearest with ties to even, over that exponent range
+// (tiny results rounded once onto the subnormal grid); floor and trunc act on
+// the extended value itself; a value is rounded to double or single only by
+// an explicit store.
+//
+// The interface, the same in both backends:
+//   Extended()                            +0
+//   Extended(double), Extended(float),    the operand's value, exactly
+//   Extended(std::int16_t), fromUnsigned(std::uint64_t)
+//   bits(), fromBits(ExtendedBits)        the value's pattern and the value
+//                                         of a pattern, both exact; fromBits
+//                                         is constexpr (constants are
+//                                         written as patterns) and raises
+//                                         InternalError for a pattern that is
+//                                         not canonical
+//   a + b, a - b, a * b, a / b, sqrt(a)   rounded once, as above
+//   -a, abs(a)                            exact, sign only
+//   floor(a), trunc(a)                    exact; trunc(-0.5) is -0,
+//                                         floor(-0.5) is -1, -0 stays -0
+//   ==, <, >, <=, >=                      as values: -0 == +0
+//   isZero(), signBit()
+//   toDouble(), toSingle()                one rounding from 64 bits to 53 or
+//                                         24, subnormals rounded once,
+//                                         directly
+//   toInt16()                             nearest integer, ties to even
+//   doubleOverflowThreshold,              the smallest magnitudes the double
+//   singleOverflowThreshold               and single stores refuse (patterns)
 //
 // Faults are raised at the operation, before anything after it runs:
 //   x / 0 with x != 0        -> DivisionByZero
 //   sqrt(x) with x < 0       -> IllegalFunctionCall   (sqrt(-0) is -0, no fault)
-//   an infinite result       -> Overflow
+//   an infinite result       -> Overflow  (the rounded magnitude reaches 2^16384)
 //   0 / 0, any other invalid -> Overflow
-//   store beyond the range   -> Overflow (double, single, int16)
+//   store beyond the range   -> Overflow (double, single: at the threshold;
+//                               int16: the nearest integer outside
+//                               -32768..32767)
 // Underflow and inexact results raise nothing.
 //
 // Invariant: an Extended never holds an infinity or a NaN. The constructors
 // take only finite values; every operation on finite operands either gives a
 // finite result or raises.
-//
-// Precision and rounding are those of the x87 control word, which is per
-// thread state, not part of the type. x86-64 Linux starts every process with
-// 0x037F (64-bit precision, round to nearest, every exception masked; the
-// psABI's initial value), but a library constructor, a statically linked
-// __fpu_control, fesetround or an emulator can leave it otherwise. So this
-// header sets the model's control word once, before main (see
-// x87ControlWordAtStartup below), and keeps what it found for the tests.
-// Exceptions stay masked: faults are detected by the checks below, not by
-// traps.
 #pragma once
 
-#include <cmath>
+#include <concepts>
 #include <cstdint>
-#include <limits>
 
-#include "common/failure.hpp"
+#include "conversion/arithmetic_backend.hpp"
+#include "conversion/extended_bits.hpp"
 
-// Every operation is rounded on its own and every fault is found by a test of
-// the result: a compiler allowed to reassociate, to contract or to assume
-// that no infinity occurs would compute other values and miss faults.
+// Values enter and leave the model as IEEE doubles and singles, and the x87
+// backend finds overflow by testing for infinities: a compiler allowed to
+// reassociate, to contract or to assume that no infinity occurs would compute
+// other values and miss faults.
 #if defined(__FAST_MATH__)
 #error "orbitrax's arithmetic model needs IEEE semantics: build without -ffast-math or -Ofast"
 #endif
@@ -45,161 +71,54 @@
 #error "orbitrax's arithmetic model detects overflow by testing for infinities: build without -ffinite-math-only"
 #endif
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "orbitrax needs long double to be the x87 extended format with a 64-bit "
-              "significand (x86-64 Linux); this target's long double is different");
-static_assert(std::numeric_limits<long double>::is_iec559);
+#if ORBITRAX_ARITHMETIC_X87
+#include "conversion/extended_x87.hpp"
+#else
+#include "conversion/extended_soft.hpp"
+#endif
 
 namespace orbitrax {
 
-class Extended {
- public:
-  constexpr Extended() = default;  // +0
-  constexpr explicit Extended(double v) : value_(v) {}
-  constexpr explicit Extended(float v) : value_(v) {}
-  constexpr explicit Extended(std::int16_t v) : value_(v) {}
-  // Exact: every 64-bit unsigned integer fits a 64-bit significand.
-  static constexpr Extended fromUnsigned(std::uint64_t v) { return Extended(static_cast<long double>(v), Raw{}); }
-  // A value already in the extended format (a precomputed constant such as a
-  // correctly rounded power of ten). Must be finite.
-  static constexpr Extended fromRaw(long double v) { return Extended(v, Raw{}); }
-
-  constexpr long double raw() const { return value_; }
-
-  // a + b, a - b, a * b, a / b: the exact result rounded to 64 bits (nearest,
-  // ties to even). Overflow when it exceeds the extended range; a / b with
-  // b == +-0 raises DivisionByZero for a != 0 and Overflow (invalid) for
-  // a == +-0, before dividing.
-  friend Extended operator+(Extended a, Extended b) { return checked(a.value_ + b.value_); }
-  friend Extended operator-(Extended a, Extended b) { return checked(a.value_ - b.value_); }
-  friend Extended operator*(Extended a, Extended b) { return checked(a.value_ * b.value_); }
-  friend Extended operator/(Extended a, Extended b) {
-    if (b.value_ == 0.0L) [[unlikely]]
-      raiseFailure(a.value_ == 0.0L ? FailureKind::Overflow : FailureKind::DivisionByZero);
-    return checked(a.value_ / b.value_);
-  }
-  friend constexpr Extended operator-(Extended a) { return Extended(-a.value_, Raw{}); }
-
-  // Correctly rounded square root; IllegalFunctionCall for a < 0 (not for -0,
-  // whose root is -0).
-  friend Extended sqrt(Extended a) {
-    if (a.value_ < 0.0L) [[unlikely]]
-      raiseFailure(FailureKind::IllegalFunctionCall);
-    return Extended(std::sqrt(a.value_), Raw{});
-  }
-  // floor and trunc are exact on the extended value (no rounding, no range
-  // limit); trunc(-0.5) is -0, floor(-0.5) is -1, both keep -0 as -0.
-  // They and toInt16 take the nearest integer of the magnitude and correct
-  // it by one where needed, instead of the library's floorl, truncl and
-  // nearbyintl, which switch the x87 rounding mode (fldcw) or save the
-  // whole x87 environment on every call (docs/performance.md tells what that
-  // cost). A magnitude of 2^63 or more is an integer already.
-  friend Extended floor(Extended a) {
-    const long double m = std::fabs(a.value_);
-    if (!(m < kTwo63)) return a;
-    long double r = nearestOfMagnitude(m);
-    if (!std::signbit(a.value_)) {
-      if (r > m) r -= 1.0L;
-      return Extended(r, Raw{});
-    }
-    if (r < m) r += 1.0L;
-    return Extended(-r, Raw{});
-  }
-  friend Extended trunc(Extended a) {
-    const long double m = std::fabs(a.value_);
-    if (!(m < kTwo63)) return a;
-    long double r = nearestOfMagnitude(m);
-    if (r > m) r -= 1.0L;
-    return Extended(std::signbit(a.value_) ? -r : r, Raw{});
-  }
-  friend Extended abs(Extended a) { return Extended(std::fabs(a.value_), Raw{}); }
-
-  friend constexpr bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
-  friend constexpr bool operator<(Extended a, Extended b) { return a.value_ < b.value_; }
-  friend constexpr bool operator>(Extended a, Extended b) { return a.value_ > b.value_; }
-  friend constexpr bool operator<=(Extended a, Extended b) { return a.value_ <= b.value_; }
-  friend constexpr bool operator>=(Extended a, Extended b) { return a.value_ >= b.value_; }
-
-  bool isZero() const { return value_ == 0.0L; }
-  bool signBit() const { return std::signbit(value_); }
-
-  // Smallest magnitudes that round to infinity in the narrower formats: the
-  // midpoints between the largest finite value and 2^emax+1, which ties to
-  // even round up.
-  static constexpr long double doubleOverflowThreshold = 0x1.fffffffffffff8p1023L;  // 2^1024 - 2^970
-  static constexpr long double singleOverflowThreshold = 0x1.ffffffp127L;          // 2^128 - 2^103
-
-  // Store to double: one rounding from 64 to 53 bits (subnormals rounded
-  // once, directly), or Overflow.
-  double toDouble() const {
-    if (std::fabs(value_) >= doubleOverflowThreshold) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return static_cast<double>(value_);
-  }
-  // Store to single: one rounding from 64 to 24 bits, or Overflow.
-  float toSingle() const {
-    if (std::fabs(value_) >= singleOverflowThreshold) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return static_cast<float>(value_);
-  }
-  // Store to a 16-bit integer: nearest, ties to even; Overflow when that
-  // integer lies outside -32768..32767.
-  std::int16_t toInt16() const {
-    const long double m = std::fabs(value_);
-    const long double n = m < kTwo63 ? nearestOfMagnitude(m) : m;
-    const long double r = std::signbit(value_) ? -n : n;
-    if (!(r >= -32768.0L && r <= 32767.0L)) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return static_cast<std::int16_t>(r);
-  }
-
- private:
-  struct Raw {};
-  static constexpr long double kTwo63 = 0x1p63L;
-  // m in [0, 2^63): the nearest integer, ties to even. m + 2^63 lies in
-  // [2^63, 2^64), where the 64-bit significand's unit is 1, so the addition
-  // rounds m to an integer under the round-to-nearest control word and the
-  // subtraction is exact.
-  static long double nearestOfMagnitude(long double m) {
-    return (m + kTwo63) - kTwo63;
-  }
-  constexpr Extended(long double v, Raw) : value_(v) {}
-
-  static Extended checked(long double r) {
-    if (!std::isfinite(r)) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return Extended(r, Raw{});
-  }
-
-  long double value_ = 0.0L;
+// The interface above, as the compiler checks it.
+template <class E>
+concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, float f, std::int16_t i,
+                                   std::uint64_t u) {
+  E();
+  E(d);
+  E(f);
+  E(i);
+  { E::fromUnsigned(u) } -> std::same_as<E>;
+  { a.bits() } -> std::same_as<ExtendedBits>;
+  { E::fromBits(pattern) } -> std::same_as<E>;
+  { a + b } -> std::same_as<E>;
+  { a - b } -> std::same_as<E>;
+  { a * b } -> std::same_as<E>;
+  { a / b } -> std::same_as<E>;
+  { -a } -> std::same_as<E>;
+  { sqrt(a) } -> std::same_as<E>;
+  { floor(a) } -> std::same_as<E>;
+  { trunc(a) } -> std::same_as<E>;
+  { abs(a) } -> std::same_as<E>;
+  { a == b } -> std::same_as<bool>;
+  { a < b } -> std::same_as<bool>;
+  { a > b } -> std::same_as<bool>;
+  { a <= b } -> std::same_as<bool>;
+  { a >= b } -> std::same_as<bool>;
+  { a.isZero() } -> std::same_as<bool>;
+  { a.signBit() } -> std::same_as<bool>;
+  { a.toDouble() } -> std::same_as<double>;
+  { a.toSingle() } -> std::same_as<float>;
+  { a.toInt16() } -> std::same_as<std::int16_t>;
+  requires E::doubleOverflowThreshold == kDoubleOverflowThreshold;
+  requires E::singleOverflowThreshold == kSingleOverflowThreshold;
 };
 
-// The x87 control word the model needs: every exception masked (bits 0-5,
-// bit 6 reserved and set), precision control 64 bits (bits 8-9 = 11),
-// rounding to nearest even (bits 10-11 = 00).
-inline constexpr std::uint16_t modelControlWord = 0x037F;
+#if ORBITRAX_ARITHMETIC_X87
+using Extended = x87::Extended;
+#else
+using Extended = soft::Extended;
+#endif
 
-inline std::uint16_t readX87ControlWord() noexcept {
-  std::uint16_t cw;
-  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-
-inline void writeX87ControlWord(std::uint16_t cw) noexcept {
-  __asm__ __volatile__("fldcw %0" : : "m"(cw));
-}
-
-// Sets the model's control word on the calling thread; returns the word it
-// replaced.
-inline std::uint16_t establishX87ControlWord() noexcept {
-  const std::uint16_t before = readX87ControlWord();
-  if (before != modelControlWord) writeX87ControlWord(modelControlWord);
-  return before;
-}
-
-// Runs once, during static initialisation of any program that links a
-// translation unit including this header (before main; the converter has no
-// other threads). Holds the control word the process started with.
-inline const std::uint16_t x87ControlWordAtStartup = establishX87ControlWord();
+static_assert(ArithmeticModel<Extended>);
 
 }  // namespace orbitrax

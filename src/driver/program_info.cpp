@@ -77,7 +77,7 @@ std::string versionText() {
   std::string text = "orbitrax (ORBITRAX) ";
   text += projectVersion();
   text += "\narithmetic: ";
-  text += arithmeticBackendDescription();
+  text += kArithmeticBackendDescription;
   text += '\n';
   return text;
 }

@@ -1,14 +1,15 @@
-// Test-side exact arithmetic, independent of the x87 unit and of the
-// converter's tables: a tiny unsigned big integer, the correctly rounded
+// Test-side exact arithmetic, independent of the arithmetic model and of
+// the converter's tables: a tiny unsigned big integer, the correctly rounded
 // 64-bit powers of ten computed from it, and an integer model of the parse's
 // scaling (products rounded to 64 bits), its overflow test and its rounding
 // to double (subnormals included).
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
+
+#include "conversion/extended_bits.hpp"
 
 namespace orbitrax::exact {
 
@@ -126,16 +127,8 @@ inline Ext exactPow10(int k) {
   return roundTo64(top, roundBit, !r.isZero(), -(first + 63));
 }
 
-// The (significand, exponent) of an x87 extended value.
-inline Ext decompose(long double v) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &v, sizeof v);
-  std::uint64_t sig;
-  std::uint16_t se;
-  std::memcpy(&sig, bytes, 8);
-  std::memcpy(&se, bytes + 8, 2);
-  return Ext{sig, static_cast<int>(se & 0x7FFF) - 16383 - 63};
-}
+// The (significand, exponent) of a positive normal extended pattern.
+inline Ext decompose(ExtendedBits b) { return Ext{b.significand, static_cast<int>(b.exponent) - kExtendedBias - 63}; }
 
 // The product rounded to 64 bits.
 inline Ext multiply(Ext a, Ext b) {

@@ -1,23 +1,23 @@
-// The arithmetic model Extended on its boundaries, bit for bit.
+// The arithmetic model Extended on its boundaries, bit for bit: the backend
+// this build uses, whichever it is (the same tests pass under both).
 //
-// Operands go through opaque() so that the operation runs on the x87 unit at
-// run time, under the process's control word, and is not folded by the
-// compiler.
+// Values are written as bit patterns (support/extended_patterns.hpp) or as
+// doubles widened exactly. Operands go through opaque() so that each
+// operation runs at run time and is not folded by the compiler.
 #include <gtest/gtest.h>
 
-#include <fpu_control.h>
-
-#include <bit>
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "conversion/extended_soft.hpp"
 #include "support/bits.hpp"
+#include "support/extended_patterns.hpp"
 #include "support/failures.hpp"
 
 namespace orbitrax {
@@ -29,138 +29,162 @@ T opaque(T v) {
   return v;
 }
 
-Extended raw(long double v) { return Extended::fromRaw(opaque(v)); }
-
 using support::bitsOf;
 using support::failureOf;
+using support::integerPattern;
+using support::negative;
+using support::normal;
+using support::powerOfTwo;
+using support::subnormal;
 
-// Sign, exponent and significand of an extended value (the 80 bits that
-// matter; the padding of long double is ignored).
-struct ExtendedBits {
-  std::uint16_t signExponent;
-  std::uint64_t significand;
-  friend bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
-};
-ExtendedBits bitsOf(long double v) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &v, sizeof v);
-  ExtendedBits b{};
-  std::memcpy(&b.significand, bytes, 8);
-  std::memcpy(&b.signExponent, bytes + 8, 2);
-  return b;
-}
-ExtendedBits bitsOf(Extended v) { return bitsOf(v.raw()); }
-void PrintTo(const ExtendedBits& b, std::ostream* os) {
-  *os << std::hex << b.signExponent << ":" << b.significand << std::dec;
-}
+Extended value(ExtendedBits b) { return Extended::fromBits(opaque(b)); }
+Extended value(double d) { return Extended(opaque(d)); }
 
+constexpr ExtendedBits kOne = powerOfTwo(0);
+constexpr ExtendedBits kLargest = normal(16383, 0xFFFFFFFFFFFFFFFF);  // 2^16384 - 2^16320
 constexpr std::optional<FailureKind> kNoFailure;
 
 // ---------------------------------------------------------------------------
-// Control word
+// The backend: the one the build was configured with
 
-TEST(ExtendedMode, ControlWordIs64BitPrecisionRoundToNearestAllMasked) {
-  fpu_control_t cw;
-  _FPU_GETCW(cw);  // glibc's reading, independent of readX87ControlWord
-  EXPECT_EQ(cw & _FPU_EXTENDED, _FPU_EXTENDED) << std::hex << cw;  // PC = 11
-  EXPECT_EQ(cw & 0x0C00, _FPU_RC_NEAREST) << std::hex << cw;      // RC = 00
-  EXPECT_EQ(cw & 0x003F, 0x003F) << std::hex << cw;               // all masked
-  EXPECT_EQ(readX87ControlWord(), cw);
-  EXPECT_EQ(readX87ControlWord(), modelControlWord);
-}
-
-// Documents the platform: x86-64 Linux starts the process with the model's
-// control word, so the startup setting in extended.hpp found nothing to do.
-TEST(ExtendedMode, ProcessStartedWithTheModelControlWord) {
-  EXPECT_EQ(x87ControlWordAtStartup, modelControlWord) << std::hex << x87ControlWordAtStartup;
-}
-
-// The control word at work: 1 + 2^-63 survives (it would not at 53 bits).
-TEST(ExtendedMode, SixtyFourBitPrecisionInEffect) {
-  EXPECT_EQ(bitsOf(Extended(opaque(1.0)) + Extended(opaque(0x1p-63))), bitsOf(1.0L + 0x1p-63L));
+TEST(ExtendedBackend, IsTheConfiguredOne) {
+  EXPECT_EQ(kArithmeticBackend, std::string_view(ORBITRAX_CONFIGURED_ARITHMETIC));
+  EXPECT_EQ((std::is_same_v<Extended, soft::Extended>), kArithmeticBackend == "soft");
 }
 
 // ---------------------------------------------------------------------------
 // Rounding of operations: to nearest, ties to even, at 64 bits
 
+TEST(ExtendedRounding, SixtyFourBitsSurvive) {
+  // 1 + 2^-63 is kept (it would not be at 53 bits).
+  EXPECT_EQ((value(1.0) + value(0x1p-63)).bits(), normal(0, 0x8000000000000001));
+}
+
 TEST(ExtendedRounding, AddTiesToEven) {
-  const Extended one(opaque(1.0));
-  const Extended half(opaque(0x1p-64));  // half an ulp of 1
+  const Extended one = value(1.0);
+  const Extended half = value(0x1p-64);  // half an ulp of 1
   // 1 + 2^-64: tie between 1 (even) and 1 + 2^-63 -> 1.
-  EXPECT_EQ(bitsOf(one + half), bitsOf(1.0L));
+  EXPECT_EQ((one + half).bits(), kOne);
   // (1 + 2^-63) + 2^-64: tie between 1 + 2^-63 (odd) and 1 + 2^-62 -> up.
-  EXPECT_EQ(bitsOf(raw(1.0L + 0x1p-63L) + half), bitsOf(1.0L + 0x1p-62L));
-  // Just above the tie rounds up, just below rounds down.
-  EXPECT_EQ(bitsOf(one + raw(0x1.000000001p-64L)), bitsOf(1.0L + 0x1p-63L));
-  EXPECT_EQ(bitsOf(one + raw(0x1.fffffffep-65L)), bitsOf(1.0L));
+  EXPECT_EQ((value(normal(0, 0x8000000000000001)) + half).bits(), normal(0, 0x8000000000000002));
+  // Just above the tie, 2^-64 (1 + 2^-36), rounds up; just below,
+  // 2^-65 (2 - 2^-31), rounds down.
+  EXPECT_EQ((one + value(normal(-64, 0x8000000008000000))).bits(), normal(0, 0x8000000000000001));
+  EXPECT_EQ((one + value(normal(-65, 0xFFFFFFFF00000000))).bits(), kOne);
   // Subtraction: 1 - 2^-65 is a tie between 1 - 2^-64 (odd) and 1 -> 1.
-  EXPECT_EQ(bitsOf(one - Extended(opaque(0x1p-65))), bitsOf(1.0L));
+  EXPECT_EQ((one - value(0x1p-65)).bits(), kOne);
   // x - x is +0.
-  EXPECT_FALSE((one - one).signBit());
+  EXPECT_EQ((one - one).bits(), (ExtendedBits{false, 0, 0}));
 }
 
 TEST(ExtendedRounding, MultiplyTiesToEven) {
   // (1 + 2^-32)^2 = 1 + 2^-31 + 2^-64: tie, lower neighbour even -> down.
-  const Extended a = raw(1.0L + 0x1p-32L);
-  EXPECT_EQ(bitsOf(a * a), bitsOf(1.0L + 0x1p-31L));
+  const Extended a = value(normal(0, 0x8000000080000000));
+  EXPECT_EQ((a * a).bits(), normal(0, 0x8000000100000000));
   // (1 + 2^-32)(1 + 2^-31 + 2^-32) = 1 + 2^-30 + 2^-63 + 2^-64: tie, lower
   // neighbour odd -> up to 1 + 2^-30 + 2^-62.
-  const Extended b = raw(1.0L + 0x1p-31L + 0x1p-32L);
-  EXPECT_EQ(bitsOf(a * b), bitsOf(1.0L + 0x1p-30L + 0x1p-62L));
+  const Extended b = value(normal(0, 0x8000000180000000));
+  EXPECT_EQ((a * b).bits(), normal(0, 0x8000000200000002));
 }
 
 TEST(ExtendedRounding, DivideAndSqrtCorrectlyRounded) {
   // 1/3 to 64 bits: 0xAAAA...AAAB significand (the tail 1010... rounds up).
-  EXPECT_EQ(bitsOf(Extended(opaque(1.0)) / Extended(opaque(3.0))),
-            (ExtendedBits{0x3FFD, 0xAAAAAAAAAAAAAAABull}));
-  EXPECT_EQ(bitsOf(sqrt(Extended(opaque(2.0)))), bitsOf(0x1.6a09e667f3bcc908p0L));
-  EXPECT_EQ(bitsOf(sqrt(Extended(opaque(4.0)))), bitsOf(2.0L));
+  EXPECT_EQ((value(1.0) / value(3.0)).bits(), normal(-2, 0xAAAAAAAAAAAAAAAB));
+  // sqrt(2) = 0x1.6a09e667f3bcc908b2f...: the tail below 64 bits is under half.
+  EXPECT_EQ(sqrt(value(2.0)).bits(), normal(0, 0xB504F333F9DE6484));
+  EXPECT_EQ(sqrt(value(4.0)).bits(), powerOfTwo(1));
 }
 
 // ---------------------------------------------------------------------------
 // floor and trunc on the unrounded extended value
 
 TEST(ExtendedFloorTrunc, MinusOneHalf) {
-  const Extended x(opaque(-0.5));
-  EXPECT_EQ(bitsOf(floor(x)), bitsOf(-1.0L));
-  EXPECT_EQ(bitsOf(trunc(x)), bitsOf(-0.0L));  // negative zero
+  const Extended x = value(-0.5);
+  EXPECT_EQ(floor(x).bits(), negative(kOne));
+  EXPECT_EQ(trunc(x).bits(), (ExtendedBits{true, 0, 0}));  // negative zero
   EXPECT_TRUE(trunc(x).signBit());
 }
 
 TEST(ExtendedFloorTrunc, SignedZeros) {
-  EXPECT_TRUE(trunc(Extended(opaque(-0.0))).signBit());
-  EXPECT_TRUE(floor(Extended(opaque(-0.0))).signBit());
-  EXPECT_FALSE(trunc(Extended(opaque(0.0))).signBit());
-  EXPECT_TRUE(trunc(Extended(opaque(-0x1p-1074))).signBit());
+  EXPECT_TRUE(trunc(value(-0.0)).signBit());
+  EXPECT_TRUE(floor(value(-0.0)).signBit());
+  EXPECT_FALSE(trunc(value(0.0)).signBit());
+  EXPECT_TRUE(trunc(value(-0x1p-1074)).signBit());
 }
 
 TEST(ExtendedFloorTrunc, JustBelowAnInteger) {
+  const ExtendedBits zero{false, 0, 0};
   // 1 - 2^-64 is not a double (it would round to 1): floor and trunc see the
   // extended value and give 0.
-  const Extended belowOne = raw(1.0L - 0x1p-64L);
-  EXPECT_EQ(bitsOf(floor(belowOne)), bitsOf(0.0L));
-  EXPECT_EQ(bitsOf(trunc(belowOne)), bitsOf(0.0L));
-  EXPECT_EQ(bitsOf(floor(-belowOne)), bitsOf(-1.0L));
-  EXPECT_EQ(bitsOf(trunc(-belowOne)), bitsOf(-0.0L));
+  const Extended belowOne = value(normal(-1, 0xFFFFFFFFFFFFFFFF));
+  EXPECT_EQ(floor(belowOne).bits(), zero);
+  EXPECT_EQ(trunc(belowOne).bits(), zero);
+  EXPECT_EQ(floor(-belowOne).bits(), negative(kOne));
+  EXPECT_EQ(trunc(-belowOne).bits(), negative(zero));
   // 3 - 2^-62 (one extended ulp below 3).
-  const Extended belowThree = raw(3.0L - 0x1p-62L);
-  EXPECT_EQ(bitsOf(floor(belowThree)), bitsOf(2.0L));
-  EXPECT_EQ(bitsOf(trunc(belowThree)), bitsOf(2.0L));
-  EXPECT_EQ(bitsOf(floor(-belowThree)), bitsOf(-3.0L));
-  EXPECT_EQ(bitsOf(trunc(-belowThree)), bitsOf(-2.0L));
+  const Extended belowThree = value(normal(1, 0xBFFFFFFFFFFFFFFF));
+  EXPECT_EQ(floor(belowThree).bits(), powerOfTwo(1));
+  EXPECT_EQ(trunc(belowThree).bits(), powerOfTwo(1));
+  EXPECT_EQ(floor(-belowThree).bits(), negative(normal(1, 0xC000000000000000)));
+  EXPECT_EQ(trunc(-belowThree).bits(), negative(powerOfTwo(1)));
   // No range limit: 2^62 - 0.5 -> 2^62 - 1; 2^70 is whole already.
-  EXPECT_EQ(bitsOf(floor(raw(0x1p62L - 0.5L))), bitsOf(0x1p62L - 1.0L));
-  EXPECT_EQ(bitsOf(trunc(raw(-(0x1p62L - 0.5L)))), bitsOf(-(0x1p62L - 1.0L)));
-  EXPECT_EQ(bitsOf(floor(raw(0x1p70L))), bitsOf(0x1p70L));
+  const ExtendedBits belowTwo62 = normal(61, 0xFFFFFFFFFFFFFFFE);  // 2^62 - 1/2
+  const ExtendedBits twoTo62Less1 = normal(61, 0xFFFFFFFFFFFFFFFC);
+  EXPECT_EQ(floor(value(belowTwo62)).bits(), twoTo62Less1);
+  EXPECT_EQ(trunc(value(negative(belowTwo62))).bits(), negative(twoTo62Less1));
+  EXPECT_EQ(floor(value(powerOfTwo(70))).bits(), powerOfTwo(70));
   // Whole values stay as they are.
-  EXPECT_EQ(bitsOf(floor(Extended(opaque(-3.0)))), bitsOf(-3.0L));
+  EXPECT_EQ(floor(value(-3.0)).bits(), negative(normal(1, 0xC000000000000000)));
 }
 
-// floor, trunc and the 16-bit store avoid the rounding-mode switch of the
-// library functions; they must agree with them bit for bit everywhere:
-// every binade from 2^-70 to 2^70 (halves, ties, one ulp either side of
-// integers, the 2^63 edge) and random significands, both signs.
-TEST(ExtendedFloorTrunc, AgreeWithTheLibraryFunctions) {
+// floor, trunc and the 16-bit store of a pattern, worked out on its integer
+// and fraction bits: the reference the backends' fast paths are checked
+// against.
+struct IntegerReference {
+  ExtendedBits floor;
+  ExtendedBits trunc;
+  std::optional<std::int16_t> nearest;  // nullopt: outside -32768..32767
+};
+
+IntegerReference integerReference(ExtendedBits x) {
+  const int power = static_cast<int>(x.exponent) - kExtendedBias;  // of bit 63 (normals)
+  if (x.significand == 0) return {x, x, std::int16_t{0}};
+  if (x.exponent != 0 && power >= 63) return {x, x, std::nullopt};  // an integer of 2^63 or more
+  std::uint64_t whole = 0;   // integer part of the magnitude
+  bool fraction = false;     // a nonzero fraction below it
+  int order = 0;             // fraction against 1/2: -1, 0 or 1
+  if (x.exponent == 0 || power < 0) {
+    fraction = true;
+    order = x.exponent == 0 || power < -1 ? -1 : (x.significand == kExtendedIntegerBit ? 0 : 1);
+  } else {
+    const int shift = 63 - power;  // 1..63: the bits below the units
+    whole = x.significand >> shift;
+    const std::uint64_t rest = x.significand & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    fraction = rest != 0;
+    order = rest < half ? -1 : rest == half ? 0 : 1;
+  }
+  IntegerReference r;
+  r.trunc = integerPattern(x.sign, whole);
+  r.floor = integerPattern(x.sign, x.sign && fraction ? whole + 1 : whole);
+  const std::uint64_t nearest = order > 0 || (order == 0 && (whole & 1u) != 0) ? whole + 1 : whole;
+  if (nearest <= (x.sign ? 32768u : 32767u)) {
+    r.nearest = static_cast<std::int16_t>(x.sign ? -static_cast<std::int32_t>(nearest) : static_cast<std::int32_t>(nearest));
+  }
+  return r;
+}
+
+// One unit of the last place away from x, units times (x normal, the
+// significand staying normal).
+ExtendedBits ulpsAway(ExtendedBits x, int units) {
+  x.significand += static_cast<std::uint64_t>(static_cast<std::int64_t>(units));
+  return x;
+}
+
+// Every binade from 2^-70 to 2^70 (halves, ties, one ulp either side of
+// integers, the 2^63 edge) and random significands, both signs: floor,
+// trunc and the 16-bit store agree with the reference bit for bit.
+TEST(ExtendedFloorTrunc, AgreeWithTheIntegerReference) {
   std::uint64_t state = 0x9E3779B97F4A7C15ULL;
   auto next = [&state] {
     state ^= state << 13;
@@ -168,32 +192,49 @@ TEST(ExtendedFloorTrunc, AgreeWithTheLibraryFunctions) {
     state ^= state << 17;
     return state;
   };
-  std::vector<long double> values;
+  std::vector<ExtendedBits> values;
   for (int e = -70; e <= 70; ++e) {
-    const long double p = std::ldexp(1.0L, e);
-    for (long double v : {p, p + 0.5L, p - 0.5L, p + 1.0L, p - 1.0L, std::nextafter(p, 0.0L),
-                          std::nextafter(p, 2 * p), p * 1.5L, p + 0.25L}) {
-      values.push_back(v);
+    const Extended p = value(powerOfTwo(e));
+    for (const Extended v : {p, p + value(0.5), p - value(0.5), p + value(1.0), p - value(1.0),
+                             p * value(1.5), p + value(0.25)}) {
+      values.push_back(v.bits());
     }
+    values.push_back(ulpsAway(powerOfTwo(e), 1));
+    values.push_back(normal(e - 1, 0xFFFFFFFFFFFFFFFF));  // the value below 2^e
   }
   for (int i = 0; i < 200000; ++i) {
     const int e = static_cast<int>(next() % 140) - 70;
-    const long double significand = static_cast<long double>(next() | (1ULL << 63));
-    values.push_back(std::ldexp(significand, e - 63));
+    values.push_back(normal(e, next() | kExtendedIntegerBit));
   }
-  for (long double v : values) {
-    for (long double x : {v, -v}) {
-      const Extended ex = raw(x);
-      ASSERT_EQ(bitsOf(floor(ex)), bitsOf(std::floor(x))) << static_cast<double>(x);
-      ASSERT_EQ(bitsOf(trunc(ex)), bitsOf(std::trunc(x))) << static_cast<double>(x);
-      const long double nearest = std::nearbyint(x);
-      if (nearest >= -32768.0L && nearest <= 32767.0L) {
-        ASSERT_EQ(ex.toInt16(), static_cast<std::int16_t>(nearest)) << static_cast<double>(x);
+  for (const ExtendedBits v : values) {
+    for (const ExtendedBits x : {v, negative(v)}) {
+      SCOPED_TRACE(::testing::PrintToString(x));
+      const IntegerReference want = integerReference(x);
+      const Extended ex = value(x);
+      ASSERT_EQ(floor(ex).bits(), want.floor);
+      ASSERT_EQ(trunc(ex).bits(), want.trunc);
+      if (want.nearest) {
+        ASSERT_EQ(ex.toInt16(), *want.nearest);
       } else {
-        ASSERT_EQ(failureOf([&] { (void)ex.toInt16(); }), FailureKind::Overflow) << static_cast<double>(x);
+        ASSERT_EQ(failureOf([&] { (void)ex.toInt16(); }), FailureKind::Overflow);
       }
     }
   }
+}
+
+// The reference itself, on values whose results are known.
+TEST(ExtendedFloorTrunc, IntegerReferenceOnKnownValues) {
+  const IntegerReference minusHalf = integerReference(negative(powerOfTwo(-1)));
+  EXPECT_EQ(minusHalf.floor, negative(kOne));
+  EXPECT_EQ(minusHalf.trunc, (ExtendedBits{true, 0, 0}));
+  EXPECT_EQ(minusHalf.nearest, std::int16_t{0});
+  const IntegerReference twoAndAHalf = integerReference(normal(1, 0xA000000000000000));
+  EXPECT_EQ(twoAndAHalf.floor, powerOfTwo(1));
+  EXPECT_EQ(twoAndAHalf.nearest, std::int16_t{2});
+  EXPECT_EQ(integerReference(normal(1, 0xE000000000000000)).nearest, std::int16_t{4});  // 3.5
+  EXPECT_EQ(integerReference(negative(normal(15, 0x8000800000000000))).nearest, std::int16_t{-32768});  // -32768.5
+  EXPECT_FALSE(integerReference(normal(14, 0xFFFF000000000000)).nearest.has_value());  // 32767.5
+  EXPECT_EQ(integerReference(negative(normal(1, 0xBFFFFFFFFFFFFFFF))).floor, negative(normal(1, 0xC000000000000000)));
 }
 
 // ---------------------------------------------------------------------------
@@ -201,122 +242,118 @@ TEST(ExtendedFloorTrunc, AgreeWithTheLibraryFunctions) {
 
 TEST(ExtendedSqrt, NegativeZeroGivesNegativeZeroWithoutFault) {
   Extended r;
-  EXPECT_EQ(failureOf([&] { r = sqrt(Extended(opaque(-0.0))); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { r = sqrt(value(-0.0)); }), kNoFailure);
   EXPECT_TRUE(r.isZero());
   EXPECT_TRUE(r.signBit());
-  EXPECT_FALSE(sqrt(Extended(opaque(0.0))).signBit());
+  EXPECT_FALSE(sqrt(value(0.0)).signBit());
 }
 
 TEST(ExtendedSqrt, NegativeIsIllegalFunctionCall) {
-  EXPECT_EQ(failureOf([] { (void)sqrt(Extended(opaque(-1.0))); }), FailureKind::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { (void)sqrt(Extended(opaque(-0x1p-1074))); }),
-            FailureKind::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { (void)sqrt(raw(-0x1p-16445L)); }), FailureKind::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { (void)sqrt(value(-1.0)); }), FailureKind::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { (void)sqrt(value(-0x1p-1074)); }), FailureKind::IllegalFunctionCall);
+  // The smallest extended subnormal, negative.
+  EXPECT_EQ(failureOf([] { (void)sqrt(value(negative(subnormal(1)))); }), FailureKind::IllegalFunctionCall);
 }
 
 // ---------------------------------------------------------------------------
 // Division and overflow faults
 
 TEST(ExtendedFaults, DivisionByZero) {
-  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(1.0)) / Extended(opaque(0.0))); }),
-            FailureKind::DivisionByZero);
-  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(-1.0)) / Extended(opaque(0.0))); }),
-            FailureKind::DivisionByZero);
-  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(0x1p-1074)) / Extended(opaque(-0.0))); }),
-            FailureKind::DivisionByZero);
+  EXPECT_EQ(failureOf([] { (void)(value(1.0) / value(0.0)); }), FailureKind::DivisionByZero);
+  EXPECT_EQ(failureOf([] { (void)(value(-1.0) / value(0.0)); }), FailureKind::DivisionByZero);
+  EXPECT_EQ(failureOf([] { (void)(value(0x1p-1074) / value(-0.0)); }), FailureKind::DivisionByZero);
 }
 
 TEST(ExtendedFaults, ZeroOverZeroIsInvalidHenceOverflow) {
-  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(0.0)) / Extended(opaque(0.0))); }),
-            FailureKind::Overflow);
-  EXPECT_EQ(failureOf([] { (void)(Extended(opaque(-0.0)) / Extended(opaque(0.0))); }),
-            FailureKind::Overflow);
+  EXPECT_EQ(failureOf([] { (void)(value(0.0) / value(0.0)); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([] { (void)(value(-0.0) / value(0.0)); }), FailureKind::Overflow);
 }
 
 TEST(ExtendedFaults, ExtendedOverflowOfAnOperation) {
-  const Extended big = raw(LDBL_MAX);
-  EXPECT_EQ(failureOf([&] { (void)(big * Extended(opaque(2.0))); }), FailureKind::Overflow);
-  EXPECT_EQ(failureOf([&] { (void)(raw(0x1p8192L) * raw(0x1p8192L)); }), FailureKind::Overflow);
+  const Extended big = value(kLargest);
+  EXPECT_EQ(failureOf([&] { (void)(big * value(2.0)); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(value(powerOfTwo(8192)) * value(powerOfTwo(8192))); }), FailureKind::Overflow);
   EXPECT_EQ(failureOf([&] { (void)(big + big); }), FailureKind::Overflow);
   EXPECT_EQ(failureOf([&] { (void)(-big - big); }), FailureKind::Overflow);
-  EXPECT_EQ(failureOf([&] { (void)(big / raw(0x1p-16000L)); }), FailureKind::Overflow);
-  // The extended range's own threshold: LDBL_MAX + half its ulp (2^16319) is
-  // a tie with LDBL_MAX odd, so it rounds up to 2^16384 and overflows; a
-  // quarter ulp rounds back to LDBL_MAX without fault.
-  EXPECT_EQ(failureOf([&] { (void)(big + raw(0x1p16319L)); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)(big / value(powerOfTwo(-16000))); }), FailureKind::Overflow);
+  // The extended range's own threshold: the largest value + half its ulp
+  // (2^16319) is a tie with the largest odd, so it rounds up to 2^16384 and
+  // overflows; a quarter ulp rounds back to the largest without fault.
+  EXPECT_EQ(failureOf([&] { (void)(big + value(powerOfTwo(16319))); }), FailureKind::Overflow);
   Extended r;
-  EXPECT_EQ(failureOf([&] { r = big + raw(0x1p16318L); }), kNoFailure);
-  EXPECT_EQ(bitsOf(r), bitsOf(LDBL_MAX));
+  EXPECT_EQ(failureOf([&] { r = big + value(powerOfTwo(16318)); }), kNoFailure);
+  EXPECT_EQ(r.bits(), kLargest);
 }
 
 TEST(ExtendedFaults, UnderflowRaisesNothing) {
   Extended r;
-  EXPECT_EQ(failureOf([&] { r = raw(0x1p-16000L) * raw(0x1p-16000L); }), kNoFailure);
+  EXPECT_EQ(failureOf([&] { r = value(powerOfTwo(-16000)) * value(powerOfTwo(-16000)); }), kNoFailure);
   EXPECT_TRUE(r.isZero());
-  EXPECT_EQ(failureOf([&] { r = raw(0x1p-16382L) / Extended(opaque(4.0)); }), kNoFailure);
-  EXPECT_EQ(bitsOf(r), bitsOf(0x1p-16384L));  // extended subnormal
+  EXPECT_EQ(failureOf([&] { r = value(powerOfTwo(-16382)) / value(4.0); }), kNoFailure);
+  EXPECT_EQ(r.bits(), subnormal(0x2000000000000000));  // 2^-16384, an extended subnormal
 }
 
 // ---------------------------------------------------------------------------
 // Store to double
 
 TEST(ExtendedToDouble, OverflowThreshold) {
-  const long double threshold = 0x1p1024L - 0x1p970L;  // midpoint DBL_MAX..2^1024
-  const long double below = threshold - 0x1p960L;      // one extended ulp below
+  const ExtendedBits threshold = normal(1023, 0xFFFFFFFFFFFFFC00);  // 2^1024 - 2^970, midpoint DBL_MAX..2^1024
+  const ExtendedBits below = ulpsAway(threshold, -1);              // one extended ulp below
   EXPECT_EQ(Extended::doubleOverflowThreshold, threshold);
-  EXPECT_EQ(failureOf([&] { (void)raw(threshold).toDouble(); }), FailureKind::Overflow);
-  EXPECT_EQ(failureOf([&] { (void)raw(-threshold).toDouble(); }), FailureKind::Overflow);
-  EXPECT_EQ(failureOf([&] { (void)raw(0x1p1024L).toDouble(); }), FailureKind::Overflow);
-  EXPECT_EQ(bitsOf(raw(below).toDouble()), 0x7FEFFFFFFFFFFFFFull);
-  EXPECT_EQ(bitsOf(raw(-below).toDouble()), 0xFFEFFFFFFFFFFFFFull);
-  EXPECT_EQ(bitsOf(raw(DBL_MAX).toDouble()), 0x7FEFFFFFFFFFFFFFull);
+  EXPECT_EQ(failureOf([&] { (void)value(threshold).toDouble(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)value(negative(threshold)).toDouble(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)value(powerOfTwo(1024)).toDouble(); }), FailureKind::Overflow);
+  EXPECT_EQ(bitsOf(value(below).toDouble()), 0x7FEFFFFFFFFFFFFFull);
+  EXPECT_EQ(bitsOf(value(negative(below)).toDouble()), 0xFFEFFFFFFFFFFFFFull);
+  EXPECT_EQ(bitsOf(value(DBL_MAX).toDouble()), 0x7FEFFFFFFFFFFFFFull);
 }
 
 TEST(ExtendedToDouble, RoundsToNearestEven) {
   // 1 + 2^-53: tie between 1 (even) and 1 + 2^-52 -> 1.
-  EXPECT_EQ(bitsOf(raw(1.0L + 0x1p-53L).toDouble()), bitsOf(1.0));
+  EXPECT_EQ(bitsOf(value(normal(0, 0x8000000000000400)).toDouble()), bitsOf(1.0));
   // 1 + 2^-52 + 2^-53: tie, lower odd -> 1 + 2^-51.
-  EXPECT_EQ(bitsOf(raw(1.0L + 0x1p-52L + 0x1p-53L).toDouble()), bitsOf(1.0 + 0x1p-51));
+  EXPECT_EQ(bitsOf(value(normal(0, 0x8000000000000C00)).toDouble()), bitsOf(1.0 + 0x1p-51));
   // 1 + 2^-53 + 2^-63: above the tie -> up.
-  EXPECT_EQ(bitsOf(raw(1.0L + 0x1p-53L + 0x1p-63L).toDouble()), bitsOf(1.0 + 0x1p-52));
+  EXPECT_EQ(bitsOf(value(normal(0, 0x8000000000000401)).toDouble()), bitsOf(1.0 + 0x1p-52));
 }
 
 TEST(ExtendedToDouble, SubnormalsRoundOnce) {
-  const long double tiny = 0x1p-1074L;  // smallest subnormal double
+  // Multiples of the smallest subnormal double, 2^-1074.
   // Halfway between two subnormals: ties to even.
-  EXPECT_EQ(bitsOf(raw(1.5L * tiny).toDouble()), 2u);
-  EXPECT_EQ(bitsOf(raw(2.5L * tiny).toDouble()), 2u);
-  EXPECT_EQ(bitsOf(raw(0.5L * tiny).toDouble()), 0u);
-  EXPECT_EQ(bitsOf(raw(-0.5L * tiny).toDouble()), 0x8000000000000000ull);
-  EXPECT_EQ(bitsOf(raw((0.5L + 0x1p-63L) * tiny).toDouble()), 1u);
-  // Just below a midpoint: one rounding gives 1; rounding to 53 bits first
-  // and then to the subnormal would make it 1.5 and then 2.
-  EXPECT_EQ(bitsOf(raw((1.5L - 0x1p-62L) * tiny).toDouble()), 1u);
-  EXPECT_EQ(bitsOf(raw((0x1p52L - 0.5L) * tiny).toDouble()), 0x0010000000000000ull);  // tie up to DBL_MIN
-  EXPECT_EQ(failureOf([&] { (void)raw(0x1p-16000L).toDouble(); }), kNoFailure);
+  EXPECT_EQ(bitsOf(value(normal(-1074, 0xC000000000000000)).toDouble()), 2u);  // 1.5
+  EXPECT_EQ(bitsOf(value(normal(-1073, 0xA000000000000000)).toDouble()), 2u);  // 2.5
+  EXPECT_EQ(bitsOf(value(powerOfTwo(-1075)).toDouble()), 0u);                  // 0.5
+  EXPECT_EQ(bitsOf(value(negative(powerOfTwo(-1075))).toDouble()), 0x8000000000000000ull);
+  EXPECT_EQ(bitsOf(value(normal(-1075, 0x8000000000000001)).toDouble()), 1u);  // 0.5 + 2^-63
+  // Just below a midpoint, 1.5 - 2^-62: one rounding gives 1; rounding to 53
+  // bits first and then to the subnormal would make it 1.5 and then 2.
+  EXPECT_EQ(bitsOf(value(normal(-1074, 0xBFFFFFFFFFFFFFFE)).toDouble()), 1u);
+  // 2^52 - 1/2: tie, up to DBL_MIN.
+  EXPECT_EQ(bitsOf(value(normal(-1023, 0xFFFFFFFFFFFFF800)).toDouble()), 0x0010000000000000ull);
+  EXPECT_EQ(failureOf([&] { (void)value(powerOfTwo(-16000)).toDouble(); }), kNoFailure);
 }
 
 // ---------------------------------------------------------------------------
 // Store to single
 
 TEST(ExtendedToSingle, OverflowThreshold) {
-  const long double threshold = 0x1p128L - 0x1p103L;  // midpoint FLT_MAX..2^128
-  const long double below = threshold - 0x1p64L;      // one extended ulp below
+  const ExtendedBits threshold = normal(127, 0xFFFFFF8000000000);  // 2^128 - 2^103, midpoint FLT_MAX..2^128
+  const ExtendedBits below = ulpsAway(threshold, -1);             // one extended ulp below
   EXPECT_EQ(Extended::singleOverflowThreshold, threshold);
-  EXPECT_EQ(failureOf([&] { (void)raw(threshold).toSingle(); }), FailureKind::Overflow);
-  EXPECT_EQ(failureOf([&] { (void)raw(-threshold).toSingle(); }), FailureKind::Overflow);
-  EXPECT_EQ(failureOf([&] { (void)Extended(opaque(1e39)).toSingle(); }), FailureKind::Overflow);
-  EXPECT_EQ(bitsOf(raw(below).toSingle()), 0x7F7FFFFFu);
-  EXPECT_EQ(bitsOf(raw(-below).toSingle()), 0xFF7FFFFFu);
+  EXPECT_EQ(failureOf([&] { (void)value(threshold).toSingle(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)value(negative(threshold)).toSingle(); }), FailureKind::Overflow);
+  EXPECT_EQ(failureOf([&] { (void)value(1e39).toSingle(); }), FailureKind::Overflow);
+  EXPECT_EQ(bitsOf(value(below).toSingle()), 0x7F7FFFFFu);
+  EXPECT_EQ(bitsOf(value(negative(below)).toSingle()), 0xFF7FFFFFu);
 }
 
 TEST(ExtendedToSingle, RoundsOnceIncludingSubnormals) {
-  EXPECT_EQ(bitsOf(raw(1.0L + 0x1p-24L).toSingle()), bitsOf(1.0f));
-  EXPECT_EQ(bitsOf(raw(1.0L + 0x1p-23L + 0x1p-24L).toSingle()), bitsOf(1.0f + 0x1p-22f));
-  const long double tiny = 0x1p-149L;  // smallest subnormal single
-  EXPECT_EQ(bitsOf(raw(1.5L * tiny).toSingle()), 2u);
-  EXPECT_EQ(bitsOf(raw(2.5L * tiny).toSingle()), 2u);
-  EXPECT_EQ(bitsOf(raw((1.5L - 0x1p-62L) * tiny).toSingle()), 1u);
+  EXPECT_EQ(bitsOf(value(normal(0, 0x8000008000000000)).toSingle()), bitsOf(1.0f));             // 1 + 2^-24
+  EXPECT_EQ(bitsOf(value(normal(0, 0x8000018000000000)).toSingle()), bitsOf(1.0f + 0x1p-22f));  // 1 + 2^-23 + 2^-24
+  // Multiples of the smallest subnormal single, 2^-149: 1.5, 2.5, 1.5 - 2^-62.
+  EXPECT_EQ(bitsOf(value(normal(-149, 0xC000000000000000)).toSingle()), 2u);
+  EXPECT_EQ(bitsOf(value(normal(-148, 0xA000000000000000)).toSingle()), 2u);
+  EXPECT_EQ(bitsOf(value(normal(-149, 0xBFFFFFFFFFFFFFFE)).toSingle()), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,33 +361,34 @@ TEST(ExtendedToSingle, RoundsOnceIncludingSubnormals) {
 
 TEST(ExtendedToInt16, TiesToEvenAndRange) {
   struct Row {
-    long double value;
+    ExtendedBits value;
     bool overflows;
     std::int16_t result;
   };
+  const auto of = [](double d) { return Extended(d).bits(); };
   const Row rows[] = {
-      {32767.0L, false, 32767},
-      {32767.5L - 0x1p-49L, false, 32767},  // 32767.4999..., one ulp below
-      {32767.5L, true, 0},                  // nearest even is 32768
-      {32766.5L, false, 32766},
-      {32768.5L, true, 0},                  // nearest even 32768, out
-      {-32767.5L, false, -32768},           // nearest even -32768, in range
-      {-32768.0L, false, -32768},
-      {-32768.5L, false, -32768},           // nearest even -32768, in range
-      {-32768.5L - 0x1p-48L, true, 0},      // just beyond: -32769
-      {-32769.0L, true, 0},
-      {-32769.5L, true, 0},                 // nearest even -32770
-      {0.5L, false, 0},
-      {1.5L, false, 2},
-      {2.5L, false, 2},
-      {-0.5L, false, 0},
-      {-0.0L, false, 0},
-      {1e30L, true, 0},
+      {of(32767.0), false, 32767},
+      {ulpsAway(of(32767.5), -1), false, 32767},  // 32767.4999..., one ulp below
+      {of(32767.5), true, 0},                     // nearest even is 32768
+      {of(32766.5), false, 32766},
+      {of(32768.5), true, 0},                     // nearest even 32768, out
+      {of(-32767.5), false, -32768},              // nearest even -32768, in range
+      {of(-32768.0), false, -32768},
+      {of(-32768.5), false, -32768},              // nearest even -32768, in range
+      {ulpsAway(of(-32768.5), 1), true, 0},       // just beyond: -32769
+      {of(-32769.0), true, 0},
+      {of(-32769.5), true, 0},                    // nearest even -32770
+      {of(0.5), false, 0},
+      {of(1.5), false, 2},
+      {of(2.5), false, 2},
+      {of(-0.5), false, 0},
+      {of(-0.0), false, 0},
+      {of(1e30), true, 0},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(static_cast<double>(row.value));
+    SCOPED_TRACE(::testing::PrintToString(row.value));
     std::int16_t got = 12345;
-    const auto kind = failureOf([&] { got = raw(row.value).toInt16(); });
+    const auto kind = failureOf([&] { got = value(row.value).toInt16(); });
     if (row.overflows) {
       EXPECT_EQ(kind, FailureKind::Overflow);
     } else {
@@ -361,27 +399,53 @@ TEST(ExtendedToInt16, TiesToEvenAndRange) {
 }
 
 // ---------------------------------------------------------------------------
-// Construction, comparison, negation
+// Construction, patterns, comparison, negation
 
 TEST(ExtendedBasics, OperandsEnterExactly) {
-  EXPECT_EQ(bitsOf(Extended(opaque(0.1f))), bitsOf(static_cast<long double>(0.1f)));
-  EXPECT_EQ(bitsOf(Extended(opaque(0.1))), bitsOf(static_cast<long double>(0.1)));
-  EXPECT_EQ(bitsOf(Extended(opaque(std::int16_t{-32768}))), bitsOf(-32768.0L));
-  EXPECT_EQ(bitsOf(Extended::fromUnsigned(opaque(UINT64_MAX))), bitsOf(0x1p64L - 1.0L));
-  EXPECT_EQ(bitsOf(Extended(opaque(0x1p-1074))), bitsOf(0x1p-1074L));
+  EXPECT_EQ(value(0.0).bits(), (ExtendedBits{false, 0, 0}));
+  EXPECT_EQ(Extended().bits(), (ExtendedBits{false, 0, 0}));
+  EXPECT_EQ(Extended(opaque(0.1f)).bits(), normal(-4, 0xCCCCCD0000000000));  // 0x3DCCCCCD
+  EXPECT_EQ(value(0.1).bits(), normal(-4, 0xCCCCCCCCCCCCD000));              // 0x3FB999999999999A
+  EXPECT_EQ(Extended(opaque(std::int16_t{-32768})).bits(), negative(powerOfTwo(15)));
+  EXPECT_EQ(Extended::fromUnsigned(opaque(UINT64_MAX)).bits(), normal(63, 0xFFFFFFFFFFFFFFFF));
+  EXPECT_EQ(value(0x1p-1074).bits(), powerOfTwo(-1074));
+  EXPECT_EQ(value(-0x1p-1074).bits(), negative(powerOfTwo(-1074)));
+}
+
+// A pattern read back is the same pattern, for every kind of value; a
+// pattern that is not a canonical value is refused.
+TEST(ExtendedBasics, PatternsBothWays) {
+  for (const ExtendedBits b : {kOne, negative(kOne), ExtendedBits{false, 0, 0}, ExtendedBits{true, 0, 0},
+                               subnormal(1), subnormal(0x7FFFFFFFFFFFFFFF), normal(-16382, kExtendedIntegerBit),
+                               kLargest, negative(kLargest), normal(-2, 0xAAAAAAAAAAAAAAAB)}) {
+    SCOPED_TRACE(::testing::PrintToString(b));
+    EXPECT_EQ(value(b).bits(), b);
+  }
+  for (const ExtendedBits b : {ExtendedBits{false, 0, kExtendedIntegerBit}, ExtendedBits{false, 1, 1},
+                               ExtendedBits{false, 0x7FFF, kExtendedIntegerBit}, ExtendedBits{true, 0x7FFF, 0}}) {
+    SCOPED_TRACE(::testing::PrintToString(b));
+    EXPECT_EQ(failureOf([&] { (void)Extended::fromBits(b); }), FailureKind::InternalError);
+  }
+}
+
+// fromBits is usable in constant expressions: the converter's constants are
+// patterns.
+TEST(ExtendedBasics, PatternsInConstantExpressions) {
+  static constexpr Extended third = Extended::fromBits(normal(-2, 0xAAAAAAAAAAAAAAAB));
+  EXPECT_EQ((third * value(3.0)).bits(), kOne);
 }
 
 TEST(ExtendedBasics, Comparisons) {
-  const Extended a(opaque(1.0));
-  const Extended b = raw(1.0L + 0x1p-63L);  // differs from a only at 64 bits
+  const Extended a = value(1.0);
+  const Extended b = value(normal(0, 0x8000000000000001));  // differs from a only at 64 bits
   EXPECT_TRUE(a < b);
   EXPECT_TRUE(b > a);
   EXPECT_TRUE(a <= a);
   EXPECT_TRUE(a >= a);
   EXPECT_FALSE(a >= b);
-  EXPECT_TRUE(Extended(opaque(-0.0)) == Extended(opaque(0.0)));
-  EXPECT_TRUE(Extended(opaque(-0.0)) >= Extended(opaque(0.0)));
-  EXPECT_TRUE((-Extended(opaque(0.0))).signBit());
+  EXPECT_TRUE(value(-0.0) == value(0.0));
+  EXPECT_TRUE(value(-0.0) >= value(0.0));
+  EXPECT_TRUE((-value(0.0)).signBit());
 }
 
 }  // namespace

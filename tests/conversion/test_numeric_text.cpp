@@ -350,7 +350,7 @@ void expectTable(const Extended* table, int count, int weight, int sign) {
   for (int j = 0; j < count; ++j) {
     const int k = sign * j * weight;
     const exact::Ext expected = exact::exactPow10(k);
-    const exact::Ext got = exact::decompose(table[j].raw());
+    const exact::Ext got = exact::decompose(table[j].bits());
     EXPECT_EQ(got.sig, expected.sig) << "10^" << k;
     EXPECT_EQ(got.exp, expected.exp) << "10^" << k;
   }
@@ -368,11 +368,11 @@ TEST(PowersOfTen, CorrectlyRoundedTo64Bits) {
 
 // The big-integer routine itself: 10^k for k <= 27 is exact in 64 bits.
 TEST(PowersOfTen, ExactRoutineAgreesWithExactSmallPowers) {
-  long double p = 1.0L;
+  Extended p(1.0);
   for (int k = 0; k <= 27; ++k) {
     const exact::Ext e = exact::exactPow10(k);
-    EXPECT_EQ(exact::decompose(p), e) << k;
-    p *= 10.0L;  // exact up to 10^27 (5^27 < 2^64)
+    EXPECT_EQ(exact::decompose(p.bits()), e) << k;
+    p = p * Extended(10.0);  // exact up to 10^27 (5^27 < 2^64)
   }
   // A negative power checked by hand: 10^-1 = 0xCCCCCCCCCCCCCCCD * 2^-67.
   EXPECT_EQ(exact::exactPow10(-1), (exact::Ext{0xCCCCCCCCCCCCCCCDULL, -67}));

@@ -25,7 +25,6 @@
 namespace orbitrax {
 namespace {
 
-using support::converterBinary;
 using support::TempDir;
 
 using namespace std::chrono_literals;
@@ -72,6 +71,7 @@ TEST(E2ePty, FatalReportWaitsForOneKeyWithoutEchoAfterDiscardingTypeahead) {
   ASSERT_TRUE(before.c_lflag & ECHO);
   ASSERT_TRUE(before.c_lflag & ICANON);
 
+  const support::ConverterCommand command({"SKY.TXT", "SKY.ATR"});
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -79,7 +79,7 @@ TEST(E2ePty, FatalReportWaitsForOneKeyWithoutEchoAfterDiscardingTypeahead) {
     if (::dup2(slave, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
     ::close_range(3, ~0U, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::execl(converterBinary(), "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
+    command.exec();
     ::_exit(127);
   }
   // Keys typed ahead, before the report's pause has ended: discarded.
@@ -121,6 +121,7 @@ TEST(E2ePty, NoKeyWaitWhenStdinIsNotATerminal) {
   const int out = ::open(::ttyname(slave), O_WRONLY | O_NONBLOCK | O_NOCTTY);
   ASSERT_GE(out, 0);
   fillOutputBuffer(out);
+  const support::ConverterCommand command({"SKY.TXT", "SKY.ATR"});
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -129,7 +130,7 @@ TEST(E2ePty, NoKeyWaitWhenStdinIsNotATerminal) {
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
     ::close_range(3, ~0U, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::execl(converterBinary(), "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
+    command.exec();
     ::_exit(127);
   }
   int status = 0;

@@ -228,6 +228,7 @@ TEST(E2eConsole, ClosedPipeOnStdoutIsNotAKill) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);  // no reader at all, before the child can write
+  const support::ConverterCommand command({"SKY.TXT", "SKY.ATR"});
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -235,7 +236,7 @@ TEST(E2eConsole, ClosedPipeOnStdoutIsNotAKill) {
     ::close(fds[1]);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
     ::signal(SIGPIPE, SIG_DFL);
-    ::execl(converterBinary(), "orbitrax", "SKY.TXT", "SKY.ATR", static_cast<char*>(nullptr));
+    command.exec();
     ::_exit(127);
   }
   ::close(fds[1]);

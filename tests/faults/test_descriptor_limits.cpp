@@ -66,18 +66,14 @@ HeldRun runWithDescriptorLimit(const TempDir& dir, const std::vector<std::string
   }
   ::fcntl(fds[1], F_SETFL, 0);
 
-  std::vector<std::string> argvStrings{"orbitrax"};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  const support::ConverterCommand command(args);
   const std::string cwd = dir.path();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
     if (::chdir(cwd.c_str()) != 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(fds[1], 1) < 0) ::_exit(127);
     ::close_range(3, ~0U, 0);
-    ::execv(support::converterBinary(), argv.data());
+    command.exec();
     ::_exit(127);
   }
   ::close(fds[1]);

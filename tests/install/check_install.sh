@@ -7,6 +7,9 @@
 #
 #   check_install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
 set -eu
+# ORBITRAX_TEST_LAUNCHER (environment): the command the built programs run
+# through (the emulator of a cross build); empty or unset: none.
+launcher="${ORBITRAX_TEST_LAUNCHER:-}"
 cmake="$1"
 build="$(cd "$2" && pwd)"
 source="$(cd "$3" && pwd)"
@@ -52,17 +55,17 @@ for pair in \
 done
 
 [ -x "$prefix/bin/orbitrax" ] && [ -x "$prefix/bin/atrtool" ] || fail "the programs are not executable"
-[ "$("$prefix/bin/orbitrax" --version | head -n 1)" = "orbitrax (ORBITRAX) $version" ] ||
-  fail "orbitrax --version: $("$prefix/bin/orbitrax" --version)"
-[ "$("$prefix/bin/atrtool" --version)" = "atrtool (ORBITRAX) $version" ] ||
-  fail "atrtool --version: $("$prefix/bin/atrtool" --version)"
+[ "$($launcher "$prefix/bin/orbitrax" --version | head -n 1)" = "orbitrax (ORBITRAX) $version" ] ||
+  fail "orbitrax --version: $($launcher "$prefix/bin/orbitrax" --version)"
+[ "$($launcher "$prefix/bin/atrtool" --version)" = "atrtool (ORBITRAX) $version" ] ||
+  fail "atrtool --version: $($launcher "$prefix/bin/atrtool" --version)"
 
 # The sample by a relative path from a directory beside the prefix: its
 # first point comes first, so the stem is empty and the name passes.
 mkdir "$work/run"
 cd "$work/run"
 runStatus=0
-"$prefix/bin/orbitrax" ../prefix/share/doc/orbitrax/examples/sample.txt sample.atr >"$work/stdout" || runStatus=$?
+$launcher "$prefix/bin/orbitrax" ../prefix/share/doc/orbitrax/examples/sample.txt sample.atr >"$work/stdout" || runStatus=$?
 [ "$runStatus" -eq 0 ] || fail "orbitrax on the installed sample: exit status $runStatus"
 printf '\r\n\r\nConverte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora\r\n\r\n\r\n\r\nImportazione ultimata in SAMPLE.ATR\r\n' >"$work/expected-stdout"
 cmp -s "$work/stdout" "$work/expected-stdout" || fail "orbitrax's console text: $(od -c "$work/stdout" | head -n 5)"

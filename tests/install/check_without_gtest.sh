@@ -4,11 +4,23 @@
 # build, and the README's first command converts the sample list there (from
 # the build directory, by ../examples/sample.txt).
 #
-#   check_without_gtest.sh CMAKE CXX_COMPILER SOURCE_DIR
+#   check_without_gtest.sh CMAKE CXX_COMPILER SOURCE_DIR [TOOLCHAIN_FILE]
+#
+# With a toolchain file (a cross build) the configure uses it in place of the
+# compiler alone, so that the programs are built as the cross build builds
+# them (statically, to run under the launcher).
 set -eu
+# ORBITRAX_TEST_LAUNCHER (environment): the command the built programs run
+# through (the emulator of a cross build); empty or unset: none.
+launcher="${ORBITRAX_TEST_LAUNCHER:-}"
 cmake="$1"
 compiler="$2"
 source="$(cd "$3" && pwd)"
+if [ -n "${4:-}" ]; then
+  compilerSetting="-DCMAKE_TOOLCHAIN_FILE=$4"
+else
+  compilerSetting="-DCMAKE_CXX_COMPILER=$compiler"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orbitrax-nogtest-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +31,7 @@ fail() {
 }
 
 if ! "$cmake" -S "$source" -B "$work/build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$work/configure.log" 2>&1; then
+    "$compilerSetting" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$work/configure.log" 2>&1; then
   cat "$work/configure.log"
   echo "FAIL: configuring without GoogleTest"
   exit 1
@@ -39,7 +51,7 @@ mkdir "$work/examples"
 cp "$source/examples/sample.txt" "$work/examples/"
 cd "$work/build"
 runStatus=0
-./orbitrax ../examples/sample.txt sample.atr >/dev/null || runStatus=$?
+$launcher ./orbitrax ../examples/sample.txt sample.atr >/dev/null || runStatus=$?
 [ "$runStatus" -eq 0 ] || fail "the sample's conversion: exit status $runStatus"
 head -c 2020 "$source/tests/fixtures/asteroids.atr" >"$work/expected.atr"
 cmp -s sample.atr "$work/expected.atr" || fail "sample.atr is not the fixture's first 20 records"

@@ -1,5 +1,7 @@
 #include "support/run_converter.hpp"
 
+#include "support/run_program.hpp"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +46,22 @@ const std::string& binaryForNobody() {
 
 const char* converterBinary() { return ORBITRAX_BINARY; }
 
+ConverterCommand::ConverterCommand(const std::vector<std::string>& args, const std::string& binary) {
+  words_ = launcherWords();
+  if (words_.empty()) {
+    path_ = binary;
+    words_.push_back("orbitrax");
+  } else {
+    path_ = words_.front();
+    words_.push_back(binary);
+  }
+  words_.insert(words_.end(), args.begin(), args.end());
+  for (auto& w : words_) argv_.push_back(w.data());
+  argv_.push_back(nullptr);
+}
+
+void ConverterCommand::exec() const { ::execv(path_.c_str(), argv_.data()); }
+
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
@@ -71,11 +90,7 @@ RunResult runConverter(const RunOptions& options) {
     if (out < 0) throw std::runtime_error("memfd_create failed");
     outWriter = out;
   }
-  std::vector<std::string> argvStrings{"orbitrax"};
-  argvStrings.insert(argvStrings.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (auto& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  const ConverterCommand command(options.args, binary);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -121,7 +136,7 @@ RunResult runConverter(const RunOptions& options) {
       const rlimit l{*options.openFilesLimit, *options.openFilesLimit};
       if (::setrlimit(RLIMIT_NOFILE, &l) != 0) die("e2e: RLIMIT_NOFILE failed\n");
     }
-    ::execv(binary.c_str(), argv.data());
+    command.exec();
     die("e2e: exec failed\n");
   }
   int status = 0;

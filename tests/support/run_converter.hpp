@@ -28,6 +28,12 @@
 // Failures of the helper itself throw std::runtime_error; a failure in the
 // child before exec shows as exit status 127 with a line on stderr. Nothing
 // here is thread-safe.
+//
+// Every run goes through the launcher the build names (ORBITRAX_TEST_LAUNCHER:
+// words separated by spaces, such as the emulator qemu-aarch64 in a cross
+// build, where the test process cannot exec the converter itself; empty
+// otherwise). A test that forks and execs the converter on its own does it
+// through ConverterCommand.
 #pragma once
 
 #include <sys/resource.h>
@@ -61,6 +67,24 @@ struct RunResult {
 
 // The path of the built converter.
 const char* converterBinary();
+
+// The command line that runs binary with args (argv[1..]): the launcher's
+// words, then binary, whose argv[0] is "orbitrax" when there is no launcher.
+// Built before fork: exec() is async-signal-safe.
+class ConverterCommand {
+ public:
+  explicit ConverterCommand(const std::vector<std::string>& args, const std::string& binary = converterBinary());
+  ConverterCommand(const ConverterCommand&) = delete;
+  ConverterCommand& operator=(const ConverterCommand&) = delete;
+
+  // execv of the command; returns only when that failed.
+  void exec() const;
+
+ private:
+  std::string path_;
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
 
 // Runs the converter with the options and waits for it.
 RunResult runConverter(const RunOptions& options);

@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+
+#ifndef ORBITRAX_TEST_LAUNCHER
+#error "ORBITRAX_TEST_LAUNCHER must name the launcher of the built programs (empty for none)"
+#endif
 
 extern char** environ;
 
@@ -42,6 +47,18 @@ struct SpawnSettings {
 
 }  // namespace
 
+std::vector<std::string> launcherWords() {
+  const std::string launcher = ORBITRAX_TEST_LAUNCHER;
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < launcher.size()) {
+    const std::size_t end = std::min(launcher.find(' ', start), launcher.size());
+    if (end > start) words.push_back(launcher.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 ProgramRun runProgram(const std::string& binary, const ProgramOptions& options) {
   const int out = ::memfd_create("program-stdout", MFD_CLOEXEC);
   const int err = ::memfd_create("program-stderr", MFD_CLOEXEC);
@@ -73,13 +90,15 @@ ProgramRun runProgram(const std::string& binary, const ProgramOptions& options) 
   posix_spawnattr_setsigmask(&spawn.attributes, &none);
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> words{binary.substr(binary.rfind('/') + 1)};
+  std::vector<std::string> words = launcherWords();
+  const std::string path = words.empty() ? binary : words.front();
+  words.push_back(words.empty() ? binary.substr(binary.rfind('/') + 1) : binary);
   words.insert(words.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, binary.c_str(), &spawn.actions, &spawn.attributes, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &spawn.actions, &spawn.attributes, argv.data(), environ);
   if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
   if (spawned != 0) {
     ::close(out);

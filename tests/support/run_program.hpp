@@ -19,6 +19,10 @@
 //   stdoutClosed       fd 1 closed in the child
 //   stdoutBrokenPipe   the write end of a pipe whose read end is closed
 //
+// The program runs through the launcher the build names
+// (ORBITRAX_TEST_LAUNCHER: the emulator of a cross build, whose test
+// programs cannot exec the target's programs themselves), when there is one.
+//
 // Failures of the helper itself throw std::runtime_error.
 #pragma once
 
@@ -43,5 +47,8 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const std::string& binary, const ProgramOptions& options);
+
+// The launcher's words (its path first), none when the build names none.
+std::vector<std::string> launcherWords();
 
 }  // namespace orbitrax::support

@@ -1,0 +1,127 @@
+// Each operation of the arithmetic model on both backends, in ns per
+// operation: x87 (the x87 unit) and soft (integer arithmetic, with the
+// compiler's 128-bit integers and with 64-bit integers only).
+//
+// Operands are 1024 values of the kind a line's conversion meets (doubles
+// of random significand between 2^-20 and 2^20, both signs, through the
+// constructor), cycled; each iteration runs the operation on every one of
+// them, independently (throughput, not a dependency chain). The figure is
+// the Time column divided by 1024, shown as the counter ns_per_op.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "conversion/extended_soft.hpp"
+#include "conversion/extended_x87.hpp"
+
+namespace {
+
+constexpr std::size_t kValues = 1024;
+
+std::vector<double> sampleDoubles(bool positive) {
+  std::vector<double> values;
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = 0; i < kValues; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double significand = 1.0 + static_cast<double>(state >> 12) * 0x1p-52;
+    const int exponent = static_cast<int>((state >> 3) % 41) - 20;
+    const double v = std::ldexp(significand, exponent);
+    values.push_back(positive || (state & 1u) == 0 ? v : -v);
+  }
+  return values;
+}
+
+template <class E>
+std::vector<E> sample(bool positive, std::size_t salt) {
+  std::vector<E> values;
+  const std::vector<double> d = sampleDoubles(positive);
+  for (std::size_t i = 0; i < kValues; ++i) values.push_back(E(d[(i * 7 + salt) % kValues]));
+  return values;
+}
+
+void reportOps(benchmark::State& state) {
+  state.counters["ns_per_op"] = benchmark::Counter(static_cast<double>(state.iterations()) * kValues,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <class E, class Op>
+void binary(benchmark::State& state, Op op) {
+  const std::vector<E> a = sample<E>(false, 0), b = sample<E>(false, 3);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(op(a[i], b[i]));
+  }
+  reportOps(state);
+}
+
+template <class E, class Op>
+void unary(benchmark::State& state, Op op, bool positive = false) {
+  const std::vector<E> a = sample<E>(positive, 0);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(op(a[i]));
+  }
+  reportOps(state);
+}
+
+template <class E>
+void BM_Add(benchmark::State& s) { binary<E>(s, [](E a, E b) { return a + b; }); }
+template <class E>
+void BM_Subtract(benchmark::State& s) { binary<E>(s, [](E a, E b) { return a - b; }); }
+template <class E>
+void BM_Multiply(benchmark::State& s) { binary<E>(s, [](E a, E b) { return a * b; }); }
+template <class E>
+void BM_Divide(benchmark::State& s) { binary<E>(s, [](E a, E b) { return a / b; }); }
+template <class E>
+void BM_Compare(benchmark::State& s) { binary<E>(s, [](E a, E b) { return a < b; }); }
+template <class E>
+void BM_Sqrt(benchmark::State& s) { unary<E>(s, [](E a) { return sqrt(a); }, true); }
+template <class E>
+void BM_Floor(benchmark::State& s) { unary<E>(s, [](E a) { return floor(a); }); }
+template <class E>
+void BM_Trunc(benchmark::State& s) { unary<E>(s, [](E a) { return trunc(a); }); }
+template <class E>
+void BM_ToDouble(benchmark::State& s) { unary<E>(s, [](E a) { return a.toDouble(); }); }
+template <class E>
+void BM_ToSingle(benchmark::State& s) { unary<E>(s, [](E a) { return a.toSingle(); }); }
+template <class E>
+void BM_ToInt16(benchmark::State& s) {
+  // Scaled by 2^-7 into the 16-bit range; the figure includes that multiply.
+  unary<E>(s, [](E a) { return (a * E(0x1p-7)).toInt16(); });
+}
+template <class E>
+void BM_FromDouble(benchmark::State& s) {
+  const std::vector<double> d = sampleDoubles(false);
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E(d[i]));
+  }
+  reportOps(s);
+}
+
+using X87 = orbitrax::x87::Extended;
+using Soft = orbitrax::soft::Extended;
+using SoftPortable = orbitrax::soft::BasicExtended<orbitrax::soft::wide::Portable>;
+
+#define ORBITRAX_BENCH_ALL_BACKENDS(name) \
+  BENCHMARK_TEMPLATE(name, X87);          \
+  BENCHMARK_TEMPLATE(name, Soft);         \
+  BENCHMARK_TEMPLATE(name, SoftPortable)
+
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Add);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Subtract);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Multiply);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Divide);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Sqrt);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Floor);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Trunc);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_ToDouble);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_ToSingle);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_ToInt16);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_Compare);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_FromDouble);
+
+}  // namespace
+
+BENCHMARK_MAIN();

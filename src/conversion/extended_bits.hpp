@@ -1,0 +1,42 @@
+// ExtendedBits: an extended value as the x87 unit stores it, the bit pattern
+// that both backends of the arithmetic model read and write.
+//
+//   value = (-1)^sign * significand * 2^(max(exponent, 1) - 16383 - 63)
+//
+// The significand carries its integer bit explicitly (bit 63). Only canonical
+// patterns are ever held:
+//   zero       exponent 0, significand 0 (either sign)
+//   subnormal  exponent 0, significand nonzero with bit 63 clear
+//   normal     exponent 1..0x7FFE, bit 63 set
+// Exponent 0x7FFF (infinity, NaN) never occurs, nor do the unnormal and
+// pseudo-denormal encodings that the 80-bit format also has room for.
+#pragma once
+
+#include <cstdint>
+
+namespace orbitrax {
+
+struct ExtendedBits {
+  bool sign = false;
+  std::uint16_t exponent = 0;     // biased by 16383
+  std::uint64_t significand = 0;  // integer bit is bit 63
+
+  friend constexpr bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
+};
+
+inline constexpr int kExtendedBias = 16383;
+inline constexpr std::uint16_t kExtendedMaxExponent = 0x7FFE;  // of a finite value
+inline constexpr std::uint64_t kExtendedIntegerBit = std::uint64_t{1} << 63;
+
+// The smallest magnitudes that round to infinity in the narrower formats:
+// the midpoints between the largest finite value and 2^(emax + 1), which
+// round up under ties to even.
+inline constexpr ExtendedBits kDoubleOverflowThreshold{false, 1023 + kExtendedBias, 0xFFFFFFFFFFFFFC00u};  // 2^1024 - 2^970
+inline constexpr ExtendedBits kSingleOverflowThreshold{false, 127 + kExtendedBias, 0xFFFFFF8000000000u};   // 2^128 - 2^103
+
+constexpr bool isCanonical(ExtendedBits b) {
+  if (b.exponent == 0) return (b.significand & kExtendedIntegerBit) == 0;
+  return b.exponent <= kExtendedMaxExponent && (b.significand & kExtendedIntegerBit) != 0;
+}
+
+}  // namespace orbitrax

@@ -1,0 +1,718 @@
+// soft::Extended: the arithmetic model in integer arithmetic, the backend of
+// every machine without the x87 unit; bit for bit that unit under control
+// word 0x037F (64-bit precision, round to nearest even, exceptions masked)
+// with the fault checks of the x87 backend (extended_x87.hpp).
+//
+// The contract is the one written at the top of extended.hpp. This file
+// holds how it is met without a floating-point unit: no long double, no
+// <cfenv>, no floating-point state. double and float appear only where a
+// value enters or leaves (the constructors, toDouble, toSingle), and only
+// through std::bit_cast, so that any C++20 compiler on any machine with
+// 64-bit integers gives the same bits.
+//
+// Representation: an ExtendedBits (extended_bits.hpp), always canonical.
+// Inside the operations a finite value is read as
+//   sig * 2^(exp - 16383 - 63),  exp = max(biased exponent, 1),
+// which treats subnormals and normals alike; "normalising" shifts sig left
+// until bit 63 is set and lowers exp to match (exp may then be below 1).
+//
+// Every result that needs rounding goes through one of the named rounding
+// paths below, each stated with its invariant:
+//   roundToExtended       the exact value sig.extra * 2^(exp - 16446), with
+//                         sig normalised and extra the 64 bits below it
+//                         (round bit on top, the rest sticky), rounded once
+//                         to 64 bits, nearest even; Overflow when the rounded
+//                         magnitude, exponent unbounded, is 2^16384 or more.
+//     roundNormal           exp in 1..0x7FFE: increment on
+//                           extra > half or (extra == half and sig odd); a
+//                           carry out of bit 63 moves into the next binade.
+//     roundTiny             exp < 1: the exact value shifted onto the
+//                           subnormal grid (spacing 2^-16445), sticky kept,
+//                           then rounded once; rounding up to 2^63 gives the
+//                           smallest normal (exponent 1).
+//   narrowTo<Format>      double and single stores: overflow test against the
+//                         format's threshold first, then one rounding of the
+//                         64-bit significand to the format's grid (normal or,
+//                         directly, subnormal).
+//   nearestInt16          the 16-bit store: nearest integer, ties to even.
+//   floor / trunc         exact, no rounding.
+//
+// The three inexact operations decide their rounding from exact data: the
+// low half of the 128-bit product (multiply), the remainder of an integer
+// division (divide), the remainder N - r^2 of an integer square root (sqrt).
+//
+// Wide arithmetic (64x64->128 multiply, 128/64 divide) comes from a policy:
+// wide::Native uses unsigned __int128 where the compiler has it,
+// wide::Portable uses 64-bit integers only. Both are always compiled;
+// soft::Extended takes Native where it exists, Portable elsewhere or when
+// ORBITRAX_SOFT_PORTABLE_WIDE is defined. BasicExtended<Portable> lets the
+// tests run the portable path on any machine.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "common/failure.hpp"
+#include "conversion/extended_bits.hpp"
+
+namespace orbitrax::soft {
+
+// ---------------------------------------------------------------------------
+// Wide arithmetic
+
+namespace wide {
+
+struct U128 {
+  std::uint64_t hi = 0;
+  std::uint64_t lo = 0;
+  friend constexpr bool operator==(const U128&, const U128&) = default;
+};
+
+constexpr bool less(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
+constexpr U128 add(U128 a, U128 b) {
+  const std::uint64_t lo = a.lo + b.lo;
+  return U128{a.hi + b.hi + (lo < a.lo ? 1u : 0u), lo};
+}
+// a - b modulo 2^128.
+constexpr U128 sub(U128 a, U128 b) { return U128{a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo}; }
+
+struct Division {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+// 64-bit integers only.
+struct Portable {
+  static constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
+
+  static constexpr U128 multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & kLow32, a1 = a >> 32;
+    const std::uint64_t b0 = b & kLow32, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // Column of weight 2^32: below 3 * 2^32, no overflow.
+    const std::uint64_t middle = (p00 >> 32) + (p01 & kLow32) + (p10 & kLow32);
+    return U128{p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & kLow32)};
+  }
+
+  // n / d for n.hi < d and d with bit 63 set (so the quotient fits 64 bits):
+  // long division in base 2^32 with a normalised two-digit divisor. Each
+  // quotient digit is estimated from the top two digits of the partial
+  // remainder over d's top digit and corrected down; the estimate exceeds
+  // the digit by at most 2. Partial remainders are below d and are formed
+  // modulo 2^64, where their true values fit.
+  static constexpr Division divide(U128 n, std::uint64_t d) {
+    const std::uint64_t d1 = d >> 32, d0 = d & kLow32;
+    const std::uint64_t first = quotientDigit(n.hi, n.lo >> 32, d1, d0);
+    const std::uint64_t partial = ((n.hi << 32) | (n.lo >> 32)) - first * d;
+    const std::uint64_t second = quotientDigit(partial, n.lo & kLow32, d1, d0);
+    const std::uint64_t remainder = ((partial << 32) | (n.lo & kLow32)) - second * d;
+    return Division{(first << 32) | second, remainder};
+  }
+
+ private:
+  // The digit q of (top * 2^32 + next) / (d1 * 2^32 + d0), top < d.
+  static constexpr std::uint64_t quotientDigit(std::uint64_t top, std::uint64_t next, std::uint64_t d1,
+                                               std::uint64_t d0) {
+    std::uint64_t q = top / d1;
+    std::uint64_t r = top - q * d1;
+    while (q > kLow32 || q * d0 > ((r << 32) | next)) {
+      --q;
+      r += d1;
+      if (r > kLow32) break;
+    }
+    return q;
+  }
+};
+
+#if defined(__SIZEOF_INT128__)
+// unsigned __int128: one multiply instruction; the division is the
+// compiler's 128-bit division (one hardware divide on x86-64).
+struct Native {
+  __extension__ typedef unsigned __int128 Word;
+
+  static constexpr U128 multiply(std::uint64_t a, std::uint64_t b) {
+    const Word p = static_cast<Word>(a) * b;
+    return U128{static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+  }
+  static constexpr Division divide(U128 n, std::uint64_t d) {
+    const Word numerator = (static_cast<Word>(n.hi) << 64) | n.lo;
+    const auto q = static_cast<std::uint64_t>(numerator / d);
+    return Division{q, n.lo - q * d};
+  }
+};
+#endif
+
+#if defined(__SIZEOF_INT128__) && !defined(ORBITRAX_SOFT_PORTABLE_WIDE)
+using Default = Native;
+#else
+using Default = Portable;
+#endif
+
+}  // namespace wide
+
+// ---------------------------------------------------------------------------
+// Kernels on bit patterns
+
+namespace detail {
+
+inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // of the extra word
+
+// 1 when sig.extra rounds up to nearest even (extra above half, or exactly
+// half with sig odd), else 0. extra + 2^63 - 1 + (sig & 1) wraps past 2^64
+// exactly then. Branch-free: whether a result rounds up is as good as random.
+constexpr std::uint64_t roundsUp(std::uint64_t sig, std::uint64_t extra) {
+  const std::uint64_t biased = extra + (kHalf - 1) + (sig & 1u);
+  return biased < extra ? 1u : 0u;
+}
+inline constexpr int kMaxExponent = kExtendedMaxExponent;
+
+// A finite value as sig * 2^(exp - 16446); see the header comment.
+struct Unpacked {
+  bool sign;
+  int exp;
+  std::uint64_t sig;
+};
+
+constexpr Unpacked unpack(ExtendedBits b) {
+  return Unpacked{b.sign, b.exponent == 0 ? 1 : static_cast<int>(b.exponent), b.significand};
+}
+
+// sig != 0: shifts sig left until bit 63 is set.
+constexpr Unpacked normalised(Unpacked u) {
+  const int shift = std::countl_zero(u.sig);
+  return Unpacked{u.sign, u.exp - shift, u.sig << shift};
+}
+
+constexpr ExtendedBits zero(bool sign) { return ExtendedBits{sign, 0, 0}; }
+
+constexpr bool isZero(ExtendedBits b) { return b.significand == 0; }
+
+// magnitude(a) < magnitude(b). The canonical encoding orders magnitudes by
+// (exponent, significand) lexicographically.
+constexpr bool magnitudeLess(ExtendedBits a, ExtendedBits b) {
+  return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
+}
+
+[[noreturn]] inline void overflow() { raiseFailure(FailureKind::Overflow); }
+
+// The cold paths (results outside the normal range, zero and subnormal
+// operands of multiply and divide) also exist as out-of-line copies (extended_soft.cpp), which the
+// hot operations call at run time so that they stay small enough to be
+// inlined; constant evaluation uses the inline definitions.
+ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
+template <class Wide>
+ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+template <class Wide>
+ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+
+// roundTiny: exp < 1, sig normalised. Shifts sig.extra right by 1 - exp onto
+// the subnormal grid, keeping every bit shifted out of extra as a sticky bit,
+// then rounds once to nearest even. The result is a subnormal, a zero of the
+// given sign, or (rounding up to 2^63) the smallest normal.
+constexpr ExtendedBits roundTiny(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
+  const int shift = 1 - exp;
+  std::uint64_t kept;
+  std::uint64_t below;
+  if (shift < 64) {
+    kept = sig >> shift;
+    below = (sig << (64 - shift)) | (extra >> shift) | ((extra << (64 - shift)) != 0 ? 1u : 0u);
+  } else if (shift == 64) {
+    kept = 0;
+    below = sig | (extra != 0 ? 1u : 0u);
+  } else if (shift < 128) {
+    kept = 0;
+    below = (sig >> (shift - 64)) | (((sig << (128 - shift)) | extra) != 0 ? 1u : 0u);
+  } else {
+    kept = 0;
+    below = 1;  // sig != 0
+  }
+  kept += roundsUp(kept, below);  // kept < 2^63 before
+  return ExtendedBits{sign, static_cast<std::uint16_t>((kept & kExtendedIntegerBit) != 0 ? 1 : 0), kept};
+}
+
+// roundToExtended outside the normal range: Overflow, or roundTiny. With
+// sig normalised, exp > 0x7FFE means a magnitude of 2^16384 or more before
+// rounding, and rounding never lowers a magnitude below a power of two it
+// has reached.
+constexpr ExtendedBits roundOutsideNormalRange(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
+  if (exp > kMaxExponent) overflow();
+  return roundTiny(sign, exp, sig, extra);
+}
+
+// roundToExtended: sig normalised (bit 63 set); see the header comment.
+constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
+  if (exp < 1 || exp > kMaxExponent) [[unlikely]] {
+    if (std::is_constant_evaluated()) return roundOutsideNormalRange(sign, exp, sig, extra);
+    return roundOutsideNormalRangeOutOfLine(sign, exp, sig, extra);
+  }
+  // roundNormal.
+  sig += roundsUp(sig, extra);
+  if (sig == 0) [[unlikely]] {
+    sig = kExtendedIntegerBit;
+    if (++exp > kMaxExponent) overflow();
+  }
+  return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
+}
+
+// b's significand shifted right by d >= 0 into 128 bits, with every bit
+// shifted past the end kept as a sticky bit in bit 0.
+constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
+  if (d < 64) [[likely]]
+    return wide::U128{sig >> d, (sig << 1) << (63 - d)};  // two steps: no shift by 64 at d = 0
+  if (d == 64) return wide::U128{0, sig};
+  if (d < 128) return wide::U128{0, (sig >> (d - 64)) | ((sig << (128 - d)) != 0 ? 1u : 0u)};
+  return wide::U128{0, sig != 0 ? 1u : 0u};
+}
+
+// a + b, with b's sign given separately (so that a - b is the same kernel).
+//
+// Zeros: x + (+-0) is x, and +-0 + +-0 is -0 only when both are -0. Other
+// operands: the larger magnitude x and the smaller y are picked (without a
+// branch: which is larger is as good as random), y is aligned to x's
+// exponent once (subnormals read with exponent 1), then
+//   - added: a carry out of bit 63 moves the sum one place right (a carry
+//     needs an alignment below 64 places, which leaves the low bit of the
+//     aligned word zero, so nothing is lost); a sum below 2^63 (two
+//     subnormals) is exact;
+//   - or subtracted: the difference is shifted left until bit 63 is set
+//     (a tiny result goes back onto the subnormal grid in roundTiny). Equal
+//     magnitudes give +0 under round to nearest. When the exponents differ
+//     by 2 or more the difference loses at most one leading bit, so the
+//     sticky bit of the alignment stays below the rounding position and the
+//     rounding sees the true remainder's position; below that distance
+//     nothing is shifted past the end and the difference is exact.
+constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
+  b.sign = bSign;
+  if (isZero(a) || isZero(b)) [[unlikely]] {
+    if (!isZero(b)) return b;
+    if (!isZero(a)) return a;
+    return zero(a.sign && b.sign);
+  }
+  const bool swap = magnitudeLess(a, b);
+  const bool sign = swap ? b.sign : a.sign;
+  const int bigExponent = swap ? b.exponent : a.exponent;
+  const int smallExponent = swap ? a.exponent : b.exponent;
+  const std::uint64_t x = swap ? b.significand : a.significand;
+  const std::uint64_t y = swap ? a.significand : b.significand;
+  int exp = bigExponent + (bigExponent == 0 ? 1 : 0);
+  const wide::U128 t = alignRight(y, exp - smallExponent - (smallExponent == 0 ? 1 : 0));
+  std::uint64_t hi, lo;
+  if (a.sign == b.sign) {
+    hi = x + t.hi;
+    const std::uint64_t carry = hi < x ? 1u : 0u;
+    const std::uint64_t mask = 0 - carry;
+    lo = (((t.lo >> 1) | (hi << 63)) & mask) | (t.lo & ~mask);  // t.lo is even when there is a carry
+    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
+    exp += static_cast<int>(carry);
+    if ((hi & kExtendedIntegerBit) == 0) [[unlikely]]
+      return ExtendedBits{sign, 0, hi};
+  } else {
+    const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
+    hi = d.hi;
+    lo = d.lo;
+    if (hi == 0) [[unlikely]] {
+      if (lo == 0) return zero(false);
+      hi = lo;
+      lo = 0;
+      exp -= 64;
+    }
+    const int shift = std::countl_zero(hi);
+    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
+    lo <<= shift;
+    exp -= shift;
+  }
+  return roundToExtended(sign, exp, hi, lo);
+}
+
+// The product of two normalised significands, in [2^126, 2^128), rounded
+// with the exponent exp it has when it reaches 2^127.
+template <class Wide>
+constexpr ExtendedBits roundProduct(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
+  const wide::U128 p = Wide::multiply(x, y);
+  const int shift = static_cast<int>(1 - (p.hi >> 63));  // 1 below 2^127, branch-free
+  return roundToExtended(sign, exp - shift, (p.hi << shift) | ((p.lo >> 63) & static_cast<std::uint64_t>(shift)),
+                         p.lo << shift);
+}
+
+// a * b where a or b is a zero or a subnormal.
+template <class Wide>
+constexpr ExtendedBits multiplyWithTinyOperand(ExtendedBits a, ExtendedBits b) {
+  const bool sign = a.sign != b.sign;
+  if (isZero(a) || isZero(b)) return zero(sign);
+  const Unpacked x = normalised(unpack(a)), y = normalised(unpack(b));
+  return roundProduct<Wide>(sign, x.exp + y.exp - kExtendedBias + 1, x.sig, y.sig);
+}
+
+template <class Wide>
+constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
+  if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
+    if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide>(a, b);
+    return multiplyWithTinyOperandOutOfLine<Wide>(a, b);
+  }
+  return roundProduct<Wide>(a.sign != b.sign, a.exponent + b.exponent - kExtendedBias + 1, a.significand,
+                            b.significand);
+}
+
+// The rounding word of a quotient digit string q with remainder r over the
+// divisor d (0 <= r < d): round bit set when r/d >= 1/2, other bits nonzero
+// when r/d is neither 0 nor 1/2. Written with d - r, so that 2r never
+// overflows.
+constexpr std::uint64_t extraOfRemainder(std::uint64_t r, std::uint64_t d) {
+  const std::uint64_t rest = d - r;
+  const std::uint64_t roundBit = r >= rest ? kHalf : 0u;
+  const std::uint64_t sticky = (r != 0 && r != rest) ? 1u : 0u;
+  return roundBit | sticky;
+}
+
+// The quotient of two normalised significands, rounded from the remainder.
+// The numerator is x * 2^64 or x * 2^63, whichever puts the quotient in
+// [2^63, 2^64); its high word is below the divisor either way. exp is the
+// result's exponent for the numerator x * 2^63.
+template <class Wide>
+constexpr ExtendedBits roundQuotient(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
+  const int below = x < y ? 1 : 0;
+  const wide::U128 n{x >> (1 - below), below != 0 ? 0 : x << 63};
+  const wide::Division q = Wide::divide(n, y);
+  exp -= below;
+  return roundToExtended(sign, exp, q.quotient, extraOfRemainder(q.remainder, y));
+}
+
+// a / b for b != 0 where a or b is a zero or a subnormal.
+template <class Wide>
+constexpr ExtendedBits divideWithTinyOperand(ExtendedBits a, ExtendedBits b) {
+  const bool sign = a.sign != b.sign;
+  if (isZero(a)) return zero(sign);
+  const Unpacked x = normalised(unpack(a)), y = normalised(unpack(b));
+  return roundQuotient<Wide>(sign, x.exp - y.exp + kExtendedBias, x.sig, y.sig);
+}
+
+// a / b for b != 0.
+template <class Wide>
+constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
+  if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
+    if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide>(a, b);
+    return divideWithTinyOperandOutOfLine<Wide>(a, b);
+  }
+  return roundQuotient<Wide>(a.sign != b.sign, a.exponent - b.exponent + kExtendedBias, a.significand,
+                             b.significand);
+}
+
+// ---------------------------------------------------------------------------
+// Square root
+
+// The first guess of the reciprocal square root over [i/256, (i+1)/256) for
+// i = 64..255: its value at the interval's midpoint, times 2^24, rounded
+// down; about 8 bits good over the interval. Computed by exact integer
+// square roots at compile time.
+constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
+  std::uint64_t root = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    const std::uint64_t trial = root | (std::uint64_t{1} << bit);
+    if (trial * trial <= n) root = trial;
+  }
+  return root;
+}
+struct ReciprocalSqrtTable {
+  std::uint32_t entry[192];
+  constexpr ReciprocalSqrtTable() : entry() {
+    // At the midpoint (2i + 1)/512: sqrt(512 / (2i + 1)) * 2^24
+    // = sqrt(2^57 / (2i + 1)).
+    for (int i = 64; i < 256; ++i) {
+      entry[i - 64] = static_cast<std::uint32_t>(integerSqrtSlow((std::uint64_t{1} << 57) / static_cast<std::uint64_t>(2 * i + 1)));
+    }
+  }
+};
+inline constexpr ReciprocalSqrtTable kReciprocalSqrt{};
+
+struct RootAndRemainder {
+  std::uint64_t root;
+  wide::U128 remainder;  // below 2^65
+};
+
+// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
+//
+// Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table and three Newton
+// steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point (A = n.hi/2^64),
+// which leave y within a few parts in 2^58 of the true reciprocal, on either
+// side. The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
+// product or shift here overflows. Then
+// r0 = A * y * 2^64, good to about 2^-56, and one Heron step
+// r1 = r0 + (n - r0^2) / (2 r0) in the direction r0 errs, with 1/(2 r0)
+// taken from y. r1 lies within a unit of the root; the exact remainder then
+// moves it onto floor(sqrt(n)). The estimate decides only how many
+// correction steps run, never the result.
+template <class Wide>
+constexpr RootAndRemainder integerSqrt(wide::U128 n) {
+  const std::uint64_t a = n.hi;
+  std::uint64_t y = std::uint64_t{kReciprocalSqrt.entry[(a >> 56) - 64]} << 38;  // Y * 2^62
+  for (int step = 0; step < 3; ++step) {
+    const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
+    const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
+    const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
+    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
+  }
+  std::uint64_t r = Wide::multiply(a, y).hi << 2;
+  wide::U128 square = Wide::multiply(r, r);
+  // Heron step, in whichever direction r0 errs: delta = |n - r^2| y / 2^127.
+  const bool below = !wide::less(n, square);
+  const wide::U128 d = below ? wide::sub(n, square) : wide::sub(square, n);
+  const wide::U128 t = wide::add(Wide::multiply(d.hi, y), wide::U128{0, Wide::multiply(d.lo, y).hi});
+  const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
+  if (below) {
+    const std::uint64_t r1 = r + delta;
+    r = r1 < r ? ~std::uint64_t{0} : r1;  // the root is below 2^64
+  } else {
+    r -= delta;  // delta < r: the root is at least 2^63
+  }
+  square = Wide::multiply(r, r);
+  // Corrections: down while r^2 > n, then up while n - r^2 > 2r.
+  while (wide::less(n, square)) {
+    // (r - 1)^2 = r^2 - 2r + 1
+    square = wide::add(wide::sub(square, wide::U128{r >> 63, r << 1}), wide::U128{0, 1});
+    --r;
+  }
+  wide::U128 remainder = wide::sub(n, square);
+  for (;;) {
+    const wide::U128 twiceRoot{r >> 63, r << 1};
+    if (!wide::less(twiceRoot, remainder)) break;
+    remainder = wide::sub(remainder, wide::add(twiceRoot, wide::U128{0, 1}));  // (r+1)^2 = r^2 + 2r + 1
+    ++r;
+  }
+  return RootAndRemainder{r, remainder};
+}
+
+// sqrt(a) for a >= 0 or a == -0.
+template <class Wide>
+constexpr ExtendedBits squareRoot(ExtendedBits a) {
+  if (isZero(a)) return a;
+  Unpacked x = unpack(a);
+  if (a.exponent == 0) x = normalised(x);
+  // a = x.sig * 2^(e - 63), e = x.exp - 16383. With n = x.sig * 2^63 for even
+  // e and x.sig * 2^64 for odd e, sqrt(a) = sqrt(n) * 2^((e - 126 - odd) / 2),
+  // and sqrt(n) lies in [2^63, 2^64): the root is floor(e / 2) in binary
+  // exponent. No square root is tiny or overflows.
+  const int e = x.exp - kExtendedBias;
+  const bool odd = (e & 1) != 0;
+  const wide::U128 n = odd ? wide::U128{x.sig, 0} : wide::U128{x.sig >> 1, x.sig << 63};
+  const RootAndRemainder s = integerSqrt<Wide>(n);
+  // The root is never halfway (n = r^2 + r + 1/4 has no integer solution),
+  // so the round bit is sqrt(n) > r + 1/2, that is remainder > r.
+  const bool above = wide::less(wide::U128{0, s.root}, s.remainder);
+  const std::uint64_t extra = (above ? kHalf : 0u) | (s.remainder == wide::U128{} ? 0u : 1u);
+  return roundToExtended(false, (e >> 1) + kExtendedBias, s.root, extra);
+}
+
+// ---------------------------------------------------------------------------
+// Integer-valued results
+
+// sig / 2^shift rounded to nearest, ties to even, for shift in 1..64.
+// Branch-free: rest + half - 1 + (kept & 1) reaches 2^shift exactly when
+// the rest rounds kept up.
+constexpr std::uint64_t shiftRightRoundingToNearest(std::uint64_t sig, int shift) {
+  if (shift == 64) return roundsUp(0, sig);
+  const std::uint64_t kept = sig >> shift;
+  const std::uint64_t rest = sig & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return kept + ((rest + (half - 1) + (kept & 1u)) >> shift);
+}
+
+// trunc (towards zero) or floor (towards minus infinity), exact: values of
+// magnitude 2^63 or more are integers; below 1 the result is a zero of the
+// value's sign, or -1 for floor of a negative value.
+constexpr ExtendedBits roundToInteger(ExtendedBits a, bool towardsMinusInfinity) {
+  if (isZero(a)) return a;
+  const int e = static_cast<int>(a.exponent) - kExtendedBias;
+  if (e >= 63) return a;
+  const bool down = towardsMinusInfinity && a.sign;
+  if (e < 0) return down ? ExtendedBits{true, kExtendedBias, kExtendedIntegerBit} : zero(a.sign);
+  const std::uint64_t fraction = (std::uint64_t{1} << (63 - e)) - 1;
+  if ((a.significand & fraction) == 0) return a;
+  const std::uint64_t whole = a.significand & ~fraction;
+  if (!down) return ExtendedBits{a.sign, a.exponent, whole};
+  const std::uint64_t next = whole + fraction + 1;
+  if (next == 0) return ExtendedBits{true, static_cast<std::uint16_t>(a.exponent + 1), kExtendedIntegerBit};
+  return ExtendedBits{true, a.exponent, next};
+}
+
+// nearestInt16: the 16-bit store, nearest with ties to even; Overflow when
+// that integer is outside -32768..32767.
+inline std::int16_t nearestInt16(ExtendedBits a) {
+  if (a.exponent < kExtendedBias - 1) return 0;  // below 1/2, zeros and subnormals included
+  const int e = static_cast<int>(a.exponent) - kExtendedBias;
+  if (e > 15) overflow();  // 2^16 or more
+  const std::uint64_t n = shiftRightRoundingToNearest(a.significand, 63 - e);
+  if (n > (a.sign ? 32768u : 32767u)) overflow();
+  return static_cast<std::int16_t>(a.sign ? -static_cast<std::int32_t>(n) : static_cast<std::int32_t>(n));
+}
+
+// ---------------------------------------------------------------------------
+// The narrower formats
+
+struct DoubleFormat {
+  using Value = double;
+  using Bits = std::uint64_t;
+  static constexpr int kFractionBits = 52;
+  static constexpr int kExponentBits = 11;
+  static constexpr int kBias = 1023;
+  static constexpr ExtendedBits kOverflowThreshold = kDoubleOverflowThreshold;
+};
+struct SingleFormat {
+  using Value = float;
+  using Bits = std::uint32_t;
+  static constexpr int kFractionBits = 23;
+  static constexpr int kExponentBits = 8;
+  static constexpr int kBias = 127;
+  static constexpr ExtendedBits kOverflowThreshold = kSingleOverflowThreshold;
+};
+
+// narrowTo<Format>: Overflow for a magnitude at or above the format's
+// threshold (the smallest magnitude that rounds to infinity there);
+// otherwise one rounding of the 64-bit significand to nearest even: to
+// kFractionBits + 1 bits for a normal result (a carry lands in the next
+// binade, never past the largest finite value), or straight onto the
+// subnormal grid, where a magnitude below half the smallest subnormal, and
+// the tie at exactly half, give a zero of the value's sign.
+template <class Format>
+constexpr typename Format::Value narrowTo(ExtendedBits a) {
+  using Bits = typename Format::Bits;
+  if (!magnitudeLess(a, Format::kOverflowThreshold)) overflow();
+  const Bits sign = a.sign ? Bits{1} << (Format::kFractionBits + Format::kExponentBits) : 0;
+  // Extended subnormals (and zeros) lie far below the narrower grid.
+  if (a.exponent == 0) return std::bit_cast<typename Format::Value>(sign);
+  const int biased = static_cast<int>(a.exponent) - kExtendedBias + Format::kBias;
+  constexpr int kDropped = 63 - Format::kFractionBits;
+  Bits magnitude;
+  if (biased >= 1) {
+    // Adding the rounded significand (integer bit included) to
+    // (biased - 1) << kFractionBits lets a carry raise the exponent.
+    const std::uint64_t m = shiftRightRoundingToNearest(a.significand, kDropped);
+    magnitude = static_cast<Bits>((static_cast<std::uint64_t>(biased - 1) << Format::kFractionBits) + m);
+  } else {
+    const int shift = kDropped + 1 - biased;
+    // A rounded value of 2^kFractionBits is the smallest normal.
+    magnitude = shift > 64 ? 0 : static_cast<Bits>(shiftRightRoundingToNearest(a.significand, shift));
+  }
+  return std::bit_cast<typename Format::Value>(static_cast<Bits>(sign | magnitude));
+}
+
+// The exact extended value of a finite double or single; Overflow for an
+// infinity or a NaN, which an Extended never holds.
+template <class Format>
+constexpr ExtendedBits widenFrom(typename Format::Value v) {
+  using Bits = typename Format::Bits;
+  const Bits bits = std::bit_cast<Bits>(v);
+  constexpr int kSignShift = Format::kFractionBits + Format::kExponentBits;
+  constexpr Bits kFractionMask = (Bits{1} << Format::kFractionBits) - 1;
+  constexpr int kMaxBiased = (1 << Format::kExponentBits) - 1;
+  const bool sign = (bits >> kSignShift) != 0;
+  const int biased = static_cast<int>((bits >> Format::kFractionBits) & static_cast<Bits>(kMaxBiased));
+  const std::uint64_t fraction = bits & kFractionMask;
+  if (biased == kMaxBiased) overflow();
+  if (biased == 0) {
+    if (fraction == 0) return zero(sign);
+    // fraction * 2^(1 - bias - kFractionBits), normalised.
+    const int shift = std::countl_zero(fraction);
+    const int exponent = kExtendedBias + 63 + 1 - Format::kBias - Format::kFractionBits - shift;
+    return ExtendedBits{sign, static_cast<std::uint16_t>(exponent), fraction << shift};
+  }
+  return ExtendedBits{sign, static_cast<std::uint16_t>(biased - Format::kBias + kExtendedBias),
+                      kExtendedIntegerBit | (fraction << (63 - Format::kFractionBits))};
+}
+
+constexpr ExtendedBits fromUnsigned(bool sign, std::uint64_t v) {
+  if (v == 0) return zero(sign);
+  const int shift = std::countl_zero(v);
+  return ExtendedBits{sign, static_cast<std::uint16_t>(kExtendedBias + 63 - shift), v << shift};
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// The type
+
+template <class Wide>
+class BasicExtended {
+ public:
+  constexpr BasicExtended() = default;  // +0
+  constexpr explicit BasicExtended(double v) : bits_(detail::widenFrom<detail::DoubleFormat>(v)) {}
+  constexpr explicit BasicExtended(float v) : bits_(detail::widenFrom<detail::SingleFormat>(v)) {}
+  constexpr explicit BasicExtended(std::int16_t v)
+      : bits_(detail::fromUnsigned(v < 0, static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int32_t>(v) : v))) {}
+  static constexpr BasicExtended fromUnsigned(std::uint64_t v) { return BasicExtended(detail::fromUnsigned(false, v)); }
+
+  // The bit pattern, and the value of a pattern; fromBits raises
+  // InternalError for a pattern that is not canonical.
+  constexpr ExtendedBits bits() const { return bits_; }
+  static constexpr BasicExtended fromBits(ExtendedBits b) {
+    if (!isCanonical(b)) raiseFailure(FailureKind::InternalError);
+    return BasicExtended(b);
+  }
+
+  friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
+    return BasicExtended(detail::add(a.bits_, b.bits_, b.bits_.sign));
+  }
+  friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
+    return BasicExtended(detail::add(a.bits_, b.bits_, !b.bits_.sign));
+  }
+  friend constexpr BasicExtended operator*(BasicExtended a, BasicExtended b) {
+    return BasicExtended(detail::multiply<Wide>(a.bits_, b.bits_));
+  }
+  // b == +-0 raises DivisionByZero for a != 0 and Overflow (invalid) for
+  // a == +-0, before dividing.
+  friend constexpr BasicExtended operator/(BasicExtended a, BasicExtended b) {
+    if (detail::isZero(b.bits_)) [[unlikely]]
+      raiseFailure(detail::isZero(a.bits_) ? FailureKind::Overflow : FailureKind::DivisionByZero);
+    return BasicExtended(detail::divide<Wide>(a.bits_, b.bits_));
+  }
+  friend constexpr BasicExtended operator-(BasicExtended a) {
+    a.bits_.sign = !a.bits_.sign;
+    return a;
+  }
+
+  // IllegalFunctionCall for a < 0 (not for -0, whose root is -0).
+  friend constexpr BasicExtended sqrt(BasicExtended a) {
+    if (a.bits_.sign && !detail::isZero(a.bits_)) [[unlikely]]
+      raiseFailure(FailureKind::IllegalFunctionCall);
+    return BasicExtended(detail::squareRoot<Wide>(a.bits_));
+  }
+  friend constexpr BasicExtended floor(BasicExtended a) { return BasicExtended(detail::roundToInteger(a.bits_, true)); }
+  friend constexpr BasicExtended trunc(BasicExtended a) { return BasicExtended(detail::roundToInteger(a.bits_, false)); }
+  friend constexpr BasicExtended abs(BasicExtended a) {
+    a.bits_.sign = false;
+    return a;
+  }
+
+  friend constexpr bool operator==(BasicExtended a, BasicExtended b) {
+    return a.bits_ == b.bits_ || (detail::isZero(a.bits_) && detail::isZero(b.bits_));
+  }
+  friend constexpr bool operator<(BasicExtended a, BasicExtended b) { return less(a.bits_, b.bits_); }
+  friend constexpr bool operator>(BasicExtended a, BasicExtended b) { return less(b.bits_, a.bits_); }
+  friend constexpr bool operator<=(BasicExtended a, BasicExtended b) { return !less(b.bits_, a.bits_); }
+  friend constexpr bool operator>=(BasicExtended a, BasicExtended b) { return !less(a.bits_, b.bits_); }
+
+  constexpr bool isZero() const { return detail::isZero(bits_); }
+  constexpr bool signBit() const { return bits_.sign; }
+
+  static constexpr ExtendedBits doubleOverflowThreshold = kDoubleOverflowThreshold;
+  static constexpr ExtendedBits singleOverflowThreshold = kSingleOverflowThreshold;
+
+  constexpr double toDouble() const { return detail::narrowTo<detail::DoubleFormat>(bits_); }
+  constexpr float toSingle() const { return detail::narrowTo<detail::SingleFormat>(bits_); }
+  std::int16_t toInt16() const { return detail::nearestInt16(bits_); }
+
+ private:
+  constexpr explicit BasicExtended(ExtendedBits b) : bits_(b) {}
+
+  // a < b as values (ordered, +0 == -0).
+  static constexpr bool less(ExtendedBits a, ExtendedBits b) {
+    if (a.sign != b.sign) return a.sign && !(detail::isZero(a) && detail::isZero(b));
+    return a.sign ? detail::magnitudeLess(b, a) : detail::magnitudeLess(a, b);
+  }
+
+  ExtendedBits bits_;
+};
+
+using Extended = BasicExtended<wide::Default>;
+
+}  // namespace orbitrax::soft

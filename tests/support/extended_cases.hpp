@@ -1,0 +1,433 @@
+// Operands for comparing two backends of the arithmetic model operation by
+// operation, biased to the places where rounding and fault detection are
+// hard, and the outcome of one operation on any backend, as bits.
+//
+// Shared by the differential test (tests/conversion) and the tools that run
+// the same cases at length (bench/soak_extended.cpp) or digest their results
+// to compare machines (bench/digest_extended.cpp). A case is a function of
+// (operation, seed, index) only, so a mismatch reported by any of them can
+// be replayed alone.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/failure.hpp"
+#include "conversion/extended_bits.hpp"
+
+namespace orbitrax::support {
+
+enum class Operation : std::uint8_t {
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Sqrt,
+  Floor,
+  Trunc,
+  ToDouble,
+  ToSingle,
+  ToInt16,
+  Compare,
+  FromDouble,
+  FromSingle,
+  FromInteger,
+};
+inline constexpr int kOperationCount = 14;
+inline constexpr const char* kOperationNames[kOperationCount] = {
+    "add",      "subtract", "multiply", "divide",  "sqrt",       "floor",      "trunc",
+    "toDouble", "toSingle", "toInt16",  "compare", "fromDouble", "fromSingle", "fromInteger",
+};
+
+// splitmix64: every output a bijective mix of a counter, so case i of a
+// seed is computed without the cases before it.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t state) : state_(state) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // Uniform in [0, n) for small n (the bias of the modulo is irrelevant here).
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+  int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+  bool coin() { return (next() & 1u) != 0; }
+
+ private:
+  std::uint64_t state_;
+};
+
+inline Rng caseRng(Operation op, std::uint64_t seed, std::uint64_t index) {
+  Rng mix(seed ^ (static_cast<std::uint64_t>(op) << 56));
+  return Rng(mix.next() ^ (index * 0xD1B54A32D192ED03ull));
+}
+
+// A canonical pattern for sign * sig * 2^(exp - 16446): exp below 1 gives
+// the subnormal (or zero) with that sig shifted right, exp above 0x7FFE is
+// clamped to 0x7FFE.
+inline ExtendedBits pattern(bool sign, int exp, std::uint64_t sig) {
+  if (sig == 0) return ExtendedBits{sign, 0, 0};
+  while ((sig & kExtendedIntegerBit) == 0 && exp > 1) {
+    sig <<= 1;
+    --exp;
+  }
+  if (exp < 1) {
+    const int shift = 1 - exp;
+    sig = shift >= 64 ? 0 : sig >> shift;
+    exp = 1;
+  }
+  if (exp > kExtendedMaxExponent) exp = kExtendedMaxExponent;
+  if (sig == 0) return ExtendedBits{sign, 0, 0};
+  if ((sig & kExtendedIntegerBit) == 0) return ExtendedBits{sign, 0, sig};
+  return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
+}
+
+// A 64-bit significand (bit 63 set) of one of the hard shapes.
+inline std::uint64_t significand(Rng& rng) {
+  const std::uint64_t top = kExtendedIntegerBit;
+  switch (rng.below(8)) {
+    case 0:
+    case 1:
+      return top | rng.next();
+    case 2: {
+      // k significant bits, the lowest of them set: products of two such
+      // with k1 + k2 = 65 or 66 are exact ties or next to them.
+      const int k = rng.between(1, 64);
+      const std::uint64_t v = (rng.next() >> (64 - k)) | 1u | (std::uint64_t{1} << (k - 1));
+      return v << (64 - k);
+    }
+    case 3: {
+      // A run of ones or zeros below a random head.
+      const int k = rng.between(1, 63);
+      const std::uint64_t head = (top | rng.next()) & ~((std::uint64_t{1} << k) - 1);
+      return rng.coin() ? head | ((std::uint64_t{1} << k) - 1) : head;
+    }
+    case 4:
+      // At or just above 2^63, or at or just below 2^64.
+      return rng.coin() ? top + static_cast<std::uint64_t>(rng.below(4))
+                        : ~std::uint64_t{0} - static_cast<std::uint64_t>(rng.below(4));
+    case 5: {
+      // A midpoint of a coarser grid (bit k-1 set, below it zero), nudged.
+      const int k = rng.between(2, 63);
+      const std::uint64_t head = (top | rng.next()) & ~((std::uint64_t{1} << k) - 1);
+      return (head | (std::uint64_t{1} << (k - 1))) + static_cast<std::uint64_t>(rng.between(-2, 2));
+    }
+    default: {
+      // The top k bits random, the rest zero.
+      const int k = rng.between(1, 64);
+      return (top | rng.next()) & ~(k == 64 ? 0 : (~std::uint64_t{0} >> k));
+    }
+  }
+}
+
+inline std::uint64_t canonicalTop(std::uint64_t sig) { return sig | kExtendedIntegerBit; }
+
+// A biased exponent (of the exp - 16446 reading, may be below 1) from one of
+// the interesting ranges.
+inline int exponent(Rng& rng) {
+  switch (rng.below(6)) {
+    case 0: return rng.between(-70, 70);                                   // subnormal and near
+    case 1: return rng.between(kExtendedMaxExponent - 70, kExtendedMaxExponent);  // near overflow
+    case 2: return rng.between(kExtendedBias - 1100, kExtendedBias - 1000);       // double subnormals
+    case 3: return rng.between(kExtendedBias - 160, kExtendedBias - 120);         // single subnormals
+    case 4: return rng.between(kExtendedBias - 80, kExtendedBias + 80);
+    default: return rng.between(1, kExtendedMaxExponent);
+  }
+}
+
+// The random draws of one case are sequenced statement by statement (never
+// two in the arguments of one call, whose order of evaluation varies between
+// compilers), so that every machine generates the same cases.
+inline ExtendedBits anyNonzero(Rng& rng) {
+  const bool sign = rng.coin();
+  const int exp = exponent(rng);
+  return pattern(sign, exp, significand(rng));
+}
+
+inline ExtendedBits anyValue(Rng& rng) {
+  if (rng.below(64) == 0) return ExtendedBits{rng.coin(), 0, 0};
+  return anyNonzero(rng);
+}
+
+// The significand one unit of the last place away from x, in either
+// direction (x nonzero), or x itself.
+inline ExtendedBits nudge(ExtendedBits x, int units) {
+  if (x.significand == 0) return x;
+  std::uint64_t sig = x.significand + static_cast<std::uint64_t>(units);
+  int exp = x.exponent == 0 ? 1 : x.exponent;
+  if (units > 0 && sig < x.significand) return x;  // carry past 2^64: leave it
+  if (units < 0 && sig > x.significand) return x;
+  return pattern(x.sign, exp, sig);
+}
+
+struct Operands {
+  ExtendedBits a;
+  ExtendedBits b;
+};
+
+// b with an exponent at a fixed distance below (or near) a's.
+inline ExtendedBits partnerForSum(Rng& rng, ExtendedBits a) {
+  const int ea = a.exponent == 0 ? 1 : a.exponent;
+  int d;
+  switch (rng.below(5)) {
+    case 0: d = rng.between(0, 3); break;
+    case 1: d = rng.between(60, 68); break;
+    case 2: d = rng.between(-3, 130); break;
+    case 3: {
+      // Cancellation: a's own significand nudged, same or next exponent.
+      ExtendedBits b = nudge(a, rng.between(-4, 4));
+      if (rng.coin()) {
+        const int exp = (b.exponent == 0 ? 1 : b.exponent) - rng.below(2);
+        b = pattern(b.sign, exp, b.significand ^ (rng.next() >> rng.between(1, 63)));
+      }
+      b.sign = rng.coin();
+      return b;
+    }
+    default: return anyValue(rng);
+  }
+  const bool sign = rng.coin();
+  return pattern(sign, ea - d, significand(rng));
+}
+
+inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) {
+  Rng rng = caseRng(op, seed, index);
+  switch (op) {
+    case Operation::Add:
+    case Operation::Subtract:
+    case Operation::Compare: {
+      const ExtendedBits a = anyValue(rng);
+      if (op == Operation::Compare && rng.below(4) == 0) {
+        ExtendedBits b = rng.coin() ? a : nudge(a, rng.coin() ? 1 : -1);
+        if (b.significand == 0 || rng.below(4) == 0) b.sign = rng.coin();
+        return {a, b};
+      }
+      return {a, partnerForSum(rng, a)};
+    }
+    case Operation::Multiply: {
+      // The result's exponent is ea + eb - 16382: aim it at the subnormal
+      // range, the overflow edge or anywhere.
+      if (rng.below(8) == 0) {
+        // Just below the smallest normal: (2^64 - small) * (2^63 + small)
+        // lands on the subnormal grid's last steps and may round up to it.
+        const bool signA = rng.coin();
+        const int expA = kExtendedBias + rng.between(-40, 40);
+        const ExtendedBits a = pattern(signA, expA, ~std::uint64_t{0} - static_cast<std::uint64_t>(rng.below(4)));
+        const std::uint64_t sb = kExtendedIntegerBit + static_cast<std::uint64_t>(rng.below(4));
+        const bool signB = rng.coin();
+        return {a, pattern(signB, rng.between(-1, 1) - a.exponent + kExtendedBias - 1, sb)};
+      }
+      const ExtendedBits a = anyNonzero(rng);
+      const int ea = a.exponent == 0 ? 1 : a.exponent;
+      int target;
+      switch (rng.below(4)) {
+        case 0: target = rng.between(-70, 2); break;
+        case 1: target = rng.between(kExtendedMaxExponent - 2, kExtendedMaxExponent + 2); break;
+        case 2: target = exponent(rng); break;
+        default: target = rng.between(1, kExtendedMaxExponent); break;
+      }
+      const bool sign = rng.coin();
+      return {a, pattern(sign, target - ea + kExtendedBias - 1, significand(rng))};
+    }
+    case Operation::Divide: {
+      const bool sa = rng.coin(), sb = rng.coin();
+      int target;
+      switch (rng.below(4)) {
+        case 0: target = rng.between(-70, 2); break;
+        case 1: target = rng.between(kExtendedMaxExponent - 2, kExtendedMaxExponent + 2); break;
+        default: target = exponent(rng); break;
+      }
+      const int eb = exponent(rng);
+      // The quotient's exponent is about ea - eb + 16383.
+      const int ea = target + eb - kExtendedBias;
+      switch (rng.below(4)) {
+        case 0: {
+          // An exact quotient q = a / b (q of k bits, b of 64 - k), or one
+          // unit of a away from it.
+          const int k = rng.between(1, 63);
+          const std::uint64_t q = (rng.next() | 1u) >> (64 - k) | (std::uint64_t{1} << (k - 1));
+          const std::uint64_t bs = ((rng.next() | 1u) >> k) | (std::uint64_t{1} << (63 - k));
+          const ExtendedBits a = pattern(sa, ea, q * bs);
+          return {nudge(a, rng.between(-1, 1)), pattern(sb, eb, bs)};
+        }
+        case 1: {
+          // Quotients next to a power of two.
+          const ExtendedBits b = pattern(sb, eb, significand(rng));
+          const ExtendedBits a{sa, b.exponent, b.significand};
+          return {nudge(pattern(sa, ea, a.significand), rng.between(-3, 3)), b};
+        }
+        case 2: return {anyValue(rng), anyValue(rng)};
+        default: return {pattern(sa, ea, significand(rng)), pattern(sb, eb, significand(rng))};
+      }
+    }
+    case Operation::Sqrt: {
+      const int e = exponent(rng);
+      if (rng.coin()) {
+        // An exact square (of a root of up to 32 bits) or a neighbour.
+        const int k = rng.between(1, 32);
+        const std::uint64_t r = (rng.next() | (std::uint64_t{1} << 63)) >> (64 - k);
+        const ExtendedBits s = pattern(false, e, r * r);
+        ExtendedBits x = nudge(s, rng.between(-2, 2));
+        if (rng.below(16) == 0) x.sign = true;
+        return {x, {}};
+      }
+      ExtendedBits x = anyValue(rng);
+      if (rng.below(8) != 0) x.sign = false;
+      return {x, {}};
+    }
+    case Operation::Floor:
+    case Operation::Trunc: {
+      // Integers, halves and their neighbours, from below 1 to beyond 2^64.
+      const int e = rng.between(-3, 70);
+      if (rng.below(8) == 0) return {anyValue(rng), {}};
+      const std::uint64_t sig = significand(rng);
+      const int quantum = 63 - e;  // bit of weight 1
+      std::uint64_t s = sig;
+      if (quantum > 0 && quantum < 64) {
+        const std::uint64_t one = std::uint64_t{1} << quantum;
+        s = (sig & ~(one - 1)) | (rng.coin() ? one >> 1 : 0);
+      }
+      const ExtendedBits x = pattern(rng.coin(), e + kExtendedBias, canonicalTop(s));
+      return {nudge(x, rng.between(-1, 1)), {}};
+    }
+    case Operation::ToDouble:
+    case Operation::ToSingle: {
+      const bool dbl = op == Operation::ToDouble;
+      const int fraction = dbl ? 52 : 23;
+      const int bias = dbl ? 1023 : 127;
+      const ExtendedBits threshold = dbl ? ExtendedBits{false, 1023 + kExtendedBias, 0xFFFFFFFFFFFFFC00u}
+                                         : ExtendedBits{false, 127 + kExtendedBias, 0xFFFFFF8000000000u};
+      switch (rng.below(4)) {
+        case 0: {
+          ExtendedBits t = nudge(threshold, rng.between(-2, 2));
+          if (rng.coin()) t.exponent = static_cast<std::uint16_t>(t.exponent + rng.between(-1, 1));
+          t.sign = rng.coin();
+          return {t, {}};
+        }
+        case 1: {
+          // A tie of the normal or subnormal grid, or a unit either side:
+          // the grid point below is bit `grid` of the significand.
+          const int unbiased = rng.coin() ? rng.between(-bias - fraction - 3, -bias + 2)
+                                          : rng.between(-bias + 1, bias);
+          const int lowest = unbiased < 1 - bias ? (1 - bias - fraction) : unbiased - fraction;
+          const int grid = lowest - unbiased + 63;  // position of the last kept bit
+          std::uint64_t sig = significand(rng);
+          if (grid >= 1 && grid <= 64) {
+            const std::uint64_t unit = grid == 64 ? 0 : std::uint64_t{1} << grid;
+            sig = (sig & ~(unit - 1)) | (std::uint64_t{1} << (grid - 1));
+          }
+          const ExtendedBits x = pattern(rng.coin(), unbiased + kExtendedBias, canonicalTop(sig));
+          return {nudge(x, rng.between(-1, 1)), {}};
+        }
+        case 2: {
+          const bool sign = rng.coin();
+          const int exp = rng.between(-bias - fraction - 70, bias + 2) + kExtendedBias;
+          return {pattern(sign, exp, significand(rng)), {}};
+        }
+        default: return {anyValue(rng), {}};
+      }
+    }
+    case Operation::ToInt16: {
+      // n + 1/2 and n for n near the ends of the range and near zero, and
+      // their neighbours.
+      int n;
+      switch (rng.below(4)) {
+        case 0: n = rng.between(32760, 32775); break;
+        case 1: n = -rng.between(32760, 32775); break;
+        case 2: n = rng.between(-4, 4); break;
+        default: n = rng.between(-70000, 70000); break;
+      }
+      if (rng.below(8) == 0) return {anyValue(rng), {}};
+      const std::uint64_t twice = static_cast<std::uint64_t>(2 * (n < 0 ? -n : n) + (rng.coin() ? 1 : 0));
+      const ExtendedBits x = pattern(n < 0, kExtendedBias + 63 - 1, twice);  // twice * 2^-1
+      return {nudge(x, rng.between(-1, 1)), {}};
+    }
+    case Operation::FromDouble:
+    case Operation::FromSingle:
+    case Operation::FromInteger:
+      // The operand is in a.significand: raw bits of a double, a single or
+      // an integer (the low 16 bits as int16, all 64 as fromUnsigned).
+      return {ExtendedBits{rng.coin(), 0, rng.next() >> (rng.below(4) == 0 ? rng.below(64) : 0)}, {}};
+  }
+  return {};
+}
+
+// What one operation produced: a pattern, a narrower value's bits, an
+// integer, the comparison results, or the kind of the fault it raised.
+struct Outcome {
+  bool faulted = false;
+  FailureKind kind = FailureKind::InternalError;
+  ExtendedBits bits{};
+  std::uint64_t other = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+inline std::string describe(ExtendedBits b) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%c%04X:%016llX", b.sign ? '-' : '+', b.exponent,
+                static_cast<unsigned long long>(b.significand));
+  return text;
+}
+
+inline std::string describe(const Outcome& o) {
+  if (o.faulted) return "fault " + std::to_string(static_cast<int>(o.kind));
+  char text[32];
+  std::snprintf(text, sizeof text, " other %016llX", static_cast<unsigned long long>(o.other));
+  return describe(o.bits) + text;
+}
+
+// The operation on backend E (x87::Extended, soft::BasicExtended<...>).
+template <class E>
+Outcome evaluate(Operation op, const Operands& in) {
+  Outcome out;
+  try {
+    const auto a = [&] { return E::fromBits(in.a); };
+    const auto b = [&] { return E::fromBits(in.b); };
+    switch (op) {
+      case Operation::Add: out.bits = (a() + b()).bits(); break;
+      case Operation::Subtract: out.bits = (a() - b()).bits(); break;
+      case Operation::Multiply: out.bits = (a() * b()).bits(); break;
+      case Operation::Divide: out.bits = (a() / b()).bits(); break;
+      case Operation::Sqrt: out.bits = sqrt(a()).bits(); break;
+      case Operation::Floor: out.bits = floor(a()).bits(); break;
+      case Operation::Trunc: out.bits = trunc(a()).bits(); break;
+      case Operation::ToDouble: out.other = std::bit_cast<std::uint64_t>(a().toDouble()); break;
+      case Operation::ToSingle: out.other = std::bit_cast<std::uint32_t>(a().toSingle()); break;
+      case Operation::ToInt16: out.other = static_cast<std::uint16_t>(a().toInt16()); break;
+      case Operation::Compare: {
+        const E x = a(), y = b();
+        out.other = (x == y ? 1u : 0u) | (x < y ? 2u : 0u) | (x > y ? 4u : 0u) | (x <= y ? 8u : 0u) |
+                    (x >= y ? 16u : 0u) | (x.isZero() ? 32u : 0u) | (x.signBit() ? 64u : 0u);
+        out.bits = (-x).bits();
+        out.other |= static_cast<std::uint64_t>(abs(y).bits().significand != y.bits().significand) << 7;
+        break;
+      }
+      case Operation::FromDouble: {
+        const std::uint64_t raw = in.a.significand;
+        if (((raw >> 52) & 0x7FF) == 0x7FF) break;  // not finite: not an operand
+        out.bits = E(std::bit_cast<double>(raw)).bits();
+        break;
+      }
+      case Operation::FromSingle: {
+        const auto raw = static_cast<std::uint32_t>(in.a.significand);
+        if (((raw >> 23) & 0xFF) == 0xFF) break;
+        out.bits = E(std::bit_cast<float>(raw)).bits();
+        break;
+      }
+      case Operation::FromInteger:
+        out.bits = E(static_cast<std::int16_t>(in.a.significand & 0xFFFF)).bits();
+        out.other = E::fromUnsigned(in.a.significand).bits().significand;
+        out.other ^= E::fromUnsigned(in.a.significand).bits().exponent;
+        break;
+    }
+  } catch (const Failure& failure) {
+    out.faulted = true;
+    out.kind = failure.kind;
+  }
+  return out;
+}
+
+}  // namespace orbitrax::support
