@@ -208,7 +208,10 @@ int runConversion(std::string_view commandTail, Console& console, Terminal& term
 }
 
 int runOrbitrax(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a broken stdout is a raised failure, not a kill
+  // A broken stdout and a write past the file-size limit are raised
+  // failures (EPIPE, EFBIG), not kills.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string tail;
   try {
     tail = joinArguments(argc, argv);

@@ -13,9 +13,9 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
 
-// The whole run on the process: ignores SIGPIPE, joins argv[1..] with single
-// blanks and runs runConversion on fd 0/1 and the real file system. Returns
-// the exit status.
+// The whole run on the process: ignores SIGPIPE and SIGXFSZ, joins argv[1..]
+// with single blanks and runs runConversion on fd 0/1 and the real file
+// system. Returns the exit status.
 int runOrbitrax(int argc, char** argv);
 
 // The run sequence on given platform pieces; returns the exit status.

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,23 @@ const std::string& binaryForNobody() {
 const char* converterBinary() { return ORBITRAX_BINARY; }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+void setChildSignalActions(std::span<const int> ignored) noexcept {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int i : ignored)
+      if (i == sig) action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);  // fails harmlessly for the C library's own signals
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+}
 
 RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
   RunOptions o;
@@ -108,8 +126,8 @@ RunResult runConverter(const RunOptions& options) {
           ::setresuid(65534, 65534, 65534) != 0)
         die("e2e: dropping to uid 65534 failed\n");
     }
+    setChildSignalActions(options.ignoredSignals);
     if (options.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit l{*options.fileSizeLimit, *options.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &l) != 0) die("e2e: RLIMIT_FSIZE failed\n");
     }

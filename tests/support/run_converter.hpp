@@ -8,8 +8,9 @@
 // RunOptions:
 //   args               argv[1..]; argv[0] is "orbitrax"
 //   cwd                working directory of the child (empty: the test's)
-//   fileSizeLimit      RLIMIT_FSIZE in bytes, SIGXFSZ ignored, so a write past
-//                      it is short or fails with EFBIG instead of killing
+//   fileSizeLimit      RLIMIT_FSIZE in bytes (SIGXFSZ at its default, as every
+//                      signal: the converter itself must keep a write past
+//                      the limit from killing it)
 //   openFilesLimit     RLIMIT_NOFILE; the child holds only fds 0-2 (all others
 //                      are closed before exec) and the dynamic loader needs
 //                      fd 3 while it runs, so keep it >= 4
@@ -19,11 +20,17 @@
 //                      (stdoutBytes stays empty; read the file instead)
 //   stdoutClosed       fd 1 is closed in the child (stdoutBytes stays empty)
 //   stdinPath          default /dev/null
+//   ignoredSignals     signals set to SIG_IGN in the child, as a shell does for
+//                      a background job (SIGINT, SIGQUIT) or nohup (SIGHUP)
 //   dropToNobody       run as uid/gid 65534 when the test runs as root (root
 //                      ignores file permissions); a copy of the binary in a
 //                      world-readable place is run then; call
 //                      dir.makeWorldAccessible() so that user reaches the
 //                      files. When not root the option changes nothing.
+//
+// Every other signal is at its default action in the child and none is
+// blocked, whatever the test process inherited (ignored signals and the
+// signal mask survive fork and exec), and core dumps are off.
 //
 // Failures of the helper itself throw std::runtime_error; a failure in the
 // child before exec shows as exit status 127 with a line on stderr. Nothing
@@ -33,6 +40,7 @@
 #include <sys/resource.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +58,7 @@ struct RunOptions {
   std::string stdoutPath;
   bool stdoutClosed = false;
   std::string stdinPath = "/dev/null";
+  std::vector<int> ignoredSignals;
   bool dropToNobody = false;
 };
 
@@ -69,5 +78,10 @@ RunResult runConverter(const RunOptions& options);
 RunResult runIn(const TempDir& dir, std::vector<std::string> args);
 
 bool runningAsRoot();
+
+// For a forked child before exec, as runConverter's child does it (only
+// async-signal-safe calls): every signal at its default action except those
+// in `ignored`, which are ignored; none blocked; no core dumps.
+void setChildSignalActions(std::span<const int> ignored = {}) noexcept;
 
 }  // namespace orbitrax::support
