@@ -3,11 +3,13 @@
 //
 // Every member has the POSIX call's contract: on failure it returns -1 and
 // sets errno; it never throws. PosixFileApi forwards to the real calls
-// (retrying EINTR where that is safe).
+// (retrying EINTR where that is safe, and failing with EINTR instead once a
+// terminating signal has been caught: see termination_signals.hpp).
 #pragma once
 
 #include <sys/types.h>
 
+#include <bitset>
 #include <cstddef>
 
 namespace orbitrax {
@@ -37,6 +39,14 @@ class PosixFileApi final : public FileApi {
   int isDirectory(int fd, bool* isDirectory) override;
   int close(int fd) override;
   int isSameFile(int fd, const char* path, bool* same) override;
+
+ private:
+  // Whether reads on a descriptor this object opened can block (a FIFO, a
+  // terminal), noted once at opening; other descriptors are asked each time.
+  static constexpr std::size_t kNotedDescriptors = 1024;
+  bool canBlock(int fd) const noexcept;
+  std::bitset<kNotedDescriptors> noted_;
+  std::bitset<kNotedDescriptors> canBlock_;
 };
 
 }  // namespace orbitrax

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -58,8 +57,13 @@ Failure asFailure(std::exception_ptr e) {
 
 class Run {
  public:
-  Run(Console& console, Terminal& terminal, FileApi& files)
-      : console_(console), terminal_(terminal), files_(files), source_(files), destination_(files) {}
+  Run(Console& console, Terminal& terminal, FileApi& files, const TerminationSignals& signals)
+      : console_(console),
+        terminal_(terminal),
+        files_(files),
+        signals_(signals),
+        source_(files),
+        destination_(files) {}
 
   int execute(std::string_view commandTail) {
     try {
@@ -100,6 +104,7 @@ class Run {
     source_.open(words.typed[0]);
     route_ = RouteState::ReadWriteArmed;
     refuseDestinationInUse(words.typed[1]);
+    if (signals_.caught() != 0) return terminated();  // the destination stays as it is
     destination_.openRecordFile(words.typed[1], words.capitalised[1]);
 
     // One record per line that has any byte at all; an empty line takes no
@@ -110,6 +115,7 @@ class Run {
       if (reader.lastLineLength() == 0) continue;
       convertLine(line, record_, values_);
       destination_.writeNextRecord(record_);
+      if (signals_.caught() != 0) return terminated();
     }
 
     source_.close();
@@ -150,7 +156,28 @@ class Run {
     return status;
   }
 
+  // Records are whole (each is one write, which a caught signal does not
+  // cut); closing writes nothing. Errors of the closing are not reported.
+  int terminated() {
+    closeQuietly();
+    return kExitFailure;
+  }
+
+  void closeQuietly() noexcept {
+    source_.closeIgnoringErrors();
+    if (destination_.isOpen()) {
+      try {
+        destination_.closeRecordFile();
+      } catch (...) {
+      }
+    }
+  }
+
+  // A failure that comes with a terminating signal is the signal's doing (a
+  // blocked call it ended, or one that refused to start): no route, no
+  // report.
   int dispatch(const Failure& failure) {
+    if (signals_.caught() != 0) return terminated();
     try {
       switch (route_) {
         case RouteState::SourceOpenArmed:
@@ -178,20 +205,13 @@ class Run {
   }
 
   int fatal(const Failure& failure) {
-    return fatalReport(failure, console_, terminal_, [this] {
-      source_.closeIgnoringErrors();
-      if (destination_.isOpen()) {
-        try {
-          destination_.closeRecordFile();
-        } catch (...) {
-        }
-      }
-    });
+    return fatalReport(failure, console_, terminal_, [this] { closeQuietly(); });
   }
 
   Console& console_;
   Terminal& terminal_;
   FileApi& files_;
+  const TerminationSignals& signals_;
   SourceFile source_;
   OrbitRecordFile destination_;
   OrbitRecord record_{};
@@ -202,16 +222,13 @@ class Run {
 }  // namespace
 
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
-                  FileApi& files) {
-  Run run(console, terminal, files);
+                  FileApi& files, const TerminationSignals& signals) {
+  Run run(console, terminal, files, signals);
   return run.execute(commandTail);
 }
 
 int runOrbitrax(int argc, char** argv) {
-  // A broken stdout and a write past the file-size limit are raised
-  // failures (EPIPE, EFBIG), not kills.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  installTerminationHandlers();
   std::string tail;
   try {
     tail = joinArguments(argc, argv);
@@ -221,7 +238,10 @@ int runOrbitrax(int argc, char** argv) {
   PosixConsole console(STDOUT_FILENO);
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;
-  return runConversion(tail, console, terminal, files);
+  const ProcessTerminationSignals signals;
+  const int status = runConversion(tail, console, terminal, files, signals);
+  if (const int signal = signals.caught(); signal != 0) endProcessBySignal(signal);
+  return status;
 }
 
 }  // namespace orbitrax

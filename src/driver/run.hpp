@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/file_api.hpp"
+#include "common/termination_signals.hpp"
 #include "driver/console.hpp"
 
 namespace orbitrax {
@@ -13,13 +14,20 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
 
-// The whole run on the process: ignores SIGPIPE and SIGXFSZ, joins argv[1..]
-// with single blanks and runs runConversion on fd 0/1 and the real file
-// system. Returns the exit status.
+// The whole run on the process: installs the terminating-signal handlers
+// (and ignores SIGPIPE and SIGXFSZ), joins argv[1..] with single blanks and
+// runs runConversion on fd 0/1 and the real file system. Returns the exit
+// status; after a terminating signal it ends the process by that signal
+// instead, whenever in the run the signal came.
 int runOrbitrax(int argc, char** argv);
 
 // The run sequence on given platform pieces; returns the exit status.
+// Once signals.caught() reports a terminating signal (it is looked at after
+// each record written, before the destination is opened, and by every
+// failure, since a blocked call that a signal ends fails), the run closes
+// what is open, prints nothing more and returns kExitFailure; the
+// destination holds whole records only.
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
-                  FileApi& files);
+                  FileApi& files, const TerminationSignals& signals = noTerminationSignals());
 
 }  // namespace orbitrax

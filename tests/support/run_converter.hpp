@@ -18,7 +18,11 @@
 //   stdoutToDevFull    stdout is /dev/full (stdoutBytes stays empty)
 //   stdoutPath         stdout is this existing file, opened for appending
 //                      (stdoutBytes stays empty; read the file instead)
+//   stdoutDescriptor   stdout is this descriptor of the test process (a pipe
+//                      the test holds; stdoutBytes stays empty)
 //   stdoutClosed       fd 1 is closed in the child (stdoutBytes stays empty)
+//   captureStderr      stderr is caught in RunResult::stderrBytes (otherwise
+//                      the child writes to the test's own stderr)
 //   stdinPath          default /dev/null
 //   ignoredSignals     signals set to SIG_IGN in the child, as a shell does for
 //                      a background job (SIGINT, SIGQUIT) or nohup (SIGHUP)
@@ -32,13 +36,18 @@
 // blocked, whatever the test process inherited (ignored signals and the
 // signal mask survive fork and exec), and core dumps are off.
 //
+// startConverter and finishRun are the two halves of runConverter, for a
+// test that acts on the child while it runs (StartedRun::pid).
+//
 // Failures of the helper itself throw std::runtime_error; a failure in the
 // child before exec shows as exit status 127 with a line on stderr. Nothing
 // here is thread-safe.
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,7 +65,9 @@ struct RunOptions {
   std::optional<rlim_t> addressSpaceLimit;
   bool stdoutToDevFull = false;
   std::string stdoutPath;
+  int stdoutDescriptor = -1;
   bool stdoutClosed = false;
+  bool captureStderr = false;
   std::string stdinPath = "/dev/null";
   std::vector<int> ignoredSignals;
   bool dropToNobody = false;
@@ -66,10 +77,47 @@ struct RunResult {
   int exitStatus = -1;      // exit status, or -1 when killed by a signal
   int termSignal = 0;       // the signal that killed it, else 0
   std::string stdoutBytes;  // everything written to stdout
+  std::string stderrBytes;  // everything written to stderr, with captureStderr
+  bool hung = false;        // still running at finishRun's limit, then killed
+};
+
+// Output of a child, read after the child has ended: a memory file, or a
+// pipe under a file-size limit, which binds the memory file too (the
+// converter writes far less than a pipe holds).
+class Capture {
+ public:
+  Capture() = default;
+  explicit Capture(bool asPipe);
+  Capture(Capture&& other) noexcept;
+  Capture& operator=(Capture&& other) noexcept;
+  ~Capture();
+  // The descriptor the child writes to, -1 when inactive.
+  int writer() const { return writer_; }
+  // Everything written, once no writer is left; empty when inactive.
+  std::string drain();
+
+ private:
+  void closeAll() noexcept;
+  int reader_ = -1;
+  int writer_ = -1;
+};
+
+// A child started by startConverter and not yet waited for.
+struct StartedRun {
+  pid_t pid = -1;
+  Capture out;
+  Capture err;  // active only with RunOptions::captureStderr
 };
 
 // The path of the built converter.
 const char* converterBinary();
+
+// Starts the converter with the options; finishRun waits for it.
+StartedRun startConverter(const RunOptions& options);
+
+// Waits for a started child and collects what it wrote. With a limit, a
+// child still running after it is killed (SIGKILL) and marked hung.
+RunResult finishRun(StartedRun& run, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // Runs the converter with the options and waits for it.
 RunResult runConverter(const RunOptions& options);
