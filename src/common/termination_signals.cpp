@@ -13,12 +13,15 @@ namespace orbitrax {
 namespace {
 
 volatile std::sig_atomic_t gTermination = 0;
+volatile std::sig_atomic_t gSuspend = 0;
 
 // Every handled signal is blocked while a handler runs, so the test and
 // the store below cannot be interleaved with another handler.
 extern "C" void recordTermination(int signal) {
   if (gTermination == 0) gTermination = signal;
 }
+
+extern "C" void recordSuspend(int) { gSuspend = 1; }
 
 constexpr int kNamedSignals[] = {
     SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,
@@ -36,10 +39,12 @@ void forEachTerminationSignal(F&& f) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) f(signal);
 }
 
+// The terminating signals and SIGTSTP.
 sigset_t handledSignals() noexcept {
   sigset_t set;
   sigemptyset(&set);
   forEachTerminationSignal([&](int signal) { sigaddset(&set, signal); });
+  sigaddset(&set, SIGTSTP);
   return set;
 }
 
@@ -150,6 +155,10 @@ Wake waitUntilReady(int fd, short events, const timespec* timeout) noexcept {
       wake = Wake::Terminate;
       break;
     }
+    if (gSuspend != 0) {
+      wake = Wake::Suspend;
+      break;
+    }
     pollfd entry{fd, events, 0};
     timespec left{};
     if (timeout != nullptr) left = remainingUntil(deadline);
@@ -192,6 +201,37 @@ ssize_t writeUnlessTerminated(int fd, const void* bytes, std::size_t count, bool
     const ssize_t n = ::write(fd, bytes, count);
     if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+SuspendCatcher::SuspendCatcher() noexcept {
+  gSuspend = 0;
+  struct sigaction current {};
+  installed_ = atDefaultAction(SIGTSTP, &current);
+  if (installed_) setHandler(SIGTSTP, recordSuspend);
+}
+
+SuspendCatcher::~SuspendCatcher() {
+  if (installed_) setAction(SIGTSTP, SIG_DFL);
+  gSuspend = 0;
+}
+
+void SuspendCatcher::suspendNow() noexcept {
+  gSuspend = 0;
+  if (!installed_) return;  // only a caught SIGTSTP asks for this
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &tstp, &previous);
+  setAction(SIGTSTP, SIG_DFL);
+  // Pending while blocked, delivered once when unblocked (a second Ctrl-Z in
+  // between does not stop the process twice): the process stops inside the
+  // unblocking call and goes on from there when continued.
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  setHandler(SIGTSTP, recordSuspend);
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace orbitrax

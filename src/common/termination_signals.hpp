@@ -68,11 +68,11 @@ const TerminationSignals& noTerminationSignals() noexcept;
 std::vector<int> terminationSignalNumbers();
 
 // Installs the recording handler for every terminating signal whose action
-// is SIG_DFL, without SA_RESTART, with all of them blocked while it runs;
-// and ignores SIGPIPE and SIGXFSZ, so that a broken standard output and a
-// write past the file-size limit fail with EPIPE and EFBIG instead of
-// killing the run. Call once, before anything is opened: a signal before it
-// takes its default action on a process that has nothing open.
+// is SIG_DFL, without SA_RESTART, with all of them (and SIGTSTP) blocked
+// while it runs; and ignores SIGPIPE and SIGXFSZ, so that a broken standard
+// output and a write past the file-size limit fail with EPIPE and EFBIG
+// instead of killing the run. Call once, before anything is opened: a signal
+// before it takes its default action on a process that has nothing open.
 void installTerminationHandlers() noexcept;
 
 // The first terminating signal caught since installTerminationHandlers, 0
@@ -89,12 +89,14 @@ enum class Wake {
   Ready,      // the descriptor is ready (or in error: the call itself reports it)
   TimedOut,
   Terminate,  // a terminating signal has been caught
+  Suspend,    // SIGTSTP, while a SuspendCatcher is alive
 };
 
 // Waits until fd is ready for `events` (poll(2) events; a negative fd waits
 // for nothing), `timeout` has passed (nullptr: no limit), or a terminating
-// signal is caught, with no window in between: a signal caught before the
-// call returns at once, one that comes during it ends the wait.
+// signal (or a suspend request) is caught, with no window in between: a
+// signal caught before the call returns at once, one that comes during it
+// ends the wait.
 Wake waitUntilReady(int fd, short events, const timespec* timeout) noexcept;
 
 // Whether a read or write on fd can wait indefinitely: it is neither a
@@ -109,5 +111,26 @@ bool descriptorCanBlock(int fd) noexcept;
 // descriptor is waited for with waitUntilReady first.
 ssize_t readUnlessTerminated(int fd, void* buffer, std::size_t count, bool canBlock) noexcept;
 ssize_t writeUnlessTerminated(int fd, const void* bytes, std::size_t count, bool canBlock) noexcept;
+
+// While alive, SIGTSTP (Ctrl-Z), when at its default action, is caught and
+// recorded, so that whoever changed the terminal can restore it before the
+// process stops: waitUntilReady then gives Wake::Suspend. The previous action
+// is restored at the end.
+class SuspendCatcher {
+ public:
+  SuspendCatcher() noexcept;
+  ~SuspendCatcher();
+  SuspendCatcher(const SuspendCatcher&) = delete;
+  SuspendCatcher& operator=(const SuspendCatcher&) = delete;
+
+  // Clears the request and stops the process as SIGTSTP's default action
+  // would; returns once the process is continued (SIGCONT), at once when
+  // its process group is orphaned (the kernel then drops the stop, as no
+  // shell could continue it). The catcher is in place again afterwards.
+  void suspendNow() noexcept;
+
+ private:
+  bool installed_ = false;
+};
 
 }  // namespace orbitrax

@@ -1,5 +1,6 @@
 #include "driver/console.hpp"
 
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,7 +37,6 @@ void PosixConsole::write(std::string_view bytes) {
 
 bool PosixTerminal::inputAndOutputAreTerminals() { return ::isatty(inFd_) == 1 && ::isatty(outFd_) == 1; }
 
-// Cut short by a terminating signal.
 void PosixTerminal::pauseBriefly() {
   const timespec t{pauseMilliseconds_ / 1000, (pauseMilliseconds_ % 1000) * 1000000L};
   waitUntilReady(-1, 0, &t);
@@ -44,21 +44,39 @@ void PosixTerminal::pauseBriefly() {
 
 void PosixTerminal::discardTypeahead() { ::tcflush(inFd_, TCIFLUSH); }
 
+// The key wait's mode (no line mode, no echo; signals from the keyboard
+// still work) is set only while the wait lasts. Every way out restores the
+// saved settings: a key, the end of the input or an error, a terminating
+// signal (Ctrl-C, Ctrl-\; the run then ends by it). Ctrl-Z restores them
+// before the process stops, and the wait sets its mode again and goes on
+// waiting once the process is continued.
 void PosixTerminal::waitForKey() {
   termios saved;
-  const bool haveSettings = ::tcgetattr(inFd_, &saved) == 0;
-  if (haveSettings) {
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(inFd_, TCSANOW, &raw);
+  if (::tcgetattr(inFd_, &saved) != 0) {
+    char key;
+    readUnlessTerminated(inFd_, &key, 1, true);
+    return;
   }
-  // A key, the end of the input, an error or a terminating signal ends the
-  // wait; the settings are restored on each of these ways out.
-  char key;
-  readUnlessTerminated(inFd_, &key, 1, true);
-  if (haveSettings) ::tcsetattr(inFd_, TCSANOW, &saved);
+  termios keyMode = saved;
+  keyMode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  SuspendCatcher suspend;
+  ::tcsetattr(inFd_, TCSANOW, &keyMode);
+  for (;;) {
+    const Wake wake = waitUntilReady(inFd_, POLLIN, nullptr);
+    if (wake == Wake::Terminate) break;
+    if (wake == Wake::Suspend) {
+      ::tcsetattr(inFd_, TCSANOW, &saved);
+      suspend.suspendNow();
+      ::tcsetattr(inFd_, TCSANOW, &keyMode);
+      continue;
+    }
+    char key;
+    if (::read(inFd_, &key, 1) < 0 && errno == EINTR) continue;  // the wait looks at the signals again
+    break;
+  }
+  ::tcsetattr(inFd_, TCSANOW, &saved);
 }
 
 }  // namespace orbitrax

@@ -38,10 +38,13 @@ class Terminal {
   virtual ~Terminal() = default;
   // Asked once per report: standard input and output are both terminals.
   virtual bool inputAndOutputAreTerminals() = 0;
+  // Cut short by a terminating signal.
   virtual void pauseBriefly() = 0;
   // Discards keys typed ahead.
   virtual void discardTypeahead() = 0;
-  // Waits for one key without echo; the terminal's settings are restored.
+  // Waits for one key without echo; the terminal's settings are restored on
+  // every way out (a key, a terminating signal), and before the process
+  // stops on Ctrl-Z; once continued it waits again.
   virtual void waitForKey() = 0;
 };
 
