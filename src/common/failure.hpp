@@ -16,6 +16,7 @@ enum class FailureKind : std::uint8_t {
   FileNotFound,
   PathNotFound,
   AccessDenied,
+  FileLocked,  // another run holds the destination's lock
   TooManyOpenFiles,
   DiskFull,
   DeviceIoError,

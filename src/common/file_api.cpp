@@ -1,6 +1,7 @@
 #include "common/file_api.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ ssize_t PosixFileApi::pwrite(int fd, const void* buffer, std::size_t count, off_
 int PosixFileApi::ftruncate(int fd, off_t length) {
   int r;
   do r = ::ftruncate(fd, length);
+  while (retry(r < 0));
+  return r;
+}
+
+int PosixFileApi::lockExclusive(int fd) {
+  int r;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
   while (retry(r < 0));
   return r;
 }

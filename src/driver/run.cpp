@@ -57,11 +57,13 @@ Failure asFailure(std::exception_ptr e) {
 
 class Run {
  public:
-  Run(Console& console, Terminal& terminal, FileApi& files, const TerminationSignals& signals)
+  Run(Console& console, Terminal& terminal, FileApi& files, const TerminationSignals& signals,
+      Diagnostics& diagnostics)
       : console_(console),
         terminal_(terminal),
         files_(files),
         signals_(signals),
+        diagnostics_(diagnostics),
         source_(files),
         destination_(files) {}
 
@@ -75,7 +77,10 @@ class Run {
 
  private:
   int sequence(std::string_view commandTail) {
-    const CommandWords words = wordsFromCommandTail(commandTail);
+    // The words live as long as the run: a failure route still names them
+    // after the steps have been left.
+    words_ = wordsFromCommandTail(commandTail);
+    const CommandWords& words = words_;
     for (auto line : messages::kBanner) console_.printLine(line);
 
     if (words.wordCount == 1) {
@@ -190,6 +195,7 @@ class Run {
           return printUsageAndEnd();
         case RouteState::ReadWriteArmed:
           route_ = RouteState::ReadWriteRouteRunning;
+          explain(failure);
           console_.printLine(messages::kReadWriteFailure);
           return endRun(kExitFailure);
         case RouteState::NoneArmed:
@@ -204,6 +210,23 @@ class Run {
     return fatal(failure);
   }
 
+  // What standard error says beside the read/write route's message, where
+  // the message alone would not say why.
+  void explain(const Failure& failure) {
+    if (failure.kind == FailureKind::FileLocked)
+      sayAbout(words_.typed[1], "cannot lock for writing: another run is writing it");
+  }
+
+  // A diagnostic line about a file, unless the diagnostics write into that
+  // very file (2>>D.ATR): the line would land among its bytes. Diagnostics
+  // whose file cannot be asked about are no reason to keep the line back.
+  void sayAbout(const std::string& name, std::string_view message) {
+    const int fd = diagnostics_.descriptor();
+    bool same = false;
+    if (fd >= 0 && files_.isSameFile(fd, name.c_str(), &same) == 0 && same) return;
+    diagnostics_.aboutFile(name, message);
+  }
+
   int fatal(const Failure& failure) {
     return fatalReport(failure, console_, terminal_, [this] { closeQuietly(); });
   }
@@ -212,6 +235,8 @@ class Run {
   Terminal& terminal_;
   FileApi& files_;
   const TerminationSignals& signals_;
+  Diagnostics& diagnostics_;
+  CommandWords words_;
   SourceFile source_;
   OrbitRecordFile destination_;
   OrbitRecord record_{};
@@ -222,8 +247,8 @@ class Run {
 }  // namespace
 
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
-                  FileApi& files, const TerminationSignals& signals) {
-  Run run(console, terminal, files, signals);
+                  FileApi& files, const TerminationSignals& signals, Diagnostics& diagnostics) {
+  Run run(console, terminal, files, signals, diagnostics);
   return run.execute(commandTail);
 }
 
@@ -239,7 +264,8 @@ int runOrbitrax(int argc, char** argv) {
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;
   const ProcessTerminationSignals signals;
-  const int status = runConversion(tail, console, terminal, files, signals);
+  PosixDiagnostics diagnostics(STDERR_FILENO);
+  const int status = runConversion(tail, console, terminal, files, signals, diagnostics);
   if (const int signal = signals.caught(); signal != 0) endProcessBySignal(signal);
   return status;
 }

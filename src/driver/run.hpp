@@ -6,6 +6,7 @@
 #include "common/file_api.hpp"
 #include "common/termination_signals.hpp"
 #include "driver/console.hpp"
+#include "driver/diagnostics.hpp"
 
 namespace orbitrax {
 
@@ -16,7 +17,7 @@ inline constexpr int kExitUsage = 2;    // every run that ends with the usage te
 
 // The whole run on the process: installs the terminating-signal handlers
 // (and ignores SIGPIPE and SIGXFSZ), joins argv[1..] with single blanks and
-// runs runConversion on fd 0/1 and the real file system. Returns the exit
+// runs runConversion on fd 0/1/2 and the real file system. Returns the exit
 // status; after a terminating signal it ends the process by that signal
 // instead, whenever in the run the signal came.
 int runOrbitrax(int argc, char** argv);
@@ -27,7 +28,11 @@ int runOrbitrax(int argc, char** argv);
 // failure, since a blocked call that a signal ends fails), the run closes
 // what is open, prints nothing more and returns kExitFailure; the
 // destination holds whole records only.
+// diagnostics gets a line beside a failure route's message where the
+// message alone would not say why: the destination is locked by another
+// run. No line goes into the file it is about (diagnostics.descriptor()).
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
-                  FileApi& files, const TerminationSignals& signals = noTerminationSignals());
+                  FileApi& files, const TerminationSignals& signals = noTerminationSignals(),
+                  Diagnostics& diagnostics = discardedDiagnostics());
 
 }  // namespace orbitrax

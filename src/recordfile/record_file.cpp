@@ -52,6 +52,12 @@ void OrbitRecordFile::openRecordFile(std::string_view typedPath, std::string_vie
       fd = files_.open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) raiseFailure(failureKindFromErrno(first));
   }
+  // Before the cut: a second run on the same destination must neither cut
+  // nor write it under the first.
+  if (files_.lockExclusive(fd) < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    files_.close(fd);
+    raiseFailure(FailureKind::FileLocked);
+  }
   if (files_.ftruncate(fd, 0) < 0) {
     const int e = errno;
     files_.close(fd);

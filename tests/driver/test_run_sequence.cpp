@@ -17,6 +17,7 @@
 #include "support/asteroid_lines.hpp"
 #include "support/console_texts.hpp"
 #include "support/fake_console.hpp"
+#include "support/fake_diagnostics.hpp"
 #include "support/fake_file_api.hpp"
 #include "support/fake_termination_signals.hpp"
 
@@ -27,6 +28,7 @@ using support::FakeConsole;
 using support::FakeFileApi;
 using support::FakeTerminal;
 using support::FakeTerminationSignals;
+using support::RecordingDiagnostics;
 using support::console::crlf;
 using support::console::fatalReportPattern;
 
@@ -260,6 +262,64 @@ TEST(RunSequence, FailureOfTheReadWriteMessageIsFatal) {
   EXPECT_EQ(f.run("A.TXT B.ATR"), 1);
   EXPECT_EQ(f.console.text(), kBanner);
   EXPECT_EQ(f.fs.openCount(), 0u);
+}
+
+// A destination that another run holds locked: the read/write route, and
+// one line on standard error that says why, with the name as typed. The
+// file is neither cut nor written.
+TEST(RunSequence, LockedDestinationTakesTheReadWriteRouteAndSaysWhy) {
+  Fixture f;
+  f.fs.files["a.txt"].bytes = lineNamed("X") + "\r\n";
+  f.fs.files["b.atr"].bytes = "OLDER";
+  f.fs.lockErrno = EWOULDBLOCK;
+  RecordingDiagnostics diagnostics;
+  EXPECT_EQ(runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
+  EXPECT_EQ(f.console.text(), kBanner + kRw);
+  EXPECT_EQ(diagnostics.lines,
+            std::vector<std::string>{"orbitrax: b.atr: cannot lock for writing: another run is writing it\n"});
+  EXPECT_EQ(f.fs.files["b.atr"].bytes, "OLDER");
+  EXPECT_EQ(f.fs.openCount(), 0u);
+  for (const auto& call : f.fs.log) EXPECT_FALSE(call.starts_with("ftruncate") || call.starts_with("pwrite")) << call;
+}
+
+// Diagnostics that write into the locked destination itself (2>>b.atr) get
+// no line: it would land in the other run's file. Diagnostics whose file
+// cannot be asked about still get it.
+TEST(RunSequence, NoDiagnosticIntoTheFileItIsAbout) {
+  struct Case {
+    const char* what;
+    int fd;
+    bool line;
+  };
+  const Case cases[] = {
+      {"into the destination", 2, false},
+      {"elsewhere", 7, true},
+      {"unanswerable", 9, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.fs.files["a.txt"].bytes = lineNamed("X") + "\r\n";
+    f.fs.files["b.atr"].bytes = "OLDER";
+    f.fs.files["other"].bytes = "";
+    f.fs.attach(2, "b.atr");
+    f.fs.attach(7, "other");
+    f.fs.lockErrno = EWOULDBLOCK;
+    RecordingDiagnostics diagnostics;
+    diagnostics.fd = c.fd;
+    EXPECT_EQ(runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
+    EXPECT_EQ(f.console.text(), kBanner + kRw);
+    EXPECT_EQ(diagnostics.lines.size(), c.line ? 1u : 0u);
+  }
+}
+
+TEST(Diagnostics, OneLineAboutAFileCutToItsLimit) {
+  RecordingDiagnostics d;
+  d.aboutFile("D.ATR", "cannot lock for writing: another run is writing it");
+  d.aboutFile(std::string(600, 'n'), "message");
+  ASSERT_EQ(d.lines.size(), 2u);
+  EXPECT_EQ(d.lines[0], "orbitrax: D.ATR: cannot lock for writing: another run is writing it\n");
+  EXPECT_EQ(d.lines[1], "orbitrax: " + std::string(DiagnosticLine::kMaxLine - 11, 'n') + "\n");
 }
 
 // ---- A terminating signal ----
