@@ -81,6 +81,13 @@ class Run {
     // after the steps have been left.
     words_ = wordsFromCommandTail(commandTail);
     const CommandWords& words = words_;
+    // A console that writes into the source itself (>>S.TXT, 1<>S.TXT) would
+    // put its text into it, from the banner on: refused as soon as the
+    // command tail names a source, before anything is printed.
+    if (words.wordCount >= 1 && consoleWritesInto(words.typed[0])) {
+      sayAbout(words.typed[0], "standard output is the source file");
+      return kExitFailure;
+    }
     for (auto line : messages::kBanner) console_.printLine(line);
 
     if (words.wordCount == 1) {
@@ -135,17 +142,22 @@ class Run {
   // Opening the destination cuts it to length 0: were it the source itself,
   // the source would be lost before a byte of it was read. Were it the file
   // the console writes to (orbitrax SKY.TXT SKY.ATR > SKY.ATR), the console
-  // text would land among its records. A console whose file cannot be asked
-  // about is no reason to refuse: the console reports its own failures.
+  // text would land among its records.
   void refuseDestinationInUse(const std::string& destinationPath) {
     bool same = false;
     if (files_.isSameFile(source_.descriptor(), destinationPath.c_str(), &same) < 0)
       raiseFailure(failureKindFromErrno(errno));
     if (same) raiseFailure(FailureKind::AccessDenied);
-    const int consoleFd = console_.descriptor();
-    bool console = false;
-    if (consoleFd >= 0 && files_.isSameFile(consoleFd, destinationPath.c_str(), &console) == 0 && console)
-      raiseFailure(FailureKind::AccessDenied);
+    if (consoleWritesInto(destinationPath)) raiseFailure(FailureKind::AccessDenied);
+  }
+
+  // Whether the console's descriptor is the file at path. A console whose
+  // file cannot be asked about is no reason to refuse: the console reports
+  // its own failures.
+  bool consoleWritesInto(const std::string& path) {
+    const int fd = console_.descriptor();
+    bool same = false;
+    return fd >= 0 && files_.isSameFile(fd, path.c_str(), &same) == 0 && same;
   }
 
   int printUsageAndEnd() {

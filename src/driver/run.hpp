@@ -29,8 +29,11 @@ int runOrbitrax(int argc, char** argv);
 // what is open, prints nothing more and returns kExitFailure; the
 // destination holds whole records only.
 // diagnostics gets a line beside a failure route's message where the
-// message alone would not say why: the destination is locked by another
-// run. No line goes into the file it is about (diagnostics.descriptor()).
+// message alone would not say why (the destination is locked by another
+// run), and the only line of a run refused before its banner because the
+// console writes into the source file (exit kExitFailure, nothing printed,
+// nothing opened). No line goes into the file it is about
+// (diagnostics.descriptor()).
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
                   FileApi& files, const TerminationSignals& signals = noTerminationSignals(),
                   Diagnostics& diagnostics = discardedDiagnostics());

@@ -313,6 +313,24 @@ TEST(RunSequence, NoDiagnosticIntoTheFileItIsAbout) {
   }
 }
 
+// A console that writes into the source: refused before the banner, as soon
+// as a source is named (the usage text of a single word would go there
+// too). Nothing is opened, one line says why.
+TEST(RunSequence, StdoutIntoTheSourceIsRefusedBeforeTheBanner) {
+  for (const char* tail : {"a.txt b.atr", "a.txt"}) {
+    SCOPED_TRACE(tail);
+    Fixture f;
+    f.fs.files["a.txt"].bytes = lineNamed("X") + "\r\n";
+    f.console.fd = 1;
+    f.fs.attach(1, "a.txt");
+    RecordingDiagnostics diagnostics;
+    EXPECT_EQ(runConversion(tail, f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
+    EXPECT_TRUE(f.console.writes.empty());
+    EXPECT_TRUE(f.fs.log.empty()) << "a file was opened";
+    EXPECT_EQ(diagnostics.lines, std::vector<std::string>{"orbitrax: a.txt: standard output is the source file\n"});
+  }
+}
+
 TEST(Diagnostics, OneLineAboutAFileCutToItsLimit) {
   RecordingDiagnostics d;
   d.aboutFile("D.ATR", "cannot lock for writing: another run is writing it");

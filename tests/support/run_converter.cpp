@@ -143,7 +143,7 @@ StartedRun startConverter(const RunOptions& options) {
     if (options.stdoutClosed) {
       ::close(1);
     } else if (!options.stdoutPath.empty()) {
-      const int file = ::open(options.stdoutPath.c_str(), O_WRONLY | O_APPEND);
+      const int file = ::open(options.stdoutPath.c_str(), options.stdoutReadWrite ? O_RDWR : O_WRONLY | O_APPEND);
       if (file < 0 || ::dup2(file, 1) < 0) die("e2e: stdoutPath failed\n");
       if (file != 1) ::close(file);
     } else if (options.stdoutToDevFull) {
@@ -156,6 +156,7 @@ StartedRun startConverter(const RunOptions& options) {
       die("e2e: stdout failed\n");
     }
     if (errWriter >= 0 && ::dup2(errWriter, 2) < 0) die("e2e: stderr failed\n");
+    if (options.stderrToStdout && ::dup2(1, 2) < 0) die("e2e: 2>&1 failed\n");
     ::close_range(3, ~0U, 0);  // nothing inherited beyond 0-2 (fd limits count from here)
     if (asNobody) {
       const gid_t nogroup = 65534;

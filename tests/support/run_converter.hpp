@@ -17,10 +17,13 @@
 //   addressSpaceLimit  RLIMIT_AS in bytes (flat-memory tests)
 //   stdoutToDevFull    stdout is /dev/full (stdoutBytes stays empty)
 //   stdoutPath         stdout is this existing file, opened for appending
-//                      (stdoutBytes stays empty; read the file instead)
+//                      (>>FILE; stdoutBytes stays empty; read the file instead)
+//   stdoutReadWrite    with stdoutPath: opened for reading and writing at
+//                      offset 0 instead (1<>FILE)
 //   stdoutDescriptor   stdout is this descriptor of the test process (a pipe
 //                      the test holds; stdoutBytes stays empty)
 //   stdoutClosed       fd 1 is closed in the child (stdoutBytes stays empty)
+//   stderrToStdout     stderr is the same open file as stdout (2>&1)
 //   captureStderr      stderr is caught in RunResult::stderrBytes (otherwise
 //                      the child writes to the test's own stderr)
 //   stdinPath          default /dev/null
@@ -65,8 +68,10 @@ struct RunOptions {
   std::optional<rlim_t> addressSpaceLimit;
   bool stdoutToDevFull = false;
   std::string stdoutPath;
+  bool stdoutReadWrite = false;
   int stdoutDescriptor = -1;
   bool stdoutClosed = false;
+  bool stderrToStdout = false;
   bool captureStderr = false;
   std::string stdinPath = "/dev/null";
   std::vector<int> ignoredSignals;
