@@ -44,6 +44,10 @@ struct Failure {
 // that of the raising call.
 [[noreturn]] void raiseFailure(FailureKind kind);
 
+// Failure{kind, caller's address}, for a failure reported without being
+// raised: when not even the memory to raise it can be had.
+Failure failureAtCaller(FailureKind kind) noexcept;
+
 // The failure kind a failing system call's errno stands for.
 FailureKind failureKindFromErrno(int errorNumber) noexcept;
 

@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "common/failure.hpp"
@@ -12,12 +14,20 @@
 
 namespace orbitrax {
 
+// Built on the stack: printing needs no memory. Every console line fits
+// (the longest is the closing line with a 12-byte name); a longer text
+// would go as two writes.
 void Console::printLine(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 2);
-  line.append(text);
-  line.append("\r\n");
-  write(line);
+  std::array<char, 256> line;
+  if (text.size() + 2 > line.size()) {
+    write(text);
+    write("\r\n");
+    return;
+  }
+  std::copy(text.begin(), text.end(), line.begin());
+  line[text.size()] = '\r';
+  line[text.size() + 1] = '\n';
+  write(std::string_view(line.data(), text.size() + 2));
 }
 
 // A pipe or a terminal can block the write; once a terminating signal is

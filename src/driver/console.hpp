@@ -16,7 +16,8 @@ class Console {
   // The descriptor the console writes to, or -1 when it writes to none.
   virtual int descriptor() const noexcept = 0;
 
-  // printLine: text and CR LF, as one write. printText: text alone.
+  // printLine: text and CR LF, as one write (two for a text of more than 254
+  // bytes), with no heap. printText: text alone.
   void printLine(std::string_view text);
   void printText(std::string_view text) { write(text); }
 };

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <exception>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -42,18 +42,10 @@ enum class RouteState : std::uint8_t {
   EndingRun,                // endRun closing what is still open
 };
 
-// Anything thrown that is not a Failure still ends the run as one.
-Failure asFailure(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const Failure& f) {
-    return f;
-  } catch (const std::bad_alloc&) {
-    return Failure{FailureKind::OutOfMemory, nullptr};
-  } catch (...) {
-    return Failure{FailureKind::InternalError, nullptr};
-  }
-}
+// The source's read buffer. Static, so that the run needs no memory for it
+// once it has started: a run that failed to get it after the destination
+// was cut would lose the older destination. One run at a time per process.
+alignas(64) std::uint8_t gSourceChunk[LineReader::kDefaultChunkSize];
 
 class Run {
  public:
@@ -68,11 +60,7 @@ class Run {
         destination_(files) {}
 
   int execute(std::string_view commandTail) {
-    try {
-      return sequence(commandTail);
-    } catch (...) {
-      return dispatch(asFailure(std::current_exception()));
-    }
+    return routed([&] { return sequence(commandTail); });
   }
 
  private:
@@ -114,6 +102,8 @@ class Run {
     // The file system gets the names as typed.
     route_ = RouteState::SourceOpenArmed;
     source_.open(words.typed[0]);
+    LineReader reader(source_, gSourceChunk);
+    // Nothing the run needs from here to its end takes memory.
     route_ = RouteState::ReadWriteArmed;
     refuseDestinationInUse(words.typed[1]);
     if (signals_.caught() != 0) return terminated();  // the destination stays as it is
@@ -121,7 +111,6 @@ class Run {
 
     // One record per line that has any byte at all; an empty line takes no
     // record number.
-    LineReader reader(source_);
     while (!reader.sourceAtEnd()) {
       const std::string_view line = reader.readSourceLine();
       if (reader.lastLineLength() == 0) continue;
@@ -195,7 +184,7 @@ class Run {
   // report.
   int dispatch(const Failure& failure) {
     if (signals_.caught() != 0) return terminated();
-    try {
+    return routed([&] {
       switch (route_) {
         case RouteState::SourceOpenArmed:
           route_ = RouteState::SourceOpenRouteRunning;
@@ -216,10 +205,24 @@ class Run {
         case RouteState::EndingRun:
           break;
       }
+      return fatal(failure);
+    });
+  }
+
+  // Runs steps and dispatches what they throw; anything thrown that is not a
+  // Failure still ends the run as one. The failure is taken from the handler
+  // itself, not rethrown: a rethrow needs memory of its own.
+  template <class Steps>
+  int routed(Steps&& steps) {
+    try {
+      return steps();
+    } catch (const Failure& f) {
+      return dispatch(f);
+    } catch (const std::bad_alloc&) {
+      return dispatch(Failure{FailureKind::OutOfMemory, nullptr});
     } catch (...) {
-      return dispatch(asFailure(std::current_exception()));
+      return dispatch(Failure{FailureKind::InternalError, nullptr});
     }
-    return fatal(failure);
   }
 
   // What standard error says beside the read/write route's message, where
@@ -264,20 +267,48 @@ int runConversion(std::string_view commandTail, Console& console, Terminal& term
   return run.execute(commandTail);
 }
 
+namespace {
+
+// Heap for what the run allocates (the command tail and its words, all
+// before the destination is opened) and for the failures it raises: a
+// raised failure takes a little heap, and where not even that can be had
+// the C++ runtime would end the process (terminate, status 134) instead.
+// Tried with malloc, which fails without raising.
+bool heapHasRoom() noexcept {
+  constexpr std::size_t kHeapRoom = 64 * 1024;
+  void* probe = std::malloc(kHeapRoom);
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
+int fatalWithoutFiles(FailureKind kind, Console& console, Terminal& terminal) {
+  return fatalReport(failureAtCaller(kind), console, terminal, [] {});
+}
+
+}  // namespace
+
 int runOrbitrax(int argc, char** argv) {
   installTerminationHandlers();
-  std::string tail;
-  try {
-    tail = joinArguments(argc, argv);
-  } catch (...) {
-    tail.clear();  // cannot happen short of memory exhaustion
-  }
   PosixConsole console(STDOUT_FILENO);
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;
   const ProcessTerminationSignals signals;
   PosixDiagnostics diagnostics(STDERR_FILENO);
-  const int status = runConversion(tail, console, terminal, files, signals, diagnostics);
+  int status = kExitFailure;
+  if (!heapHasRoom()) {
+    status = fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal);
+  } else {
+    std::string tail;
+    bool joined = true;
+    try {
+      tail = joinArguments(argc, argv);
+    } catch (const std::bad_alloc&) {
+      joined = false;
+    }
+    status = joined ? runConversion(tail, console, terminal, files, signals, diagnostics)
+                    : fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal);
+  }
   if (const int signal = signals.caught(); signal != 0) endProcessBySignal(signal);
   return status;
 }

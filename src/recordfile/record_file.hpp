@@ -38,7 +38,7 @@ class OrbitRecordFile {
   // to length 0 at once; a failing ftruncate (a FIFO, a device) closes it
   // and fails.
   // nextRecordNumber is 1 afterwards. A directory fails (EISDIR).
-  void openRecordFile(std::string_view typedPath, std::string_view capitalisedPath);
+  void openRecordFile(const std::string& typedPath, std::string_view capitalisedPath);
 
   // Writes the encoded record with one pwrite at (n-1)*101, n being
   // nextRecordNumber, then n grows by 1. When (n-1)*101 does not fit in 32

@@ -331,6 +331,19 @@ TEST(RunSequence, StdoutIntoTheSourceIsRefusedBeforeTheBanner) {
   }
 }
 
+// A console line is one write up to the line buffer's 256 bytes (every
+// console line is far shorter), two writes beyond it.
+TEST(ConsoleLine, OneWriteUpToItsBufferTwoBeyond) {
+  for (const std::size_t length : {0u, 71u, 254u, 255u, 300u}) {
+    SCOPED_TRACE(length);
+    FakeConsole console;
+    const std::string text(length, 'x');
+    console.printLine(text);
+    EXPECT_EQ(console.text(), text + "\r\n");
+    EXPECT_EQ(console.writes.size(), length <= 254 ? 1u : 2u);
+  }
+}
+
 TEST(Diagnostics, OneLineAboutAFileCutToItsLimit) {
   RecordingDiagnostics d;
   d.aboutFile("D.ATR", "cannot lock for writing: another run is writing it");
@@ -476,14 +489,14 @@ TEST(FatalReport, WriteErrorsAreIgnored) {
 // an address outside every loaded object is shown as it is, its upper and
 // lower 16 bits.
 TEST(FatalReport, CodeAddressIsTheOffsetFromTheLoadBase) {
-  const std::string shown = formatCodeAddress(reinterpret_cast<const void*>(&someCode));
+  const std::string shown(formatCodeAddress(reinterpret_cast<const void*>(&someCode)).view());
   ASSERT_TRUE(std::regex_match(shown, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << shown;
   const unsigned long offset = std::stoul(shown.substr(0, 4) + shown.substr(5, 4), nullptr, 16);
   std::error_code ec;
   const auto programSize = std::filesystem::file_size("/proc/self/exe", ec);
   ASSERT_FALSE(ec);
   EXPECT_LT(offset, programSize) << shown;
-  EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)), "1234:5678");
+  EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)).view(), "1234:5678");
 }
 
 // Every kind has a text of its own, so the fatal report tells them apart;
