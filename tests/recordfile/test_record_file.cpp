@@ -257,6 +257,7 @@ TEST(OrbitRecordFile, OffsetMustFitIn32Bits) {
   const std::vector<std::string> afterOpening = fs.log;
   const std::uint64_t last = 0xFFFFFFFFull / 101 + 1;  // (last-1)*101 <= 0xFFFFFFFF < last*101
   static_assert((0xFFFFFFFFull / 101) * 101 <= 0xFFFFFFFFull && (0xFFFFFFFFull / 101 + 1) * 101 > 0xFFFFFFFFull);
+  static_assert(0xFFFFFFFFull / 101 + 1 == 42'524'429);  // the limit the README gives
   const OrbitRecord record = recordNamed("ANY");
   for (std::uint64_t n = 1; n <= last; ++n) f.writeNextRecord(record);
   EXPECT_EQ(fs.writes, last);
