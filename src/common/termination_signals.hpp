@@ -26,10 +26,11 @@
 // wait's mask is restored), and the call itself follows only when its
 // descriptor is ready, and so does not block. Regular files and block
 // devices never block indefinitely, and a descriptor set O_NONBLOCK never
-// does: they are used directly. What is left open is opening a FIFO that has no writer yet,
-// which open(2) cannot wait for in any other way: a signal that comes just
-// before that open leaves the run waiting there until a writer comes, then
-// it ends by the signal; nothing has been written by then.
+// does: they are used directly. What is left open is opening a FIFO that
+// has no writer yet, which open(2) cannot wait for in any other way: a
+// signal that comes just before that open leaves the run waiting there
+// until a writer comes, then it ends by the signal; nothing has been
+// written by then.
 //
 // Signals that are ignored when the process starts (SIGINT and SIGQUIT of a
 // background job of a non-interactive shell, SIGHUP under nohup) stay
