@@ -12,6 +12,8 @@
 #               test skips what it cannot have
 #   nosanitize  runs the converter under a resource limit that the sanitizer
 #               runtimes cannot start under (address space, descriptors)
+#   signals     terminating signals at random moments of a big run; the soak
+#               test preset runs it with a few hundred kills
 #   slow        the reference model re-run over the fixture list
 #   replay      the fuzz targets over their seed corpora
 #   bench       checks of the benchmark tools

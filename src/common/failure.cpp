@@ -8,6 +8,10 @@ namespace orbitrax {
   throw Failure{kind, __builtin_extract_return_addr(__builtin_return_address(0))};
 }
 
+[[gnu::noinline]] Failure failureAtCaller(FailureKind kind) noexcept {
+  return Failure{kind, __builtin_extract_return_addr(__builtin_return_address(0))};
+}
+
 FailureKind failureKindFromErrno(int errorNumber) noexcept {
   switch (errorNumber) {
     case ENOENT: return FailureKind::FileNotFound;

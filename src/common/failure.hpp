@@ -16,6 +16,7 @@ enum class FailureKind : std::uint8_t {
   FileNotFound,
   PathNotFound,
   AccessDenied,
+  FileLocked,  // another run holds the destination's lock
   TooManyOpenFiles,
   DiskFull,
   DeviceIoError,
@@ -42,6 +43,10 @@ struct Failure {
 // Throws Failure{kind, caller's address}. Kept out of line so the address is
 // that of the raising call.
 [[noreturn]] void raiseFailure(FailureKind kind);
+
+// Failure{kind, caller's address}, for a failure reported without being
+// raised: when not even the memory to raise it can be had.
+Failure failureAtCaller(FailureKind kind) noexcept;
 
 // The failure kind a failing system call's errno stands for.
 FailureKind failureKindFromErrno(int errorNumber) noexcept;

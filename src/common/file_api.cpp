@@ -1,38 +1,67 @@
 #include "common/file_api.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace orbitrax {
+#include "common/termination_signals.hpp"
 
+namespace orbitrax {
+namespace {
+
+// An EINTR is retried unless it came with a terminating signal.
+bool retry(bool failed) noexcept { return failed && errno == EINTR && caughtTerminationSignal() == 0; }
+
+bool fitsTable(int fd, std::size_t limit) noexcept { return fd >= 0 && static_cast<std::size_t>(fd) < limit; }
+
+}  // namespace
+
+// A FIFO with no writer blocks here; see termination_signals.hpp for the
+// one window that leaves.
 int PosixFileApi::open(const char* path, int flags, mode_t mode) {
   int fd;
   do fd = ::open(path, flags, mode);
-  while (fd < 0 && errno == EINTR);
+  while (retry(fd < 0));
+  if (fitsTable(fd, kNotedDescriptors)) {
+    noted_.set(static_cast<std::size_t>(fd));
+    canBlock_.set(static_cast<std::size_t>(fd), descriptorCanBlock(fd));
+  }
   return fd;
 }
 
-ssize_t PosixFileApi::read(int fd, void* buffer, std::size_t count) {
-  ssize_t n;
-  do n = ::read(fd, buffer, count);
-  while (n < 0 && errno == EINTR);
-  return n;
+bool PosixFileApi::canBlock(int fd) const noexcept {
+  if (fitsTable(fd, kNotedDescriptors) && noted_.test(static_cast<std::size_t>(fd)))
+    return canBlock_.test(static_cast<std::size_t>(fd));
+  return descriptorCanBlock(fd);
 }
 
+ssize_t PosixFileApi::read(int fd, void* buffer, std::size_t count) {
+  return readUnlessTerminated(fd, buffer, count, canBlock(fd));
+}
+
+// The destination is a regular file (it could be cut to length 0): a write
+// to it finishes even when a caught signal comes meanwhile.
 ssize_t PosixFileApi::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
   ssize_t n;
   do n = ::pwrite(fd, buffer, count, offset);
-  while (n < 0 && errno == EINTR);
+  while (retry(n < 0));
   return n;
 }
 
 int PosixFileApi::ftruncate(int fd, off_t length) {
   int r;
   do r = ::ftruncate(fd, length);
-  while (r < 0 && errno == EINTR);
+  while (retry(r < 0));
+  return r;
+}
+
+int PosixFileApi::lockExclusive(int fd) {
+  int r;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (retry(r < 0));
   return r;
 }
 
@@ -57,6 +86,9 @@ int PosixFileApi::isSameFile(int fd, const char* path, bool* same) {
 }
 
 // close is not retried on EINTR: on Linux the descriptor is gone either way.
-int PosixFileApi::close(int fd) { return ::close(fd); }
+int PosixFileApi::close(int fd) {
+  if (fitsTable(fd, kNotedDescriptors)) noted_.reset(static_cast<std::size_t>(fd));
+  return ::close(fd);
+}
 
 }  // namespace orbitrax

@@ -3,11 +3,13 @@
 //
 // Every member has the POSIX call's contract: on failure it returns -1 and
 // sets errno; it never throws. PosixFileApi forwards to the real calls
-// (retrying EINTR where that is safe).
+// (retrying EINTR where that is safe, and failing with EINTR instead once a
+// terminating signal has been caught: see termination_signals.hpp).
 #pragma once
 
 #include <sys/types.h>
 
+#include <bitset>
 #include <cstddef>
 
 namespace orbitrax {
@@ -19,6 +21,10 @@ class FileApi {
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
   virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
+  // flock(fd, LOCK_EX | LOCK_NB): an exclusive advisory lock on the whole
+  // file, held by this open file (not by the process) until it is closed.
+  // EWOULDBLOCK: another open file holds one.
+  virtual int lockExclusive(int fd) = 0;
   // 0 and *isDirectory set, or -1 with errno (fstat).
   virtual int isDirectory(int fd, bool* isDirectory) = 0;
   virtual int close(int fd) = 0;
@@ -34,9 +40,18 @@ class PosixFileApi final : public FileApi {
   ssize_t read(int fd, void* buffer, std::size_t count) override;
   ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
   int ftruncate(int fd, off_t length) override;
+  int lockExclusive(int fd) override;
   int isDirectory(int fd, bool* isDirectory) override;
   int close(int fd) override;
   int isSameFile(int fd, const char* path, bool* same) override;
+
+ private:
+  // Whether reads on a descriptor this object opened can block (a FIFO, a
+  // terminal), noted once at opening; other descriptors are asked each time.
+  static constexpr std::size_t kNotedDescriptors = 1024;
+  bool canBlock(int fd) const noexcept;
+  std::bitset<kNotedDescriptors> noted_;
+  std::bitset<kNotedDescriptors> canBlock_;
 };
 
 }  // namespace orbitrax

@@ -16,7 +16,8 @@ class Console {
   // The descriptor the console writes to, or -1 when it writes to none.
   virtual int descriptor() const noexcept = 0;
 
-  // printLine: text and CR LF, as one write. printText: text alone.
+  // printLine: text and CR LF, as one write (two for a text of more than 254
+  // bytes), with no heap. printText: text alone.
   void printLine(std::string_view text);
   void printText(std::string_view text) { write(text); }
 };
@@ -38,10 +39,13 @@ class Terminal {
   virtual ~Terminal() = default;
   // Asked once per report: standard input and output are both terminals.
   virtual bool inputAndOutputAreTerminals() = 0;
+  // Cut short by a terminating signal.
   virtual void pauseBriefly() = 0;
   // Discards keys typed ahead.
   virtual void discardTypeahead() = 0;
-  // Waits for one key without echo; the terminal's settings are restored.
+  // Waits for one key without echo; the terminal's settings are restored on
+  // every way out (a key, a terminating signal), and before the process
+  // stops on Ctrl-Z; once continued it waits again.
   virtual void waitForKey() = 0;
 };
 

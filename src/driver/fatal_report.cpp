@@ -19,24 +19,23 @@ void writeIgnoringErrors(Console& console, std::string_view bytes) {
 
 }  // namespace
 
-std::string formatCodeAddress(const void* address) {
+CodeAddressText formatCodeAddress(const void* address) noexcept {
   auto offset = reinterpret_cast<std::uintptr_t>(address);
   Dl_info info{};
   if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr)
     offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((offset >> 16) & 0xFFFF),
+  CodeAddressText out{};
+  std::snprintf(out.text, sizeof out.text, "%04X:%04X", static_cast<unsigned>((offset >> 16) & 0xFFFF),
                 static_cast<unsigned>(offset & 0xFFFF));
-  return text;
+  return out;
 }
 
-int fatalReport(const Failure& failure, Console& console, Terminal& terminal,
-                const std::function<void()>& closeOpenFiles) {
-  const std::string address = formatCodeAddress(failure.address);
+int fatalReport(const Failure& failure, Console& console, Terminal& terminal, CloseOpenFiles closeOpenFiles) {
+  const CodeAddressText address = formatCodeAddress(failure.address);
   writeIgnoringErrors(console, "\r\n");
   writeIgnoringErrors(console, messages::failureText(failure.kind));
   for (auto fragment : messages::kFatalPlace) writeIgnoringErrors(console, fragment);
-  writeIgnoringErrors(console, address);
+  writeIgnoringErrors(console, address.view());
   writeIgnoringErrors(console, "\r\n");
   closeOpenFiles();
   if (terminal.inputAndOutputAreTerminals()) {

@@ -3,9 +3,9 @@
 // files.
 #pragma once
 
-#include <functional>
-#include <string>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "common/failure.hpp"
 #include "driver/console.hpp"
@@ -14,8 +14,30 @@ namespace orbitrax {
 
 // The code address as two 4-digit upper-case hex numbers joined by ':' (upper
 // and lower 16 bits of the address's offset from the load base of the object
-// that holds it, found with dladdr; the raw address when dladdr finds none).
-std::string formatCodeAddress(const void* address);
+// that holds it, found with dladdr; the raw address when dladdr finds none),
+// in a fixed array.
+struct CodeAddressText {
+  char text[10];
+  std::string_view view() const noexcept { return std::string_view(text, 9); }
+};
+CodeAddressText formatCodeAddress(const void* address) noexcept;
+
+// What the report calls to close the files still open: a reference to a
+// callable that must not throw, neither copied nor stored, so that the
+// report needs no memory of its own (it also reports a failure to get
+// memory).
+class CloseOpenFiles {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CloseOpenFiles>>>
+  CloseOpenFiles(F&& close) noexcept
+      : callable_(const_cast<void*>(static_cast<const void*>(std::addressof(close)))),
+        call_([](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); }) {}
+  void operator()() const { call_(callable_); }
+
+ private:
+  void* callable_;
+  void (*call_)(void*);
+};
 
 // Writes, one console write each and ignoring write errors: "\r\n", the
 // failure's Italian text, " nel ", "riga ", "Manca il numero di riga in ",
@@ -23,8 +45,7 @@ std::string formatCodeAddress(const void* address);
 // calls closeOpenFiles (which must not throw). Then, only when
 // terminal.inputAndOutputAreTerminals(): "\r\n", "Premere un tasto per
 // tornare al sistema", pause, discard typeahead, wait for a key, "\r\n".
-// Returns the exit status: 1.
-int fatalReport(const Failure& failure, Console& console, Terminal& terminal,
-                const std::function<void()>& closeOpenFiles);
+// Allocates nothing. Returns the exit status: 1.
+int fatalReport(const Failure& failure, Console& console, Terminal& terminal, CloseOpenFiles closeOpenFiles);
 
 }  // namespace orbitrax

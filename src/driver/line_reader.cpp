@@ -41,13 +41,16 @@ inline const std::uint8_t* findSpecial(const std::uint8_t* p, const std::uint8_t
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t chunkSize)
-    : source_(source), chunk_(chunkSize == 0 ? 1 : chunkSize) {}
+    : source_(source), owned_(chunkSize == 0 ? 1 : chunkSize), chunk_(owned_.data()), chunkSize_(owned_.size()) {}
+
+LineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer)
+    : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {}
 
 bool LineReader::fill() {
   if (pos_ < len_) return true;
   if (streamEnded_) return false;
   pos_ = 0;
-  len_ = source_.readSome(chunk_.data(), chunk_.size());
+  len_ = source_.readSome(chunk_, chunkSize_);
   if (len_ == 0) streamEnded_ = true;
   return len_ != 0;
 }
@@ -72,7 +75,7 @@ std::string_view LineReader::readSourceLine() {
   // a byte-at-a-time reader would read them: only when the current one is
   // used up and another byte is needed.
   while (!ctrlZSeen_ && fill()) {
-    const std::uint8_t* const base = chunk_.data();
+    const std::uint8_t* const base = chunk_;
     const std::uint8_t* p = base + pos_;
     if (afterCr) {
       // The byte after a line-ending CR (NULs already dropped).

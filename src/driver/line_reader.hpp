@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +42,13 @@ class LineReader {
   static constexpr std::size_t kKeptBytes = 127;
   static constexpr std::size_t kDefaultChunkSize = 64 * 1024;
 
+  // Reads in chunks of chunkSize bytes into a buffer of its own.
   explicit LineReader(ByteSource& source, std::size_t chunkSize = kDefaultChunkSize);
+  // Reads in chunks of buffer.size() (> 0) bytes into `buffer`, which must
+  // outlive the reader; allocates nothing.
+  LineReader(ByteSource& source, std::span<std::uint8_t> buffer);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // True exactly when no further byte of the data can be read (end of the
   // stream, or the next byte is 0x1A). Looks at the next byte without taking
@@ -63,7 +70,9 @@ class LineReader {
   bool fill();
 
   ByteSource& source_;
-  std::vector<std::uint8_t> chunk_;
+  std::vector<std::uint8_t> owned_;
+  std::uint8_t* chunk_;
+  std::size_t chunkSize_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool streamEnded_ = false;

@@ -74,6 +74,7 @@ inline constexpr FailureKindText kFailureTexts[] = {
     {FailureKind::FileNotFound, "File non trovato"},
     {FailureKind::PathNotFound, "Percorso non trovato"},
     {FailureKind::AccessDenied, "Permesso negato"},
+    {FailureKind::FileLocked, "File in uso"},
     {FailureKind::TooManyOpenFiles, "Troppi file aperti"},
     {FailureKind::DiskFull, "Disco pieno"},
     {FailureKind::DeviceIoError, "Errore di I/O della periferica"},

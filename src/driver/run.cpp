@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <exception>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -44,35 +43,40 @@ enum class RouteState : std::uint8_t {
   EndingRun,                // endRun closing what is still open
 };
 
-// Anything thrown that is not a Failure still ends the run as one.
-Failure asFailure(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const Failure& f) {
-    return f;
-  } catch (const std::bad_alloc&) {
-    return Failure{FailureKind::OutOfMemory, nullptr};
-  } catch (...) {
-    return Failure{FailureKind::InternalError, nullptr};
-  }
-}
+// The source's read buffer. Static, so that the run needs no memory for it
+// once it has started: a run that failed to get it after the destination
+// was cut would lose the older destination. One run at a time per process.
+alignas(64) std::uint8_t gSourceChunk[LineReader::kDefaultChunkSize];
 
 class Run {
  public:
-  Run(Console& console, Terminal& terminal, FileApi& files)
-      : console_(console), terminal_(terminal), files_(files), source_(files), destination_(files) {}
+  Run(Console& console, Terminal& terminal, FileApi& files, const TerminationSignals& signals,
+      Diagnostics& diagnostics)
+      : console_(console),
+        terminal_(terminal),
+        files_(files),
+        signals_(signals),
+        diagnostics_(diagnostics),
+        source_(files),
+        destination_(files) {}
 
   int execute(std::string_view commandTail) {
-    try {
-      return sequence(commandTail);
-    } catch (...) {
-      return dispatch(asFailure(std::current_exception()));
-    }
+    return routed([&] { return sequence(commandTail); });
   }
 
  private:
   int sequence(std::string_view commandTail) {
-    const CommandWords words = wordsFromCommandTail(commandTail);
+    // The words live as long as the run: a failure route still names them
+    // after the steps have been left.
+    words_ = wordsFromCommandTail(commandTail);
+    const CommandWords& words = words_;
+    // A console that writes into the source itself (>>S.TXT, 1<>S.TXT) would
+    // put its text into it, from the banner on: refused as soon as the
+    // command tail names a source, before anything is printed.
+    if (words.wordCount >= 1 && consoleWritesInto(words.typed[0])) {
+      sayAbout(words.typed[0], "standard output is the source file");
+      return kExitFailure;
+    }
     for (auto line : messages::kBanner) console_.printLine(line);
 
     if (words.wordCount == 1) {
@@ -99,18 +103,21 @@ class Run {
     // The file system gets the names as typed.
     route_ = RouteState::SourceOpenArmed;
     source_.open(words.typed[0]);
+    LineReader reader(source_, gSourceChunk);
+    // Nothing the run needs from here to its end takes memory.
     route_ = RouteState::ReadWriteArmed;
     refuseDestinationInUse(words.typed[1]);
+    if (signals_.caught() != 0) return terminated();  // the destination stays as it is
     destination_.openRecordFile(words.typed[1], words.capitalised[1]);
 
     // One record per line that has any byte at all; an empty line takes no
     // record number.
-    LineReader reader(source_);
     while (!reader.sourceAtEnd()) {
       const std::string_view line = reader.readSourceLine();
       if (reader.lastLineLength() == 0) continue;
       convertLine(line, record_, values_);
       destination_.writeNextRecord(record_);
+      if (signals_.caught() != 0) return terminated();
     }
 
     source_.close();
@@ -125,17 +132,22 @@ class Run {
   // Opening the destination cuts it to length 0: were it the source itself,
   // the source would be lost before a byte of it was read. Were it the file
   // the console writes to (orbitrax SKY.TXT SKY.ATR > SKY.ATR), the console
-  // text would land among its records. A console whose file cannot be asked
-  // about is no reason to refuse: the console reports its own failures.
+  // text would land among its records.
   void refuseDestinationInUse(const std::string& destinationPath) {
     bool same = false;
     if (files_.isSameFile(source_.descriptor(), destinationPath.c_str(), &same) < 0)
       raiseFailure(failureKindFromErrno(errno));
     if (same) raiseFailure(FailureKind::AccessDenied);
-    const int consoleFd = console_.descriptor();
-    bool console = false;
-    if (consoleFd >= 0 && files_.isSameFile(consoleFd, destinationPath.c_str(), &console) == 0 && console)
-      raiseFailure(FailureKind::AccessDenied);
+    if (consoleWritesInto(destinationPath)) raiseFailure(FailureKind::AccessDenied);
+  }
+
+  // Whether the console's descriptor is the file at path. A console whose
+  // file cannot be asked about is no reason to refuse: the console reports
+  // its own failures.
+  bool consoleWritesInto(const std::string& path) {
+    const int fd = console_.descriptor();
+    bool same = false;
+    return fd >= 0 && files_.isSameFile(fd, path.c_str(), &same) == 0 && same;
   }
 
   int printUsageAndEnd() {
@@ -151,8 +163,29 @@ class Run {
     return status;
   }
 
+  // Records are whole (each is one write, which a caught signal does not
+  // cut); closing writes nothing. Errors of the closing are not reported.
+  int terminated() {
+    closeQuietly();
+    return kExitFailure;
+  }
+
+  void closeQuietly() noexcept {
+    source_.closeIgnoringErrors();
+    if (destination_.isOpen()) {
+      try {
+        destination_.closeRecordFile();
+      } catch (...) {
+      }
+    }
+  }
+
+  // A failure that comes with a terminating signal is the signal's doing (a
+  // blocked call it ended, or one that refused to start): no route, no
+  // report.
   int dispatch(const Failure& failure) {
-    try {
+    if (signals_.caught() != 0) return terminated();
+    return routed([&] {
       switch (route_) {
         case RouteState::SourceOpenArmed:
           route_ = RouteState::SourceOpenRouteRunning;
@@ -164,6 +197,7 @@ class Run {
           return printUsageAndEnd();
         case RouteState::ReadWriteArmed:
           route_ = RouteState::ReadWriteRouteRunning;
+          explain(failure);
           console_.printLine(messages::kReadWriteFailure);
           return endRun(kExitFailure);
         case RouteState::NoneArmed:
@@ -172,27 +206,53 @@ class Run {
         case RouteState::EndingRun:
           break;
       }
+      return fatal(failure);
+    });
+  }
+
+  // Runs steps and dispatches what they throw; anything thrown that is not a
+  // Failure still ends the run as one. The failure is taken from the handler
+  // itself, not rethrown: a rethrow needs memory of its own.
+  template <class Steps>
+  int routed(Steps&& steps) {
+    try {
+      return steps();
+    } catch (const Failure& f) {
+      return dispatch(f);
+    } catch (const std::bad_alloc&) {
+      return dispatch(Failure{FailureKind::OutOfMemory, nullptr});
     } catch (...) {
-      return dispatch(asFailure(std::current_exception()));
+      return dispatch(Failure{FailureKind::InternalError, nullptr});
     }
-    return fatal(failure);
+  }
+
+  // What standard error says beside the read/write route's message, where
+  // the message alone would not say why.
+  void explain(const Failure& failure) {
+    if (failure.kind == FailureKind::FileLocked)
+      sayAbout(words_.typed[1], "cannot lock for writing: another run is writing it");
+  }
+
+  // A diagnostic line about a file, unless the diagnostics write into that
+  // very file (2>>D.ATR): the line would land among its bytes. Diagnostics
+  // whose file cannot be asked about are no reason to keep the line back.
+  void sayAbout(const std::string& name, std::string_view message) {
+    const int fd = diagnostics_.descriptor();
+    bool same = false;
+    if (fd >= 0 && files_.isSameFile(fd, name.c_str(), &same) == 0 && same) return;
+    diagnostics_.aboutFile(name, message);
   }
 
   int fatal(const Failure& failure) {
-    return fatalReport(failure, console_, terminal_, [this] {
-      source_.closeIgnoringErrors();
-      if (destination_.isOpen()) {
-        try {
-          destination_.closeRecordFile();
-        } catch (...) {
-        }
-      }
-    });
+    return fatalReport(failure, console_, terminal_, [this] { closeQuietly(); });
   }
 
   Console& console_;
   Terminal& terminal_;
   FileApi& files_;
+  const TerminationSignals& signals_;
+  Diagnostics& diagnostics_;
+  CommandWords words_;
   SourceFile source_;
   OrbitRecordFile destination_;
   OrbitRecord record_{};
@@ -203,27 +263,63 @@ class Run {
 }  // namespace
 
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
-                  FileApi& files) {
-  Run run(console, terminal, files);
+                  FileApi& files, const TerminationSignals& signals, Diagnostics& diagnostics) {
+  Run run(console, terminal, files, signals, diagnostics);
   return run.execute(commandTail);
 }
 
+namespace {
+
+// Heap for what the run allocates (the command tail and its words, all
+// before the destination is opened) and for the failures it raises: a
+// raised failure takes a little heap, and where not even that can be had
+// the C++ runtime would end the process (terminate, status 134) instead.
+// Tried with malloc, which fails without raising.
+bool heapHasRoom() noexcept {
+  constexpr std::size_t kHeapRoom = 64 * 1024;
+  void* probe = std::malloc(kHeapRoom);
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
+int fatalWithoutFiles(FailureKind kind, Console& console, Terminal& terminal) {
+  return fatalReport(failureAtCaller(kind), console, terminal, [] {});
+}
+
+}  // namespace
+
 int runOrbitrax(int argc, char** argv) {
-  std::string tail;
-  try {
-    tail = joinArguments(argc, argv);
-  } catch (...) {
-    tail.clear();  // cannot happen short of memory exhaustion
+  // A command tail of exactly --help or --version (argv[1] alone: the tail
+  // is argv[1..] joined with blanks) is answered before anything else, with
+  // every signal as the caller gave it: as with any Unix tool,
+  // `orbitrax --help | head -n 1` ends quietly.
+  if (argc == 2) {
+    if (const InfoRequest request = infoRequestOf(argv[1]); request != InfoRequest::None)
+      return answerInfoRequest(request, STDOUT_FILENO, STDERR_FILENO);
   }
-  // --help and --version keep SIGPIPE at what the caller gave: as with any
-  // Unix tool, `orbitrax --help | head -n 1` ends quietly.
-  if (const InfoRequest request = infoRequestOf(tail); request != InfoRequest::None)
-    return answerInfoRequest(request, STDOUT_FILENO, STDERR_FILENO);
-  std::signal(SIGPIPE, SIG_IGN);  // a broken stdout is a raised failure, not a kill
+  installTerminationHandlers();
   PosixConsole console(STDOUT_FILENO);
   PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   PosixFileApi files;
-  return runConversion(tail, console, terminal, files);
+  const ProcessTerminationSignals signals;
+  PosixDiagnostics diagnostics(STDERR_FILENO);
+  int status = kExitFailure;
+  if (!heapHasRoom()) {
+    status = fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal);
+  } else {
+    std::string tail;
+    bool joined = true;
+    try {
+      tail = joinArguments(argc, argv);
+    } catch (const std::bad_alloc&) {
+      joined = false;
+    }
+    status = joined ? runConversion(tail, console, terminal, files, signals, diagnostics)
+                    : fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal);
+  }
+  if (const int signal = signals.caught(); signal != 0) endProcessBySignal(signal);
+  return status;
 }
 
 }  // namespace orbitrax

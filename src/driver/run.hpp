@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "common/file_api.hpp"
+#include "common/termination_signals.hpp"
 #include "driver/console.hpp"
+#include "driver/diagnostics.hpp"
 
 namespace orbitrax {
 
@@ -14,13 +16,27 @@ inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
 
 // The whole run on the process: joins argv[1..] with single blanks; answers
-// a tail of exactly --help or --version (program_info.hpp); otherwise ignores
-// SIGPIPE and runs runConversion on fd 0/1 and the real file system. Returns
-// the exit status.
+// a tail of exactly --help or --version (program_info.hpp); otherwise
+// installs the terminating-signal handlers (and ignores SIGPIPE and
+// SIGXFSZ) and runs runConversion on fd 0/1/2 and the real file system.
+// Returns the exit status; after a terminating signal it ends the process by
+// that signal instead, whenever in the run the signal came.
 int runOrbitrax(int argc, char** argv);
 
 // The run sequence on given platform pieces; returns the exit status.
+// Once signals.caught() reports a terminating signal (it is looked at after
+// each record written, before the destination is opened, and by every
+// failure, since a blocked call that a signal ends fails), the run closes
+// what is open, prints nothing more and returns kExitFailure; the
+// destination holds whole records only.
+// diagnostics gets a line beside a failure route's message where the
+// message alone would not say why (the destination is locked by another
+// run), and the only line of a run refused before its banner because the
+// console writes into the source file (exit kExitFailure, nothing printed,
+// nothing opened). No line goes into the file it is about
+// (diagnostics.descriptor()).
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
-                  FileApi& files);
+                  FileApi& files, const TerminationSignals& signals = noTerminationSignals(),
+                  Diagnostics& diagnostics = discardedDiagnostics());
 
 }  // namespace orbitrax

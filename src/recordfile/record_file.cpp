@@ -31,10 +31,10 @@ void refuseRecordFileName(std::string_view name) {
   static constexpr std::string_view kDeviceWords[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                       "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() >= 5 && name[4] == ':') {
-    std::string head;
-    for (std::size_t i = 0; i < 4; ++i) head += upper(name[i]);
+    char head[4];
+    for (std::size_t i = 0; i < 4; ++i) head[i] = upper(name[i]);
     for (auto word : kDeviceWords)
-      if (head == word) raiseFailure(FailureKind::DeviceUnavailable);
+      if (std::string_view(head, 4) == word) raiseFailure(FailureKind::DeviceUnavailable);
   }
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -42,15 +42,20 @@ void refuseRecordFileName(std::string_view name) {
   }
 }
 
-void OrbitRecordFile::openRecordFile(std::string_view typedPath, std::string_view capitalisedPath) {
+void OrbitRecordFile::openRecordFile(const std::string& path, std::string_view capitalisedPath) {
   refuseRecordFileName(capitalisedPath);
-  const std::string path(typedPath);
   int fd = files_.open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     const int first = errno;
     if (first == EACCES || first == EPERM)
       fd = files_.open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) raiseFailure(failureKindFromErrno(first));
+  }
+  // Before the cut: a second run on the same destination must neither cut
+  // nor write it under the first.
+  if (files_.lockExclusive(fd) < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    files_.close(fd);
+    raiseFailure(FailureKind::FileLocked);
   }
   if (files_.ftruncate(fd, 0) < 0) {
     const int e = errno;

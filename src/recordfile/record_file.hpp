@@ -31,10 +31,14 @@ class OrbitRecordFile {
   // The name refusals (on capitalisedPath), then open(typedPath,
   // O_RDWR|O_CREAT|O_CLOEXEC|O_NOCTTY, 0666); when that is refused with
   // EACCES/EPERM, open(typedPath, O_WRONLY|O_CLOEXEC|O_NOCTTY) of the
-  // existing file (no read-only fallback). Then the file is cut to length 0
-  // at once; a failing ftruncate (a FIFO, a device) closes it and fails.
+  // existing file (no read-only fallback). Then it is locked
+  // (FileApi::lockExclusive): when another open file holds the lock it is
+  // closed untouched and FileLocked raised; a file system that cannot lock
+  // at all (ENOLCK, EOPNOTSUPP, ...) leaves it unlocked. Then the file is cut
+  // to length 0 at once; a failing ftruncate (a FIFO, a device) closes it
+  // and fails.
   // nextRecordNumber is 1 afterwards. A directory fails (EISDIR).
-  void openRecordFile(std::string_view typedPath, std::string_view capitalisedPath);
+  void openRecordFile(const std::string& typedPath, std::string_view capitalisedPath);
 
   // Writes the encoded record with one pwrite at (n-1)*101, n being
   // nextRecordNumber, then n grows by 1. When (n-1)*101 does not fit in 32

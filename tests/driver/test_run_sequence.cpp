@@ -1,7 +1,10 @@
 // The run sequence and its failure routes, on fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -10,10 +13,13 @@
 #include "driver/fatal_report.hpp"
 #include "driver/messages.hpp"
 #include "driver/run.hpp"
+#include "recordfile/orbit_record.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/console_texts.hpp"
 #include "support/fake_console.hpp"
+#include "support/fake_diagnostics.hpp"
 #include "support/fake_file_api.hpp"
+#include "support/fake_termination_signals.hpp"
 
 namespace orbitrax {
 namespace {
@@ -21,6 +27,8 @@ namespace {
 using support::FakeConsole;
 using support::FakeFileApi;
 using support::FakeTerminal;
+using support::FakeTerminationSignals;
+using support::RecordingDiagnostics;
 using support::console::crlf;
 using support::console::fatalReportPattern;
 
@@ -256,6 +264,180 @@ TEST(RunSequence, FailureOfTheReadWriteMessageIsFatal) {
   EXPECT_EQ(f.fs.openCount(), 0u);
 }
 
+// A destination that another run holds locked: the read/write route, and
+// one line on standard error that says why, with the name as typed. The
+// file is neither cut nor written.
+TEST(RunSequence, LockedDestinationTakesTheReadWriteRouteAndSaysWhy) {
+  Fixture f;
+  f.fs.files["a.txt"].bytes = lineNamed("X") + "\r\n";
+  f.fs.files["b.atr"].bytes = "OLDER";
+  f.fs.lockErrno = EWOULDBLOCK;
+  RecordingDiagnostics diagnostics;
+  EXPECT_EQ(runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
+  EXPECT_EQ(f.console.text(), kBanner + kRw);
+  EXPECT_EQ(diagnostics.lines,
+            std::vector<std::string>{"orbitrax: b.atr: cannot lock for writing: another run is writing it\n"});
+  EXPECT_EQ(f.fs.files["b.atr"].bytes, "OLDER");
+  EXPECT_EQ(f.fs.openCount(), 0u);
+  for (const auto& call : f.fs.log) EXPECT_FALSE(call.starts_with("ftruncate") || call.starts_with("pwrite")) << call;
+}
+
+// Diagnostics that write into the locked destination itself (2>>b.atr) get
+// no line: it would land in the other run's file. Diagnostics whose file
+// cannot be asked about still get it.
+TEST(RunSequence, NoDiagnosticIntoTheFileItIsAbout) {
+  struct Case {
+    const char* what;
+    int fd;
+    bool line;
+  };
+  const Case cases[] = {
+      {"into the destination", 2, false},
+      {"elsewhere", 7, true},
+      {"unanswerable", 9, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.fs.files["a.txt"].bytes = lineNamed("X") + "\r\n";
+    f.fs.files["b.atr"].bytes = "OLDER";
+    f.fs.files["other"].bytes = "";
+    f.fs.attach(2, "b.atr");
+    f.fs.attach(7, "other");
+    f.fs.lockErrno = EWOULDBLOCK;
+    RecordingDiagnostics diagnostics;
+    diagnostics.fd = c.fd;
+    EXPECT_EQ(runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
+    EXPECT_EQ(f.console.text(), kBanner + kRw);
+    EXPECT_EQ(diagnostics.lines.size(), c.line ? 1u : 0u);
+  }
+}
+
+// A console that writes into the source: refused before the banner, as soon
+// as a source is named (the usage text of a single word would go there
+// too). Nothing is opened, one line says why.
+TEST(RunSequence, StdoutIntoTheSourceIsRefusedBeforeTheBanner) {
+  for (const char* tail : {"a.txt b.atr", "a.txt"}) {
+    SCOPED_TRACE(tail);
+    Fixture f;
+    f.fs.files["a.txt"].bytes = lineNamed("X") + "\r\n";
+    f.console.fd = 1;
+    f.fs.attach(1, "a.txt");
+    RecordingDiagnostics diagnostics;
+    EXPECT_EQ(runConversion(tail, f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
+    EXPECT_TRUE(f.console.writes.empty());
+    EXPECT_TRUE(f.fs.log.empty()) << "a file was opened";
+    EXPECT_EQ(diagnostics.lines, std::vector<std::string>{"orbitrax: a.txt: standard output is the source file\n"});
+  }
+}
+
+// A console line is one write up to the line buffer's 256 bytes (every
+// console line is far shorter), two writes beyond it.
+TEST(ConsoleLine, OneWriteUpToItsBufferTwoBeyond) {
+  for (const std::size_t length : {0u, 71u, 254u, 255u, 300u}) {
+    SCOPED_TRACE(length);
+    FakeConsole console;
+    const std::string text(length, 'x');
+    console.printLine(text);
+    EXPECT_EQ(console.text(), text + "\r\n");
+    EXPECT_EQ(console.writes.size(), length <= 254 ? 1u : 2u);
+  }
+}
+
+TEST(Diagnostics, OneLineAboutAFileCutToItsLimit) {
+  RecordingDiagnostics d;
+  d.aboutFile("D.ATR", "cannot lock for writing: another run is writing it");
+  d.aboutFile(std::string(600, 'n'), "message");
+  ASSERT_EQ(d.lines.size(), 2u);
+  EXPECT_EQ(d.lines[0], "orbitrax: D.ATR: cannot lock for writing: another run is writing it\n");
+  EXPECT_EQ(d.lines[1], "orbitrax: " + std::string(DiagnosticLine::kMaxLine - 11, 'n') + "\n");
+}
+
+// ---- A terminating signal ----
+
+// Where a terminating signal comes in a run of three lines over an older
+// destination of 5 bytes. A call that the signal ends (a blocked read or
+// console write) fails with EINTR. Whatever the moment, the run prints
+// nothing for it, closes every file, returns 1, and the destination holds
+// the records written before, whole, or is untouched when the signal came
+// before it was opened.
+TEST(RunSequenceSignal, EndsSilentlyWithWholeRecordsWhereverItComes) {
+  enum class At { Banner, SourceOpen, FirstRead, SecondRecordWrite, ClosingMessage };
+  struct Case {
+    const char* what;
+    At at;
+    bool destinationOpened;
+    std::size_t records;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"during the banner, whose write it ends", At::Banner, false, 0, crlf("")},
+      {"while the source is opened", At::SourceOpen, false, 0, kBanner},
+      {"in the first read, which it ends", At::FirstRead, true, 0, kBanner},
+      {"while the second record is written", At::SecondRecordWrite, true, 2, kBanner},
+      {"at the closing message, whose write it ends", At::ClosingMessage, true, 3,
+       kBanner + crlf("") + crlf("")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminationSignals signals;
+    struct Files : FakeFileApi {
+      At at{};
+      FakeTerminationSignals* signals = nullptr;
+      int pwrites = 0;
+      int open(const char* p, int flags, mode_t mode) override {
+        if (at == At::SourceOpen && std::string(p) == "A.TXT") signals->signal = SIGTERM;
+        return FakeFileApi::open(p, flags, mode);
+      }
+      ssize_t read(int fd, void* b, std::size_t n) override {
+        if (at == At::FirstRead) {
+          signals->signal = SIGTERM;
+          errno = EINTR;
+          return -1;
+        }
+        return FakeFileApi::read(fd, b, n);
+      }
+      ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+        if (at == At::SecondRecordWrite && ++pwrites == 2) signals->signal = SIGTERM;
+        return FakeFileApi::pwrite(fd, b, n, o);
+      }
+    } fs;
+    fs.at = c.at;
+    fs.signals = &signals;
+    fs.files["A.TXT"].bytes = lineNamed("ONE") + "\r\n" + lineNamed("TWO") + "\r\n" + lineNamed("THREE") + "\r\n";
+    fs.files["B.ATR"].bytes = "OLDER";
+    // The console write that the signal ends: the second banner line, or
+    // the closing text.
+    FakeConsole console;
+    console.failKind = FailureKind::DeviceIoError;
+    console.failWhen = [&](std::string_view bytes, std::size_t attempt) {
+      const bool now = (c.at == At::Banner && attempt == 1) ||
+                       (c.at == At::ClosingMessage && bytes == support::console::kClosingText);
+      if (now) signals.signal = SIGINT;
+      return now;
+    };
+    FakeTerminal terminal;
+    EXPECT_EQ(runConversion("A.TXT B.ATR", console, terminal, fs, signals), 1);
+    EXPECT_EQ(console.text(), c.console);
+    EXPECT_EQ(fs.openCount(), 0u);
+    EXPECT_EQ(terminal.calls, std::vector<std::string>{}) << "no fatal report";
+    const bool opened = std::find(fs.log.begin(), fs.log.end(), "open B.ATR RDWR|CREAT") != fs.log.end();
+    EXPECT_EQ(opened, c.destinationOpened);
+    if (!c.destinationOpened) {
+      EXPECT_EQ(fs.files["B.ATR"].bytes, "OLDER");
+      continue;
+    }
+    const std::string& atr = fs.files["B.ATR"].bytes;
+    ASSERT_EQ(atr.size(), c.records * kOrbitRecordSize);
+    const char* names[] = {"ONE", "TWO", "THREE"};
+    for (std::size_t i = 0; i < c.records; ++i)
+      EXPECT_EQ(atr.substr(i * kOrbitRecordSize + 2, std::strlen(names[i])), names[i]);
+    // Nothing is written after the signal is seen.
+    EXPECT_EQ(std::count_if(fs.log.begin(), fs.log.end(), [](const std::string& l) { return l.starts_with("pwrite"); }),
+              static_cast<std::ptrdiff_t>(c.records));
+  }
+}
+
 // ---- The fatal report itself ----
 
 TEST(FatalReport, FragmentsInOrderWithoutTerminal) {
@@ -307,14 +489,14 @@ TEST(FatalReport, WriteErrorsAreIgnored) {
 // an address outside every loaded object is shown as it is, its upper and
 // lower 16 bits.
 TEST(FatalReport, CodeAddressIsTheOffsetFromTheLoadBase) {
-  const std::string shown = formatCodeAddress(reinterpret_cast<const void*>(&someCode));
+  const std::string shown(formatCodeAddress(reinterpret_cast<const void*>(&someCode)).view());
   ASSERT_TRUE(std::regex_match(shown, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << shown;
   const unsigned long offset = std::stoul(shown.substr(0, 4) + shown.substr(5, 4), nullptr, 16);
   std::error_code ec;
   const auto programSize = std::filesystem::file_size("/proc/self/exe", ec);
   ASSERT_FALSE(ec);
   EXPECT_LT(offset, programSize) << shown;
-  EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)), "1234:5678");
+  EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)).view(), "1234:5678");
 }
 
 // Every kind has a text of its own, so the fatal report tells them apart;

@@ -1,6 +1,6 @@
-// Support for the fault-injection tests: a small tmpfs medium, and a FIFO
-// source fed from a thread while the converter runs; and the names of the
-// test support they use.
+// Support for the fault-injection tests: a small tmpfs medium, and the names
+// of the test support they use (among them the FIFO source fed from a thread
+// while the converter runs, and the converter held in its first write).
 #pragma once
 
 #include <fcntl.h>
@@ -23,20 +23,29 @@
 #include "support/console_texts.hpp"
 #include "support/expected_records.hpp"
 #include "support/files.hpp"
+#include "support/held_runs.hpp"
 #include "support/run_converter.hpp"
 
 namespace orbitrax::faults {
 
+using support::blockBrokenPipeInThisThread;
 using support::expectedRecord;
 using support::expectRecordsFor;
+using support::FifoFedRun;
+using support::finishRun;
 using support::firstOf;
 using support::fixtureLines;
+using support::HeldRun;
 using support::joinedLines;
+using support::openFifoForFeeding;
 using support::RunOptions;
 using support::RunResult;
 using support::runConverter;
 using support::runIn;
+using support::startConverter;
 using support::TempDir;
+using support::waitForSize;
+using support::writeAll;
 using support::console::closingText;
 using support::console::crlf;
 using support::console::kBanner;
@@ -81,51 +90,5 @@ class SmallMedium {
   std::string path_;
   bool mounted_ = false;
 };
-
-// Waits until the file at path exists and holds at least `size` bytes; false
-// after 20 s (a synchronisation point with the running converter, not a
-// timing check).
-inline bool waitForSize(const std::string& path, off_t size) {
-  for (int i = 0; i < 2000; ++i) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && st.st_size >= size) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// For a thread that feeds a FIFO: should the converter end before reading
-// everything, a write gives EPIPE instead of killing the whole test program
-// (the signal stays blocked, and so pending, on this thread alone).
-inline void blockBrokenPipeInThisThread() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Opens the FIFO at path for writing once the converter has opened it for
-// reading, as a blocking descriptor; -1 after 20 s, so that a converter that
-// never opens it cannot hang the test. Call from the feeding thread, after
-// blockBrokenPipeInThisThread().
-inline int openFifoForFeeding(const std::string& path) {
-  int fd = -1;
-  for (int i = 0; i < 2000 && fd < 0; ++i) {
-    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (fd >= 0) ::fcntl(fd, F_SETFL, 0);
-  return fd;
-}
-
-inline bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace orbitrax::faults

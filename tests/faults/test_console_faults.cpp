@@ -103,5 +103,42 @@ TEST(ConsoleFault, StdoutIntoTheDestinationIsRefused) {
   }
 }
 
+// stdout sent into the source itself: appended to it (>>sky.txt), or
+// written over its start (1<>sky.txt), and with stderr there too (2>&1).
+// The console text would go into the source, the banner first; the run is
+// refused before anything is written to stdout, and the source stays as it
+// is. The refusal's one line goes to stderr, unless stderr is the source.
+TEST(ConsoleFault, StdoutIntoTheSourceIsRefusedBeforeAnyOutput) {
+  struct Case {
+    const char* what;
+    bool readWrite;
+    bool stderrToo;
+  };
+  const Case cases[] = {
+      {">>sky.txt", false, false},
+      {"1<>sky.txt", true, false},
+      {">>sky.txt 2>&1", false, true},
+  };
+  const std::string source = joinedLines(fixtureLines(3));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("sky.txt", source);
+    dir.write("OLD.ATR", kPrior);
+    RunOptions o;
+    o.args = {"sky.txt", "OLD.ATR"};
+    o.cwd = dir.path();
+    o.stdoutPath = dir.file("sky.txt");
+    o.stdoutReadWrite = c.readWrite;
+    o.stderrToStdout = c.stderrToo;
+    o.captureStderr = !c.stderrToo;
+    const auto r = runConverter(o);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(dir.read("sky.txt"), source);
+    EXPECT_EQ(r.stderrBytes, c.stderrToo ? "" : "orbitrax: sky.txt: standard output is the source file\n");
+    EXPECT_EQ(dir.read("OLD.ATR"), kPrior);
+  }
+}
+
 }  // namespace
 }  // namespace orbitrax::faults

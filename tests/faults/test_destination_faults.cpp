@@ -32,7 +32,9 @@ struct FullMediumCase {
 };
 
 // The limit lands before, inside or after the records, or on a record
-// boundary; a short write is cut back to the records before it.
+// boundary; a short write is cut back to the records before it. SIGXFSZ is
+// at its default action: the converter must keep the write past the limit
+// from killing it.
 const FullMediumCase kFileSizeCases[] = {
     {"nothing fits", 0, 7, 0, false},
     {"first record cut", 50, 7, 0, false},
@@ -42,10 +44,12 @@ const FullMediumCase kFileSizeCases[] = {
     {"middle record cut", 3 * 101 + 40, 7, 3, false},
     {"last record cut", 6 * 101 + 100, 7, 6, false},
     {"last record fits exactly", 7 * 101, 7, 7, true},
+    // ulimit -f 101: 101 blocks of 1,024 bytes, exactly 1,024 records.
+    {"1,024 records fit exactly, the 1,025th is refused", 101 * 1024, 1100, 1024, false},
 };
 
 TEST(FullMedium, FileSizeLimitKeepsOnlyWholeRecords) {
-  const auto all = fixtureLines(7);
+  const auto all = fixtureLines(1100);
   for (const auto& c : kFileSizeCases) {
     SCOPED_TRACE(c.what);
     TempDir dir;

@@ -85,7 +85,7 @@ TEST(OrbitRecordFile, OpenCreatesAndCutsToZero) {
   EXPECT_TRUE(f.isOpen());
   EXPECT_EQ(f.nextRecordNumber(), 1u);
   EXPECT_EQ(fs.files["OLD.ATR"].bytes, "");
-  EXPECT_EQ(fs.log, (std::vector<std::string>{"open OLD.ATR RDWR|CREAT", "ftruncate 0"}));
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"open OLD.ATR RDWR|CREAT", "lock OLD.ATR", "ftruncate 0"}));
   f.openRecordFile("NEW.ATR", "NEW.ATR");
   EXPECT_TRUE(fs.files.count("NEW.ATR"));
 }
@@ -108,7 +108,8 @@ TEST(OrbitRecordFile, WriteOnlyFallbackButNoReadOnlyFallback) {
   f.openRecordFile("WO.ATR", "WO.ATR");
   EXPECT_TRUE(f.isOpen());
   EXPECT_EQ(fs.files["WO.ATR"].bytes, "");
-  EXPECT_EQ(fs.log, (std::vector<std::string>{"open WO.ATR RDWR|CREAT", "open WO.ATR WRONLY", "ftruncate 0"}));
+  EXPECT_EQ(fs.log,
+            (std::vector<std::string>{"open WO.ATR RDWR|CREAT", "open WO.ATR WRONLY", "lock WO.ATR", "ftruncate 0"}));
 
   fs.log.clear();
   fs.files["RO.ATR"] = {std::string(50, 'x'), false, true, false};
@@ -139,6 +140,41 @@ TEST(OrbitRecordFile, FailingTruncateFailsTheOpenAndCloses) {
   EXPECT_EQ(failureOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::BadFileName);
   EXPECT_FALSE(f.isOpen());
   EXPECT_EQ(fs.openCount(), 0u);
+}
+
+// The lock comes right after the open, before the cut. Another run's lock
+// refuses the file untouched; a file system that cannot lock at all leaves
+// it unlocked and the run goes on.
+TEST(OrbitRecordFile, LockedBeforeTheCutAndRefusedUntouchedWhenAnotherRunHoldsIt) {
+  struct Case {
+    const char* what;
+    int lockErrno;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"lock granted", 0, false},
+      {"another run holds it", EWOULDBLOCK, true},
+      {"no lock records left", ENOLCK, false},
+      {"file system without locks", EOPNOTSUPP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileApi fs;
+    fs.files["X.ATR"].bytes = "OLDER";
+    fs.lockErrno = c.lockErrno;
+    OrbitRecordFile f(fs);
+    if (c.refused) {
+      EXPECT_EQ(failureOf([&] { f.openRecordFile("X.ATR", "X.ATR"); }), FailureKind::FileLocked);
+      EXPECT_EQ(fs.log, (std::vector<std::string>{"open X.ATR RDWR|CREAT", "lock X.ATR", "close X.ATR"}));
+      EXPECT_EQ(fs.files["X.ATR"].bytes, "OLDER");
+      EXPECT_FALSE(f.isOpen());
+      EXPECT_EQ(fs.openCount(), 0u);
+    } else {
+      f.openRecordFile("X.ATR", "X.ATR");
+      EXPECT_EQ(fs.log, (std::vector<std::string>{"open X.ATR RDWR|CREAT", "lock X.ATR", "ftruncate 0"}));
+      EXPECT_TRUE(f.isOpen());
+    }
+  }
 }
 
 TEST(OrbitRecordFile, RecordsGoOneAfterAnotherWithOnePwriteEach) {
@@ -221,6 +257,7 @@ TEST(OrbitRecordFile, OffsetMustFitIn32Bits) {
   const std::vector<std::string> afterOpening = fs.log;
   const std::uint64_t last = 0xFFFFFFFFull / 101 + 1;  // (last-1)*101 <= 0xFFFFFFFF < last*101
   static_assert((0xFFFFFFFFull / 101) * 101 <= 0xFFFFFFFFull && (0xFFFFFFFFull / 101 + 1) * 101 > 0xFFFFFFFFull);
+  static_assert(0xFFFFFFFFull / 101 + 1 == 42'524'429);  // the limit the README gives
   const OrbitRecord record = recordNamed("ANY");
   for (std::uint64_t n = 1; n <= last; ++n) f.writeNextRecord(record);
   EXPECT_EQ(fs.writes, last);

@@ -13,6 +13,7 @@ std::string_view kindName(FailureKind kind) {
     case FailureKind::FileNotFound: return "FileNotFound";
     case FailureKind::PathNotFound: return "PathNotFound";
     case FailureKind::AccessDenied: return "AccessDenied";
+    case FailureKind::FileLocked: return "FileLocked";
     case FailureKind::TooManyOpenFiles: return "TooManyOpenFiles";
     case FailureKind::DiskFull: return "DiskFull";
     case FailureKind::DeviceIoError: return "DeviceIoError";

@@ -4,7 +4,7 @@
 // A path names a file or, with `directory`, a directory; a path with a '/'
 // needs its directory to exist for a file to be created there. Descriptors
 // count from 3. The log records open (with its access and O_CREAT/O_TRUNC),
-// pwrite (count and offset), ftruncate and close, in order.
+// pwrite (count and offset), ftruncate, lock and close, in order.
 #pragma once
 
 #include <fcntl.h>
@@ -38,6 +38,7 @@ class FakeFileApi : public FileApi {
   long pwriteAccept = -1;
   int pwriteErrno = 0;
   int ftruncateErrno = 0;
+  int lockErrno = 0;
   int closeErrno = 0;
   int readErrno = 0;
   // false: pwrite stores nothing (for writes at offsets of gigabytes).
@@ -85,6 +86,11 @@ class FakeFileApi : public FileApi {
     log.push_back("ftruncate " + std::to_string(length));
     if (ftruncateErrno) return fail(ftruncateErrno);
     files.at(open_.at(fd).path).bytes.resize(static_cast<std::size_t>(length), '\0');
+    return 0;
+  }
+  int lockExclusive(int fd) override {
+    log.push_back("lock " + open_.at(fd).path);
+    if (lockErrno) return fail(lockErrno);
     return 0;
   }
   int isDirectory(int fd, bool* isDirectory) override {

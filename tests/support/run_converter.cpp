@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ORBITRAX_BINARY
@@ -64,6 +66,23 @@ void ConverterCommand::exec() const { ::execv(path_.c_str(), argv_.data()); }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
+void setChildSignalActions(std::span<const int> ignored) noexcept {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int i : ignored)
+      if (i == sig) action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);  // fails harmlessly for the C library's own signals
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
 RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
   RunOptions o;
   o.args = std::move(args);
@@ -71,25 +90,58 @@ RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
   return runConverter(o);
 }
 
-RunResult runConverter(const RunOptions& options) {
-  RunResult result;
-  const bool asNobody = options.dropToNobody && ::geteuid() == 0;
-  const std::string binary = asNobody ? binaryForNobody() : std::string(converterBinary());
-  // stdout is caught in a memory file; under a file-size limit, which binds
-  // that file too, in a pipe instead (the console writes far less than a
-  // pipe holds, so it is read after the child has ended).
-  int out = -1;
-  int outWriter = -1;
-  if (options.fileSizeLimit) {
+Capture::Capture(bool asPipe) {
+  if (asPipe) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    out = fds[0];
-    outWriter = fds[1];
+    reader_ = fds[0];
+    writer_ = fds[1];
   } else {
-    out = ::memfd_create("orbitrax-stdout", MFD_CLOEXEC);
-    if (out < 0) throw std::runtime_error("memfd_create failed");
-    outWriter = out;
+    reader_ = writer_ = ::memfd_create("orbitrax-output", MFD_CLOEXEC);
+    if (reader_ < 0) throw std::runtime_error("memfd_create failed");
   }
+}
+
+Capture::Capture(Capture&& other) noexcept
+    : reader_(std::exchange(other.reader_, -1)), writer_(std::exchange(other.writer_, -1)) {}
+
+Capture& Capture::operator=(Capture&& other) noexcept {
+  std::swap(reader_, other.reader_);
+  std::swap(writer_, other.writer_);
+  return *this;
+}
+
+Capture::~Capture() { closeAll(); }
+
+std::string Capture::drain() {
+  if (reader_ < 0) return {};
+  if (writer_ != reader_) ::close(writer_);
+  else ::lseek(reader_, 0, SEEK_SET);
+  writer_ = -1;
+  std::string bytes;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(reader_, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+  closeAll();
+  return bytes;
+}
+
+void Capture::closeAll() noexcept {
+  if (writer_ >= 0 && writer_ != reader_) ::close(writer_);
+  if (reader_ >= 0) ::close(reader_);
+  reader_ = writer_ = -1;
+}
+
+StartedRun startConverter(const RunOptions& options) {
+  StartedRun run;
+  const bool asNobody = options.dropToNobody && ::geteuid() == 0;
+  const std::string binary = asNobody ? binaryForNobody() : std::string(converterBinary());
+  const bool outToCapture = !options.stdoutClosed && options.stdoutPath.empty() && !options.stdoutToDevFull &&
+                            options.stdoutDescriptor < 0;
+  if (outToCapture) run.out = Capture(options.fileSizeLimit.has_value());
+  if (options.captureStderr) run.err = Capture(options.fileSizeLimit.has_value());
+  const int outWriter = run.out.writer();
+  const int errWriter = run.err.writer();
   const ConverterCommand command(options.args, binary);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -106,16 +158,20 @@ RunResult runConverter(const RunOptions& options) {
     if (options.stdoutClosed) {
       ::close(1);
     } else if (!options.stdoutPath.empty()) {
-      const int file = ::open(options.stdoutPath.c_str(), O_WRONLY | O_APPEND);
+      const int file = ::open(options.stdoutPath.c_str(), options.stdoutReadWrite ? O_RDWR : O_WRONLY | O_APPEND);
       if (file < 0 || ::dup2(file, 1) < 0) die("e2e: stdoutPath failed\n");
       if (file != 1) ::close(file);
     } else if (options.stdoutToDevFull) {
       const int full = ::open("/dev/full", O_WRONLY);
       if (full < 0 || ::dup2(full, 1) < 0) die("e2e: /dev/full failed\n");
       if (full != 1) ::close(full);
+    } else if (options.stdoutDescriptor >= 0) {
+      if (::dup2(options.stdoutDescriptor, 1) < 0) die("e2e: stdoutDescriptor failed\n");
     } else if (::dup2(outWriter, 1) < 0) {
       die("e2e: stdout failed\n");
     }
+    if (errWriter >= 0 && ::dup2(errWriter, 2) < 0) die("e2e: stderr failed\n");
+    if (options.stderrToStdout && ::dup2(1, 2) < 0) die("e2e: 2>&1 failed\n");
     ::close_range(3, ~0U, 0);  // nothing inherited beyond 0-2 (fd limits count from here)
     if (asNobody) {
       const gid_t nogroup = 65534;
@@ -123,8 +179,8 @@ RunResult runConverter(const RunOptions& options) {
           ::setresuid(65534, 65534, 65534) != 0)
         die("e2e: dropping to uid 65534 failed\n");
     }
+    setChildSignalActions(options.ignoredSignals);
     if (options.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit l{*options.fileSizeLimit, *options.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &l) != 0) die("e2e: RLIMIT_FSIZE failed\n");
     }
@@ -139,18 +195,36 @@ RunResult runConverter(const RunOptions& options) {
     command.exec();
     die("e2e: exec failed\n");
   }
+  run.pid = pid;
+  return run;
+}
+
+RunResult finishRun(StartedRun& run, std::optional<std::chrono::milliseconds> limit) {
+  RunResult result;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (limit) {
+    const auto deadline = std::chrono::steady_clock::now() + *limit;
+    while (::waitpid(run.pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        result.hung = true;
+        ::kill(run.pid, SIGKILL);
+      }
+      ::usleep(2000);
+    }
+  } else {
+    while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
-  if (outWriter != out) ::close(outWriter);
-  else ::lseek(out, 0, SEEK_SET);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out, buf, sizeof buf)) > 0) result.stdoutBytes.append(buf, static_cast<std::size_t>(n));
-  ::close(out);
+  result.stdoutBytes = run.out.drain();
+  result.stderrBytes = run.err.drain();
   return result;
+}
+
+RunResult runConverter(const RunOptions& options) {
+  StartedRun run = startConverter(options);
+  return finishRun(run);
 }
 
 }  // namespace orbitrax::support

@@ -59,6 +59,8 @@ std::vector<std::string> launcherWords() {
   return words;
 }
 
+bool runsUnderEmulator() { return !launcherWords().empty(); }
+
 ProgramRun runProgram(const std::string& binary, const ProgramOptions& options) {
   const int out = ::memfd_create("program-stdout", MFD_CLOEXEC);
   const int err = ::memfd_create("program-stderr", MFD_CLOEXEC);

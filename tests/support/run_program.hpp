@@ -51,4 +51,11 @@ ProgramRun runProgram(const std::string& binary, const ProgramOptions& options);
 // The launcher's words (its path first), none when the build names none.
 std::vector<std::string> launcherWords();
 
+// Whether the built programs run under an emulator (a launcher is named).
+// What the host sees of such a process is the emulator's: its system calls
+// in /proc, its handling of the signals it keeps for itself, its own
+// descriptors and address space. Tests that watch the converter through
+// those skip there.
+bool runsUnderEmulator();
+
 }  // namespace orbitrax::support

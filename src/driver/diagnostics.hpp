@@ -1,0 +1,59 @@
+// Lines on standard error that say why a run ended as it did, beside the
+// fixed console messages of standard output. Each is one line,
+//   orbitrax: NAME: what happened
+// with the file's name as typed, in English, ended by LF. The run decides
+// which failures get a line and never writes one into the file the line is
+// about (it asks descriptor() for that).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace orbitrax {
+
+// One diagnostic line, built on the stack (a run out of memory still gets
+// its line): the parts appended in order, cut at kMaxLine bytes, which
+// still end in LF.
+class DiagnosticLine {
+ public:
+  static constexpr std::size_t kMaxLine = 512;
+
+  DiagnosticLine& append(std::string_view part) noexcept;
+  // The line with its LF.
+  std::string_view finished() noexcept;
+
+ private:
+  std::array<char, kMaxLine> bytes_;
+  std::size_t used_ = 0;  // at most kMaxLine - 1 before finished()
+};
+
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  // Writes one whole line, its LF included; errors are ignored.
+  virtual void writeLine(std::string_view line) noexcept = 0;
+  // The descriptor the lines go to, or -1 when they go to none.
+  virtual int descriptor() const noexcept = 0;
+
+  // "orbitrax: " name ": " message LF, as one writeLine.
+  void aboutFile(std::string_view name, std::string_view message) noexcept;
+};
+
+// One write(2) a line to a descriptor (standard error: fd 2), which may
+// wait for room like the console; it gives up once a terminating signal is
+// caught.
+class PosixDiagnostics final : public Diagnostics {
+ public:
+  explicit PosixDiagnostics(int fd = 2) : fd_(fd) {}
+  void writeLine(std::string_view line) noexcept override;
+  int descriptor() const noexcept override { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Drops every line (for runs on fakes that do not look at them).
+Diagnostics& discardedDiagnostics() noexcept;
+
+}  // namespace orbitrax

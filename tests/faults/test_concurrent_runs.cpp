@@ -1,0 +1,49 @@
+// Two runs of the converter on one destination. The first holds the
+// destination's lock from its opening to its end; it is held at a known
+// point (its FIFO source gets three lines, then nothing until the test goes
+// on), so the second run certainly starts while the first is writing. The
+// second must neither cut nor write the file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_support.hpp"
+
+namespace orbitrax::faults {
+namespace {
+
+TEST(ConcurrentRuns, SecondRunOnALockedDestinationChangesNothing) {
+  const auto lines = fixtureLines(7);
+  const std::vector<std::string> others(lines.begin() + 3, lines.end());
+  TempDir dir;
+  dir.write("OTHER.TXT", joinedLines(others));
+  FifoFedRun first(dir, "SLOW.TXT", "D.ATR", firstOf(lines, 3));
+  ASSERT_TRUE(first.firstRecordsWritten());
+
+  // The same file through another spelling: the lock is the file's.
+  RunOptions o;
+  o.args = {"OTHER.TXT", "./D.ATR"};
+  o.cwd = dir.path();
+  o.captureStderr = true;
+  const auto second = runConverter(o);
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.stdoutBytes, kBanner + kReadWriteFailure);
+  EXPECT_EQ(second.stderrBytes, "orbitrax: ./D.ATR: cannot lock for writing: another run is writing it\n");
+  expectRecordsFor(dir.read("D.ATR"), firstOf(lines, 3));
+
+  const auto r = first.finish({lines.begin() + 3, lines.end()});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("D.ATR"));
+  expectRecordsFor(dir.read("D.ATR"), lines);
+
+  // The first run's end frees the lock: a third run replaces the file.
+  const auto third = runConverter(o);
+  EXPECT_EQ(third.exitStatus, 0);
+  EXPECT_EQ(third.stdoutBytes, kBanner + closingText("./D.ATR"));
+  EXPECT_EQ(third.stderrBytes, "");
+  expectRecordsFor(dir.read("D.ATR"), others);
+}
+
+}  // namespace
+}  // namespace orbitrax::faults

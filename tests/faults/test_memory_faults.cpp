@@ -1,0 +1,81 @@
+// Memory exhaustion, end to end: the converter under address-space limits
+// (RLIMIT_AS) from the lowest at which it starts at all up to one at which
+// it converts. Whatever the limit, the run ends as a failure with exit
+// status 1 that leaves the older destination as it was, or converts; it
+// never aborts ("terminate called ...", status 134). Everything a run needs
+// is had before the destination is opened, so no limit fails the run after
+// the destination was cut.
+//
+// The sanitizer runtimes cannot run under a limited address space: the
+// program is labelled nosanitize.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fault_support.hpp"
+#include "support/run_program.hpp"
+
+namespace orbitrax::faults {
+namespace {
+
+constexpr rlim_t kPage = 4096;
+
+TEST(AddressSpaceLimit, EveryLimitFailsCleanlyOrConverts) {
+  if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator reserves address space of its own under the limit";
+  const auto lines = fixtureLines(10);
+  TempDir dir;
+  dir.write("SKY.TXT", joinedLines(lines));
+  const std::string older(7 * 101 + 3, '\xEE');
+  RunOptions o;
+  o.args = {"SKY.TXT", "SKY.ATR"};
+  o.cwd = dir.path();
+  o.captureStderr = true;
+  auto runUnder = [&](rlim_t limit) {
+    dir.write("SKY.ATR", older);
+    o.addressSpaceLimit = limit;
+    return runConverter(o);
+  };
+  // The dynamic loader's own failure (the program did not start) is 127.
+  auto started = [&](rlim_t limit) { return runUnder(limit).exitStatus != 127; };
+
+  // The lowest limit, in pages, at which the program starts.
+  rlim_t low = 256 * kPage, high = 256 * 1024 * kPage;
+  ASSERT_FALSE(started(low));
+  ASSERT_TRUE(started(high));
+  while (high - low > kPage) {
+    const rlim_t middle = low + (high - low) / 2 / kPage * kPage;
+    (started(middle) ? high : low) = middle;
+  }
+
+  const std::regex report(support::console::fatalReportPattern("Memoria esaurita"));
+  std::size_t failed = 0;
+  bool converted = false;
+  for (rlim_t limit = high; limit < high + 1024 * kPage && !converted; limit += kPage) {
+    SCOPED_TRACE("RLIMIT_AS " + std::to_string(limit / 1024) + " KiB");
+    const auto r = runUnder(limit);
+    ASSERT_EQ(r.termSignal, 0);
+    EXPECT_EQ(r.stderrBytes.find("terminate"), std::string::npos) << r.stderrBytes;
+    if (r.exitStatus == 0) {
+      EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
+      expectRecordsFor(dir.read("SKY.ATR"), lines);
+      converted = true;
+      continue;
+    }
+    ASSERT_EQ(r.exitStatus, 1) << r.stderrBytes;
+    ++failed;
+    EXPECT_EQ(dir.read("SKY.ATR"), older) << "the older destination was touched";
+    // The fatal report (nothing could be had, not even the banner's memory)
+    // or the read/write route.
+    EXPECT_TRUE(std::regex_match(r.stdoutBytes, report) || r.stdoutBytes == kBanner + kReadWriteFailure)
+        << r.stdoutBytes;
+  }
+  EXPECT_TRUE(converted) << "no limit up to 4 MiB above the start converted";
+  // The lowest limits at which it starts leave it no room for its own
+  // allocations: the case this test is about.
+  EXPECT_GT(failed, 0u);
+}
+
+}  // namespace
+}  // namespace orbitrax::faults
