@@ -1,7 +1,13 @@
 // The working values of the line being converted: read from its columns by
 // readAsteroidFields and used by the orbit derivation. Not part of the
 // record. Every accepted line sets all of them anew.
+//
+// They live as long as the run, and so does the memo of the repeating
+// fields' texts (field_memo.hpp) that they carry along: it saves parsing a
+// text again and never changes a value.
 #pragma once
+
+#include "conversion/field_memo.hpp"
 
 namespace orbitrax {
 
@@ -11,6 +17,7 @@ struct LineValues {
   float epochDay = 0.0f;
   double meanAnomaly = 0.0;
   double semiMajorAxis = 0.0;
+  FieldMemo memo;
 };
 
 }  // namespace orbitrax

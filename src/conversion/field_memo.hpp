@@ -1,0 +1,66 @@
+// A memo of the fields that real orbit lists repeat from line to line: the
+// epoch (one for a whole list, or for long runs of it) and the slope
+// parameter (mostly one default value). For each of them it keeps the text
+// the field last held and the value that text gave; a line whose field holds
+// the same bytes takes the value without parsing it again.
+//
+// The parse and the holding as single are pure functions of the field's
+// bytes, so a remembered value is exactly what a fresh parse would give.
+// Only a value that was given is remembered: a text whose parse or holding
+// raised a failure is never taken into the memo, so the same text on a
+// later line fails again, and a failure leaves the memo as it was.
+//
+// Only texts of the field's full width are remembered (every field of a line
+// that reaches column 127); a field cut short by the end of its line is
+// parsed as it is. The other fields almost never repeat in real lists: a memo
+// of them would cost a comparison and a copy on every line and save nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "conversion/asteroid_columns.hpp"
+
+namespace orbitrax {
+
+// The last full-width text of one field and the value it gave.
+template <AsteroidField field, typename Value>
+class FieldMemoSlot {
+ public:
+  static constexpr std::size_t kWidth = columnsOf(field).width;
+
+  // The remembered value when text is the remembered text.
+  const Value* find(std::string_view text) const {
+    if (state_ == kHolds && text.size() == kWidth && std::memcmp(text_.data(), text.data(), kWidth) == 0)
+      return &value_;
+    return nullptr;
+  }
+  // Remembers a text of the full width and the value its parse gave.
+  void remember(std::string_view text, Value value) {
+    if (text.size() != kWidth) return;
+    std::memcpy(text_.data(), text.data(), kWidth);
+    value_ = value;
+    state_ = kHolds;
+  }
+
+ private:
+  // Anything but kHolds, zero or all ones included (the patterns tests
+  // poison working values with), is an empty slot.
+  static constexpr std::uint8_t kHolds = 0x5A;
+
+  std::array<char, kWidth> text_{};
+  Value value_{};
+  std::uint8_t state_ = 0;
+};
+
+struct FieldMemo {
+  FieldMemoSlot<AsteroidField::epochYear, float> epochYear;
+  FieldMemoSlot<AsteroidField::epochMonth, float> epochMonth;
+  FieldMemoSlot<AsteroidField::epochDay, float> epochDay;
+  FieldMemoSlot<AsteroidField::copiedSingle2, float> copiedSingle2;
+};
+
+}  // namespace orbitrax
