@@ -14,9 +14,15 @@
 // that reaches column 127); a field cut short by the end of its line is
 // parsed as it is. The other fields almost never repeat in real lists: a memo
 // of them would cost a comparison and a copy on every line and save nothing.
+//
+// The memo keeps the epoch's Julian Day in the same way: julianDayFromDate is
+// a pure function of the three singles, so the last epoch's day, month and
+// year (compared bit for bit, so -0 is not +0) and the Julian Day they gave
+// stand for a new computation.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,11 +62,37 @@ class FieldMemoSlot {
   std::uint8_t state_ = 0;
 };
 
+// The last epoch (day, month, year) and the Julian Day it gave.
+class EpochMemo {
+ public:
+  const double* find(float day, float month, float year) const {
+    if (state_ == kHolds && key_ == keyOf(day, month, year)) return &julianDay_;
+    return nullptr;
+  }
+  void remember(float day, float month, float year, double julianDay) {
+    key_ = keyOf(day, month, year);
+    julianDay_ = julianDay;
+    state_ = kHolds;
+  }
+
+ private:
+  using Key = std::array<std::uint32_t, 3>;
+  static Key keyOf(float day, float month, float year) {
+    return {std::bit_cast<std::uint32_t>(day), std::bit_cast<std::uint32_t>(month), std::bit_cast<std::uint32_t>(year)};
+  }
+  static constexpr std::uint8_t kHolds = 0x5A;  // anything else: empty
+
+  Key key_{};
+  double julianDay_ = 0.0;
+  std::uint8_t state_ = 0;
+};
+
 struct FieldMemo {
   FieldMemoSlot<AsteroidField::epochYear, float> epochYear;
   FieldMemoSlot<AsteroidField::epochMonth, float> epochMonth;
   FieldMemoSlot<AsteroidField::epochDay, float> epochDay;
   FieldMemoSlot<AsteroidField::copiedSingle2, float> copiedSingle2;
+  EpochMemo epochJulianDay;
 };
 
 }  // namespace orbitrax

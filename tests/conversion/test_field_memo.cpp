@@ -1,10 +1,12 @@
-// The memo of the repeating fields gives what a fresh parse gives: on
-// sequences of texts that repeat around failures, on the whole fixture list,
-// and on lines mutated at random, each time against the same lines read
-// with the memo emptied before every line.
+// The memo of the repeating fields and of the epoch's Julian Day gives what
+// a fresh parse and a fresh conversion give: on sequences of texts that
+// repeat around failures, on the whole fixture list, and on lines mutated at
+// random, each time against the same lines read with the memo emptied before
+// every line.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/asteroid_fields.hpp"
 #include "conversion/field_memo.hpp"
+#include "conversion/julian_day.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -152,6 +155,28 @@ TEST(FieldMemo, EmptyAndPoisonedSlotsFindNothing) {
   std::memset(static_cast<void*>(&memo), 0xFF, sizeof memo);
   EXPECT_EQ(memo.epochDay.find("\xFF\xFF\xFF\xFF"), nullptr);
   EXPECT_EQ(memo.copiedSingle2.find("\xFF\xFF\xFF\xFF\xFF"), nullptr);
+}
+
+// The epoch's Julian Day is taken from the memo only for the same three
+// singles, bit for bit.
+TEST(FieldMemo, EpochJulianDayForTheSameEpochOnly) {
+  LineValues v;
+  OrbitRecord r;
+  convertLine(LineBuilder().at(48, "2022 08 9.00").at(70, "2.7666190").line(), r, v);
+  const EpochMemo& memo = v.memo.epochJulianDay;
+  ASSERT_NE(memo.find(9.0f, 8.0f, 2022.0f), nullptr);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*memo.find(9.0f, 8.0f, 2022.0f)),
+            std::bit_cast<std::uint64_t>(julianDayFromDate(9.0f, 8.0f, 2022.0f)));
+  EXPECT_EQ(memo.find(9.0f, 8.0f, 2021.0f), nullptr);
+  EXPECT_EQ(memo.find(9.0f, 7.0f, 2022.0f), nullptr);
+  EXPECT_EQ(memo.find(std::nextafter(9.0f, 10.0f), 8.0f, 2022.0f), nullptr);
+
+  // Day 0 and day -0 give the same Julian Day almost everywhere; the memo
+  // compares bits and tells them apart all the same.
+  EpochMemo zero;
+  zero.remember(0.0f, 1.0f, 2000.0f, 1.0);
+  EXPECT_NE(zero.find(0.0f, 1.0f, 2000.0f), nullptr);
+  EXPECT_EQ(zero.find(-0.0f, 1.0f, 2000.0f), nullptr);
 }
 
 // ---------------------------------------------------------------------------
