@@ -37,17 +37,17 @@ template <AsteroidField field, typename Value>
 class FieldMemoSlot {
  public:
   static constexpr std::size_t kWidth = columnsOf(field).width;
+  static_assert(kWidth <= 8, "the text is kept as the bytes of one 64-bit word");
 
   // The remembered value when text is the remembered text.
   const Value* find(std::string_view text) const {
-    if (state_ == kHolds && text.size() == kWidth && std::memcmp(text_.data(), text.data(), kWidth) == 0)
-      return &value_;
+    if (state_ == kHolds && text.size() == kWidth && text_ == bytesOf(text)) return &value_;
     return nullptr;
   }
   // Remembers a text of the full width and the value its parse gave.
   void remember(std::string_view text, Value value) {
     if (text.size() != kWidth) return;
-    std::memcpy(text_.data(), text.data(), kWidth);
+    text_ = bytesOf(text);
     value_ = value;
     state_ = kHolds;
   }
@@ -57,7 +57,15 @@ class FieldMemoSlot {
   // poison working values with), is an empty slot.
   static constexpr std::uint8_t kHolds = 0x5A;
 
-  std::array<char, kWidth> text_{};
+  // The kWidth bytes of a full-width text, the rest of the word zero: one
+  // comparison of words compares the texts.
+  static std::uint64_t bytesOf(std::string_view text) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data(), kWidth);
+    return bytes;
+  }
+
+  std::uint64_t text_ = 0;
   Value value_{};
   std::uint8_t state_ = 0;
 };
