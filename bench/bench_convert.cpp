@@ -8,6 +8,10 @@
 // "skipped". The list's path is ORBITRAX_FIXTURES/asteroids.txt, or the
 // environment variable ORBITRAX_BENCH_LIST when it is set.
 //
+// The field reading alone (readAsteroidFields, the eleven fields of a line)
+// over the same lines, with the memo of the repeating fields carried from
+// line to line as in a run, and with the memo emptied before every line.
+//
 // The Julian Day conversions alone, each on the path the converter chooses
 // and on the checked path: julianDayFromDate over the lines' epochs and
 // dateFromJulianDay over the Julian Days of their perihelion passages (the
@@ -23,6 +27,8 @@
 #include <vector>
 
 #include "common/failure.hpp"
+#include "conversion/asteroid_fields.hpp"
+#include "conversion/field_memo.hpp"
 #include "conversion/julian_day.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
@@ -124,6 +130,23 @@ void BM_ConvertAndEncodeLine(benchmark::State& state) {
   reportLines(state, set);
 }
 BENCHMARK(BM_ConvertAndEncodeLine);
+
+void BM_ReadAsteroidFields(benchmark::State& state, bool emptyMemo) {
+  const LineSet& set = lineSet();
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if (emptyMemo) values.memo = orbitrax::FieldMemo{};
+    orbitrax::readAsteroidFields(set.lines[k], record, values);
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(values);
+    if (++k == set.lines.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, remembered, false);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, without_memo, true);
 
 void reportCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
