@@ -21,7 +21,6 @@
 // stand for a new computation.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -74,23 +73,26 @@ class FieldMemoSlot {
 class EpochMemo {
  public:
   const double* find(float day, float month, float year) const {
-    if (state_ == kHolds && key_ == keyOf(day, month, year)) return &julianDay_;
+    if (state_ == kHolds && dayAndMonth_ == pair(day, month) && year_ == std::bit_cast<std::uint32_t>(year))
+      return &julianDay_;
     return nullptr;
   }
   void remember(float day, float month, float year, double julianDay) {
-    key_ = keyOf(day, month, year);
+    dayAndMonth_ = pair(day, month);
+    year_ = std::bit_cast<std::uint32_t>(year);
     julianDay_ = julianDay;
     state_ = kHolds;
   }
 
  private:
-  using Key = std::array<std::uint32_t, 3>;
-  static Key keyOf(float day, float month, float year) {
-    return {std::bit_cast<std::uint32_t>(day), std::bit_cast<std::uint32_t>(month), std::bit_cast<std::uint32_t>(year)};
+  static std::uint64_t pair(float day, float month) {
+    return (std::uint64_t{std::bit_cast<std::uint32_t>(month)} << 32) | std::bit_cast<std::uint32_t>(day);
   }
   static constexpr std::uint8_t kHolds = 0x5A;  // anything else: empty
 
-  Key key_{};
+  // The bit patterns of the epoch's singles.
+  std::uint64_t dayAndMonth_ = 0;
+  std::uint32_t year_ = 0;
   double julianDay_ = 0.0;
   std::uint8_t state_ = 0;
 };
