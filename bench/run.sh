@@ -106,7 +106,7 @@ print_targets() {
   awk -F '\t' '
     function verdict(ok, state) { return state != "ok" ? "not measured" : (ok ? "met" : "missed") }
     $1 ~ /IN1M[.]TXT/ {
-      printf "  wall on %s: %.3f x the floor, at most 1.25: %s\n", $1, $2, verdict($2 <= 1.25, $4)
+      printf "  wall on %s: %.3f x the floor, at most 1.20: %s\n", $1, $2, verdict($2 <= 1.20, $4)
     }
     {
       d = $3 < 0 ? -$3 : $3
@@ -114,7 +114,7 @@ print_targets() {
     }' "$summary"
   awk '$1 == "BM_ConvertLine_median" {
       ns = $2; if ($3 == "us") ns *= 1000; else if ($3 == "ms") ns *= 1e6
-      printf "  per-line conversion: %.1f ns, under 1000: %s\n", ns, (ns < 1000 ? "met" : "missed")
+      printf "  per-line conversion: %.1f ns, at most 170: %s\n", ns, (ns <= 170 ? "met" : "missed")
     }' "$micro"
 }
 
