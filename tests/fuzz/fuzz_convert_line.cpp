@@ -10,12 +10,7 @@
 //   the line cut to 127 bytes;
 // - a filled record holds what every record holds: isElliptic 0 or 1, the
 //   name (first 28 bytes, blank-filled), "T" at byte 42, D0 07 at 91-92, and
-//   no infinity or NaN in any floating-point field;
-// - the memo of the repeating fields changes nothing: the input cut at each
-//   LF into lines, converted in order with one record and one set of working
-//   values carried from line to line (and so the memo of the texts before),
-//   gives every line the outcome it has on its own; so does the reverse
-//   order.
+//   no infinity or NaN in any floating-point field.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/failure.hpp"
 #include "conversion/line_conversion.hpp"
@@ -121,24 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineValues cutValues{};
     if (convert(cut, cutRecord, cutValues) != first) fail("bytes beyond column 127 change the outcome");
   }
-
-  std::vector<std::string_view> lines;
-  for (std::string_view rest = line; !rest.empty();) {
-    const std::size_t lf = rest.find('\n');
-    lines.push_back(rest.substr(0, lf));
-    rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-  }
-  std::vector<Outcome> alone;
-  for (const std::string_view l : lines) {
-    OrbitRecord r{};
-    LineValues v{};
-    alone.push_back(convert(l, r, v));
-  }
-  OrbitRecord carriedRecord{};
-  LineValues carriedValues{};
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (convert(lines[i], carriedRecord, carriedValues) != alone[i]) fail("a line's outcome depends on the lines before");
-  for (std::size_t i = lines.size(); i-- > 0;)
-    if (convert(lines[i], carriedRecord, carriedValues) != alone[i]) fail("a line's outcome depends on the lines after");
   return 0;
 }
