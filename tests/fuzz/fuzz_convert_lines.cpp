@@ -6,55 +6,35 @@
 //
 // The input is cut at each LF into lines; empty ones are dropped, as the
 // driver converts no empty line, and the first 16 others are kept. Property
-// checked on every input: converted in order, then in the reverse order,
-// then each line twice in a row, all with the carried record and working
-// values, every line gives the outcome it has on its own, with a fresh
-// record and fresh working values: the same failure kind, or the same 101
-// bytes.
+// checked on every input, besides those of line_outcome.hpp: converted in
+// order, then in the reverse order, then each line twice in a row, all with
+// the carried record and working values, every line gives the outcome it
+// has on its own, with a fresh record and fresh working values: the same
+// failure kind, or the same 101 bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "common/failure.hpp"
-#include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
+#include "line_outcome.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
 
-using orbitrax::EncodedRecord;
-using orbitrax::FailureKind;
 using orbitrax::LineValues;
 using orbitrax::OrbitRecord;
 
 constexpr std::size_t kMostLines = 16;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz_convert_lines: %s\n", what);
-  std::abort();
-}
+constexpr const char* kTarget = "fuzz_convert_lines";
 
-struct Outcome {
-  std::optional<EncodedRecord> bytes;
-  std::optional<FailureKind> failure;
-  bool operator==(const Outcome&) const = default;
-};
+[[noreturn]] void fail(const char* what) { orbitrax::fuzzing::fail(kTarget, what); }
+
+using Outcome = orbitrax::fuzzing::LineOutcome;
 
 Outcome convert(std::string_view line, OrbitRecord& record, LineValues& values) {
-  Outcome o;
-  try {
-    orbitrax::convertLine(line, record, values);
-    EncodedRecord bytes;
-    orbitrax::encodeRecord(record, bytes);
-    o.bytes = bytes;
-  } catch (const orbitrax::Failure& f) {
-    o.failure = f.kind;
-  }
-  return o;
+  return orbitrax::fuzzing::convertLineOutcome(kTarget, line, record, values);
 }
 
 }  // namespace
