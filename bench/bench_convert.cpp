@@ -10,6 +10,15 @@
 // would end at such a line); how many were left out is shown as the counter
 // "skipped". The list's path is ORBITRAX_FIXTURES/asteroids.txt, or the
 // environment variable ORBITRAX_BENCH_LIST when it is set.
+//
+// The field reading alone (readAsteroidFields, the eleven fields of a line)
+// over the same lines, with the memo of the repeating fields carried from
+// line to line as in a run, and with the memo emptied before every line.
+//
+// The Julian Day conversions alone, each on the path the converter chooses
+// and on the checked path: julianDayFromDate over the lines' epochs and
+// dateFromJulianDay over the Julian Days of their perihelion passages (the
+// day the record holds, at its hours), in ns per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,16 +31,25 @@
 
 #include "common/failure.hpp"
 #include "conversion/arithmetic_backend.hpp"
+#include "conversion/asteroid_fields.hpp"
+#include "conversion/field_memo.hpp"
+#include "conversion/julian_day.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
 
+struct Epoch {
+  float day, month, year;
+};
+
 struct LineSet {
   std::string text;                     // the whole list, owning the bytes
   std::vector<std::string_view> lines;  // lines that convert, without line ends
   std::size_t skipped = 0;
+  std::vector<Epoch> epochs;            // of the lines that convert
+  std::vector<double> passages;         // their perihelion passages' Julian Days
 };
 
 std::string listPath() {
@@ -61,6 +79,9 @@ const LineSet& lineSet() {
       try {
         orbitrax::convertLine(line, record, values);
         s.lines.push_back(line);
+        s.epochs.push_back({values.epochDay, values.epochMonth, values.epochYear});
+        s.passages.push_back(orbitrax::julianDayFromDateChecked(static_cast<float>(record.perihelionDay),
+                                                                record.perihelionMonth, record.perihelionYear));
       } catch (const orbitrax::Failure&) {
         ++s.skipped;
       }
@@ -113,6 +134,54 @@ void BM_ConvertAndEncodeLine(benchmark::State& state) {
   reportLines(state, set);
 }
 BENCHMARK(BM_ConvertAndEncodeLine)->Name("BM_ConvertAndEncodeLine/" + std::string(orbitrax::kArithmeticBackend));
+
+void BM_ReadAsteroidFields(benchmark::State& state, bool emptyMemo) {
+  const LineSet& set = lineSet();
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if (emptyMemo) values.memo = orbitrax::FieldMemo{};
+    orbitrax::readAsteroidFields(set.lines[k], record, values);
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(values);
+    if (++k == set.lines.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, remembered, false);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, without_memo, true);
+
+void reportCalls(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations());
+  state.counters["ns_per_call"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_JulianDayFromDate(benchmark::State& state, double (*convert)(float, float, float)) {
+  const std::vector<Epoch>& epochs = lineSet().epochs;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Epoch& e = epochs[k];
+    benchmark::DoNotOptimize(convert(e.day, e.month, e.year));
+    if (++k == epochs.size()) k = 0;
+  }
+  reportCalls(state);
+}
+BENCHMARK_CAPTURE(BM_JulianDayFromDate, chosen, orbitrax::julianDayFromDate);
+BENCHMARK_CAPTURE(BM_JulianDayFromDate, checked, orbitrax::julianDayFromDateChecked);
+
+void BM_DateFromJulianDay(benchmark::State& state, orbitrax::CalendarDate (*convert)(double)) {
+  const std::vector<double>& passages = lineSet().passages;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(convert(passages[k]));
+    if (++k == passages.size()) k = 0;
+  }
+  reportCalls(state);
+}
+BENCHMARK_CAPTURE(BM_DateFromJulianDay, chosen, orbitrax::dateFromJulianDay);
+BENCHMARK_CAPTURE(BM_DateFromJulianDay, checked, orbitrax::dateFromJulianDayChecked);
 
 }  // namespace
 

@@ -107,7 +107,7 @@ print_targets() {
   awk -F '\t' '
     function verdict(ok, state) { return state != "ok" ? "not measured" : (ok ? "met" : "missed") }
     $1 ~ /IN1M[.]TXT/ {
-      printf "  wall on %s: %.3f x the floor, at most 1.25: %s\n", $1, $2, verdict($2 <= 1.25, $4)
+      printf "  wall on %s: %.3f x the floor, at most 1.20: %s\n", $1, $2, verdict($2 <= 1.20, $4)
     }
     {
       d = $3 < 0 ? -$3 : $3
@@ -120,7 +120,7 @@ print_targets() {
     $1 ~ /^BM_ConvertLine\/[a-z0-9]+_median$/ {
       backend = $1; sub(/^BM_ConvertLine\//, "", backend); sub(/_median$/, "", backend)
       t[backend] = ns($2, $3)
-      printf "  per-line conversion (%s): %.1f ns, under 1000: %s\n", backend, t[backend], (t[backend] < 1000 ? "met" : "missed")
+      printf "  per-line conversion (%s): %.1f ns, at most 170: %s\n", backend, t[backend], (t[backend] <= 170 ? "met" : "missed")
     }
     END {
       if (("x87" in t) && ("soft" in t)) {

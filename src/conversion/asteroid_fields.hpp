@@ -13,7 +13,8 @@ namespace orbitrax {
 // record buffer (eccentricity, copiedDouble1..3, copiedSingle1..2) and the
 // working values, every one of them anew: a field the line does not reach
 // reads as 0. Raises Overflow or TypeMismatch; the fields after the failing
-// one keep what they held.
+// one keep what they held. The repeating fields go through values.memo
+// (field_memo.hpp), which gives what the parse gives.
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values);
 
 // Holding a parsed field as single: the nearest single, ties to even,

@@ -1,6 +1,13 @@
 #include "conversion/julian_day.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "conversion/integer_bits.hpp"
 
 namespace orbitrax {
 
@@ -14,7 +21,7 @@ constexpr Extended sgl(float v) { return Extended(v); }
 
 }  // namespace
 
-double julianDayFromDate(float day, float month, float year) {
+double julianDayFromDateChecked(float day, float month, float year) {
   const Extended dayX(day);
   const Extended monthX(month);
   const Extended yearX(year);
@@ -54,7 +61,7 @@ double julianDayFromDate(float day, float month, float year) {
   return (daySum + offset).toDouble();
 }
 
-CalendarDate dateFromJulianDay(double julianDay) {
+CalendarDate dateFromJulianDayChecked(double julianDay) {
   // 1.-3.
   const double t = (Extended(julianDay) + dbl(0.5)).toDouble();
   const double z = trunc(Extended(t)).toDouble();
@@ -91,6 +98,142 @@ CalendarDate dateFromJulianDay(double julianDay) {
   out.wholeDay = trunc(Extended(v)).toInt16();
   out.hours = ((Extended(v) - Extended(out.wholeDay)) * dbl(24.0)).toSingle();
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// The whole-number paths.
+//
+// Each integer below is the value the checked path stores (or keeps in
+// Extended) at the same step. The rounded operations of those steps cannot
+// move a value across an integer: every quotient and product that is
+// truncated or floored lies either exactly on an integer or at least
+// 1/306001 of a unit away from one (the constants are 365.25 = 1461/4,
+// 36524.25 = 146097/4, 1867216.25 = 7468865/4, 30.6001 = 306001/10000 and
+// 122.1, a tenth off the quarter-day grid), while the rounding to 64 bits
+// and the double constants 30.6001 and 122.1 move it by less than 2^-30 over
+// the domains. So each trunc is C++'s integer division (toward zero) and
+// each floor a division rounded down. The proof is exhaustive
+// (bench/prove_whole_days.cpp), not this argument.
+
+namespace {
+
+// n as an Extended. Exact: |n| < 2^53 wherever it is used (2^31 at most).
+Extended exactly(std::int64_t n) { return Extended(static_cast<double>(n)); }
+
+// floor(n / d) for d > 0.
+constexpr std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
+  const std::int64_t q = n / d;
+  return n % d < 0 ? q - 1 : q;
+}
+
+// The conversion of a whole number to a 16-bit integer: the number itself,
+// or Overflow outside -32768..32767.
+std::int16_t wholeToInt16(std::int64_t n) {
+  if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max()) [[unlikely]]
+    raiseFailure(FailureKind::Overflow);
+  return static_cast<std::int16_t>(n);
+}
+
+constexpr std::int32_t kWholeYearLimit = 65536;
+constexpr std::int32_t kWholeMonthLimit = 99;
+constexpr float kWholeDayLimit = 10000.0f;
+constexpr std::uint64_t kWholeJulianDayLimitBits = std::bit_cast<std::uint64_t>(0x1p24);
+
+// Years whose calendar switch needs G: |month / 100| <= 0.99 and
+// |day / 10000| < 1 put G within 1.99 of the year, so 1585 on is Gregorian
+// and 1580 and before Julian whatever the month and day.
+constexpr bool switchNeedsG(std::int32_t year) { return year >= 1581 && year <= 1584; }
+
+bool inWholeDateRange(float day, std::int32_t month, std::int32_t year) {
+  const std::uint32_t dayMagnitudeBits = std::bit_cast<std::uint32_t>(day) & 0x7FFF'FFFFu;
+  return year >= -kWholeYearLimit && year <= kWholeYearLimit && month >= -kWholeMonthLimit &&
+         month <= kWholeMonthLimit && dayMagnitudeBits < std::bit_cast<std::uint32_t>(kWholeDayLimit) &&
+         !switchNeedsG(year);
+}
+
+// Steps 1 to 7 of julianDayFromDate for a date of its whole-number domain.
+double julianDayOfWholeDate(float day, std::int32_t month, std::int32_t year) {
+  // 3. (the single comparison month > 2 of a whole month)
+  std::int64_t y = year;
+  std::int64_t m = month;
+  if (month <= 2) {
+    y -= 1;
+    m += 12;
+  }
+  // 2., 4. The switch by the year (switchNeedsG).
+  std::int64_t b = 0;
+  if (year > 1582) {
+    const std::int64_t a = floorDiv(y, 100);
+    b = (2 - a) + floorDiv(a, 4);
+  }
+  // 5., 6. P = floor(1461 y / 4 + 1722519), Q = floor((m + 1) 306001 / 10000).
+  const std::int64_t p = floorDiv(1461 * y, 4) + 1722519;
+  const std::int64_t q = floorDiv((m + 1) * 306001, 10000);
+  // 7.
+  const Extended daySum = exactly(p + q) + Extended(day);
+  const Extended offset = exactly(b) + dbl(-1524.5);
+  return (daySum + offset).toDouble();
+}
+
+// Steps 1 to 14 of dateFromJulianDay for a Julian Day of its whole-number
+// domain.
+CalendarDate dateOfWholeDay(double julianDay) {
+  // 1.-3. T can never be -0 (a sum with +0.5 is -0 only from -0 + -0), so
+  // the fraction from the integer Z, +0 for every |T| < 1, is the checked
+  // path's, which subtracts trunc(T) (-0 for T in (-1, 0)).
+  const double t = (Extended(julianDay) + dbl(0.5)).toDouble();
+  const std::int64_t z = *truncatedValueOf(t);  // |t| <= 2^24 + 0.5
+  const double f = (Extended(t) - exactly(z)).toDouble();
+
+  // 4., 5.
+  std::int64_t a = z;
+  if (z >= 2299161) {
+    const std::int64_t alpha = (4 * z - 7468865) / 146097;  // positive here
+    a = (z + 1) + (alpha - alpha / 4);
+  }
+  // 6.-9.
+  const std::int64_t b = a + 1524;
+  const std::int64_t c = (40 * b - 4884) / 14610;
+  const std::int64_t d = (1461 * c) / 4;
+  const std::int64_t e = (10000 * (b - d)) / 306001;
+  // 10. trunc(E * 30.6001) as an integer, the sums in Extended.
+  const std::int64_t eTerm = (306001 * e) / 10000;
+  const double v = (exactly(b - d) + (Extended(f) - exactly(eTerm))).toDouble();
+
+  CalendarDate out;
+  // 11.-13. In the order month, year, whole day.
+  out.month = wholeToInt16(e < 14 ? e - 1 : e - 13);
+  out.year = wholeToInt16(out.month > 2 ? c - 4716 : c - 4715);
+  out.wholeDay = wholeToInt16(truncatedValueOf(v).value_or(std::numeric_limits<std::int64_t>::max()));
+  // 14.
+  out.hours = ((Extended(v) - Extended(out.wholeDay)) * dbl(24.0)).toSingle();
+  return out;
+}
+
+}  // namespace
+
+bool inWholeDateDomain(float day, float month, float year) {
+  const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
+  const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
+  return wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear);
+}
+
+double julianDayFromDate(float day, float month, float year) {
+  const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
+  const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
+  if (wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear)) [[likely]]
+    return julianDayOfWholeDate(day, *wholeMonth, *wholeYear);
+  return julianDayFromDateChecked(day, month, year);
+}
+
+bool inWholeDayDomain(double julianDay) {
+  return (std::bit_cast<std::uint64_t>(julianDay) & 0x7FFF'FFFF'FFFF'FFFFu) < kWholeJulianDayLimitBits;
+}
+
+CalendarDate dateFromJulianDay(double julianDay) {
+  if (inWholeDayDomain(julianDay)) [[likely]]
+    return dateOfWholeDay(julianDay);
+  return dateFromJulianDayChecked(julianDay);
 }
 
 }  // namespace orbitrax

@@ -5,6 +5,19 @@
 // single) only where the routine stores it. The evaluation order in each
 // comment below is binding; the numbered comments of julian_day.cpp follow
 // it line by line.
+//
+// Each routine has two paths with the same results, bit for bit and failure
+// for failure:
+// - the checked path (julianDayFromDateChecked, dateFromJulianDayChecked):
+//   every step through Extended, exactly as listed below. It is the
+//   reference, and it runs for every input outside the domain of the other;
+// - the whole-number path: where the steps' values are whole numbers of a
+//   proven range (the domains below), those steps are integer arithmetic and
+//   only the steps that carry a fraction go through Extended.
+// julianDayFromDate and dateFromJulianDay choose between them.
+// bench/prove_whole_days.cpp proves the two paths identical over the whole
+// of each domain (every whole year and month, every whole day number); the
+// test suite runs a slice of that proof.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +53,16 @@ namespace orbitrax {
 //   count as Julian-calendar dates. Never fails for finite inputs (every
 //   divisor is a non-zero constant and no value nears the double range).
 double julianDayFromDate(float day, float month, float year);
+double julianDayFromDateChecked(float day, float month, float year);
+
+// Domain of julianDayFromDate's whole-number path: year and month whole
+// numbers (either zero counts as 0) with |year| <= 65536 and |month| <= 99,
+// |day| < 10000 (any fraction), and a year other than 1581 to 1584. There the
+// calendar switch is decided by the year alone (G lies within 2 of it), and
+// y, m, A, B and the floors P and Q are integers that integer arithmetic
+// computes exactly; the day and the sums that carry its fraction (step 7)
+// stay in Extended.
+bool inWholeDateDomain(float day, float month, float year);
 
 struct CalendarDate {
   std::int16_t wholeDay = 0;  // day of the month
@@ -93,5 +116,15 @@ struct CalendarDate {
 //   toward zero, so F is negative and the results are those of the formula,
 //   not a calendar date (Julian Day -1 gives day 0, 12 h, month 1).
 CalendarDate dateFromJulianDay(double julianDay);
+CalendarDate dateFromJulianDayChecked(double julianDay);
+
+// Domain of dateFromJulianDay's whole-number path: |julianDay| < 2^24 (the
+// formula's years -50644 to 41222, beyond the 16-bit year on both sides, so
+// every Julian Day that converts without failure is inside). There Z and the
+// steps 4 to 9 (alpha, A, B, C, D, E) and trunc(E * 30.6001) are integers
+// below 2^31 that integer arithmetic computes exactly; T, F, V and the hours,
+// which carry the fraction, stay in Extended, and the 16-bit conversions
+// raise the same Overflow in the same order.
+bool inWholeDayDomain(double julianDay);
 
 }  // namespace orbitrax

@@ -1,5 +1,6 @@
 #include "conversion/numeric_text.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -285,14 +286,39 @@ double parse(const Text& t) {
   return value;
 }
 
+// The number of decimal digits of m, 1 <= m < 10^18: the bit length gives
+// the power of ten below m to within one (1233 / 4096 is just above
+// log10(2)), one comparison decides.
+constexpr int decimalDigits(std::uint64_t m) {
+  const auto t = static_cast<int>((std::bit_width(m) * 1233) >> 12);
+  return t - (m < kPow10U64[t] ? 1 : 0) + 1;
+}
+static_assert([] {
+  for (int k = 1; k <= 18; ++k) {
+    if (decimalDigits(kPow10U64[k] - 1) != k) return false;
+    if (k < 18 && decimalDigits(kPow10U64[k]) != k + 1) return false;
+  }
+  for (int j = 0; j < 60; ++j) {
+    const std::uint64_t p = std::uint64_t{1} << j;
+    for (const std::uint64_t m : {p, p + 1, 2 * p - 1}) {
+      int digits = 1;
+      while (digits < 19 && m >= kPow10U64[digits]) ++digits;
+      if (m < kPow10U64[18] && decimalDigits(m) != digits) return false;
+    }
+  }
+  return true;
+}());
+
 // The text of nearly every field: at most 18 bytes of blanks, then an
 // optional sign, then digits with at most one point, blanks anywhere among
 // them, and nothing else. For such text the general parse takes no radix
 // branch, no exponent and no suffix, and a blank only ever moves it to the
 // next character. With at most 18 digits none is cut off, so the general
-// parse's M is the value of all the digits, its digit count is the digits
-// from the first nonzero one, and its P follows from where that digit stands
-// against the point; from there the same scaling runs on the same M and E.
+// parse's M is the value of all the digits scaled up to 18 digits (leading
+// zeros add nothing to the value, so its digits from the first nonzero one
+// are the decimal digits of that value), and its P follows from where the
+// first nonzero digit stands against the point; from there the same scaling
+// runs on the same M and E.
 // With commaIsPoint (the field parse), the first ',' reads as '.', so a
 // comma where no point came before is the point; a later comma or point
 // is left to the general parse (where it ends the number).
@@ -309,29 +335,30 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
     negative = *p == '-';
     ++p;
   }
-  std::uint64_t m = 0;     // all the digits; leading zeros add nothing
+  std::uint64_t m = 0;   // all the digits; leading zeros add nothing
   int digits = 0;
-  int firstNonzero = -1;   // digits before the first nonzero one
-  int beforePoint = -1;    // digits before the point; -1 while there is none
+  int points = 0;
+  int beforePoint = 0;   // digits before the first point
   for (; p != end; ++p) {
-    const char c = *p;
-    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+    const auto c = static_cast<unsigned char>(*p);
+    const unsigned d = c - unsigned{'0'};
     if (d <= 9) {
-      if (d != 0 && firstNonzero < 0) firstNonzero = digits;
       m = m * 10 + d;
       ++digits;
-    } else if ((c == '.' || (commaIsPoint && c == ',')) && beforePoint < 0) {
-      beforePoint = digits;
+    } else if (c == '.' || (commaIsPoint && c == ',')) {
+      if (points++ == 0) beforePoint = digits;
     } else if (c != ' ') {
       return false;
     }
   }
-  if (firstNonzero < 0) {  // no nonzero digit: +0 whatever the sign
+  if (points > 1) return false;  // a second point ends the number
+  if (m == 0) {  // no nonzero digit: +0 whatever the sign
     value = 0.0;
     return true;
   }
-  const int intDigits = beforePoint < 0 ? digits : beforePoint;
-  const int significant = digits - firstNonzero;
+  const int significant = decimalDigits(m);
+  const int firstNonzero = digits - significant;  // digits before the first nonzero one
+  const int intDigits = points == 0 ? digits : beforePoint;
   // P: digits before the point from the first nonzero one, or minus the
   // zeros between the point and the first nonzero digit.
   const std::int64_t pExponent = intDigits - firstNonzero;

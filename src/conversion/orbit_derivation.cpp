@@ -4,6 +4,19 @@
 #include "conversion/julian_day.hpp"
 
 namespace orbitrax {
+namespace {
+
+// Step E through the memo: the Julian Day of the last epoch when the line's
+// epoch is the same, bit for bit.
+double epochJulianDayOf(const LineValues& values) {
+  EpochMemo& memo = values.memo.epochJulianDay;
+  if (const double* remembered = memo.find(values.epochDay, values.epochMonth, values.epochYear)) return *remembered;
+  const double julianDay = julianDayFromDate(values.epochDay, values.epochMonth, values.epochYear);
+  memo.remember(values.epochDay, values.epochMonth, values.epochYear, julianDay);
+  return julianDay;
+}
+
+}  // namespace
 
 void deriveOrbit(const LineValues& values, OrbitRecord& record) {
   const Extended one(1.0);
@@ -12,7 +25,7 @@ void deriveOrbit(const LineValues& values, OrbitRecord& record) {
   const Extended anomalyThreshold(180.0);
   const Extended hoursPerDay(24.0);
 
-  const double epochJulianDay = julianDayFromDate(values.epochDay, values.epochMonth, values.epochYear);
+  const double epochJulianDay = epochJulianDayOf(values);
 
   const Extended a(values.semiMajorAxis);
   const Extended e(record.eccentricity);

@@ -33,7 +33,8 @@ namespace orbitrax {
 //   D8  perihelionDay      = wholeDay + (hours / 24)              store double
 //   D9  perihelionMonth    = month, perihelionYear = year
 // M exactly 180 takes the passage before the epoch. Every constant is the
-// double nearest to its decimal, widened.
+// double nearest to its decimal, widened. Step E takes the Julian Day that
+// values.memo keeps when the epoch is the last one's (field_memo.hpp).
 //
 // Faults: a < 0 -> IllegalFunctionCall at D1; a = +-0 -> DivisionByZero at
 // D4 (D1-D3 complete); a > ~3.2e205 -> Overflow at the D1 store; 0 < a <

@@ -5,12 +5,17 @@
 // an independent model of the routines in exact rational arithmetic, with
 // explicit rounding to 64 bits per operation and to 53 or 24 bits per store;
 // the others are whole or half days, exact by construction.
+//
+// Every test runs twice: on the checked paths alone (the reference), and on
+// the routines as the converter calls them, which take the whole-number
+// paths wherever their domains allow.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/failure.hpp"
@@ -22,6 +27,25 @@ namespace orbitrax {
 namespace {
 
 using support::bitsOf;
+
+struct Paths {
+  const char* name;
+  double (*julianDayFromDate)(float day, float month, float year);
+  CalendarDate (*dateFromJulianDay)(double julianDay);
+};
+
+const Paths kChecked{"checked", julianDayFromDateChecked, dateFromJulianDayChecked};
+const Paths kChosen{"chosen", julianDayFromDate, dateFromJulianDay};
+
+std::string pathName(const testing::TestParamInfo<Paths>& info) { return info.param.name; }
+void PrintTo(const Paths& paths, std::ostream* os) { *os << paths.name; }
+
+class JulianDayFromDate : public testing::TestWithParam<Paths> {
+ protected:
+  double convert(float day, float month, float year) const { return GetParam().julianDayFromDate(day, month, year); }
+};
+class DateFromJulianDay : public testing::TestWithParam<Paths> {};
+class JulianDayLongRange : public testing::TestWithParam<Paths> {};
 
 // ---------------------------------------------------------------------------
 // Date -> Julian Day
@@ -47,10 +71,10 @@ const DateToDayRow kDateToDay[] = {
     {"1 Jan 32768", 1.0f, 1.0f, 32768.0f, 0x1.a1c3dbp+23},     // 13689325.5
 };
 
-TEST(JulianDayFromDate, EdgeCases) {
+TEST_P(JulianDayFromDate, EdgeCases) {
   for (const auto& row : kDateToDay) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(bitsOf(julianDayFromDate(row.day, row.month, row.year)), bitsOf(row.julianDay));
+    EXPECT_EQ(bitsOf(convert(row.day, row.month, row.year)), bitsOf(row.julianDay));
   }
 }
 
@@ -91,33 +115,33 @@ const DayToDateRow kDayToDate[] = {
 };
 
 // Every field of the date of a row's Julian Day, the hours bit for bit.
-void expectDateOf(const DayToDateRow& row) {
-  const CalendarDate d = dateFromJulianDay(row.julianDay);
+void expectDateOf(const Paths& paths, const DayToDateRow& row) {
+  const CalendarDate d = paths.dateFromJulianDay(row.julianDay);
   EXPECT_EQ(d.wholeDay, row.wholeDay);
   EXPECT_EQ(bitsOf(d.hours), row.hoursBits);
   EXPECT_EQ(d.month, row.month);
   EXPECT_EQ(d.year, row.year);
 }
 
-TEST(DateFromJulianDay, EdgeCases) {
+TEST_P(DateFromJulianDay, EdgeCases) {
   for (const auto& row : kDayToDate) {
     SCOPED_TRACE(row.what);
-    expectDateOf(row);
+    expectDateOf(GetParam(), row);
   }
 }
 
-std::optional<FailureKind> failureOf(double julianDay) {
-  return support::failureOf(dateFromJulianDay, julianDay);
+std::optional<FailureKind> failureOf(const Paths& paths, double julianDay) {
+  return support::failureOf(paths.dateFromJulianDay, julianDay);
 }
 
 // From 1 Jan 32768 (JD 13689325.5) on, the year conversion overflows. Month
 // (E - 1 or E - 13) and whole day are in range there, so it is the year.
-TEST(DateFromJulianDay, FirstDayOf32768OverflowsAtTheYear) {
-  EXPECT_EQ(failureOf(0x1.a1c3dbp+23), FailureKind::Overflow);
-  EXPECT_EQ(failureOf(0x1.a1c3dbp+23 + 0.25), FailureKind::Overflow);
-  EXPECT_EQ(failureOf(0x1.a1c3dbp+23 + 400.0), FailureKind::Overflow);
-  EXPECT_EQ(failureOf(1.0e9), FailureKind::Overflow);
-  EXPECT_EQ(failureOf(-1.2e7), FailureKind::Overflow);
+TEST_P(DateFromJulianDay, FirstDayOf32768OverflowsAtTheYear) {
+  EXPECT_EQ(failureOf(GetParam(), 0x1.a1c3dbp+23), FailureKind::Overflow);
+  EXPECT_EQ(failureOf(GetParam(), 0x1.a1c3dbp+23 + 0.25), FailureKind::Overflow);
+  EXPECT_EQ(failureOf(GetParam(), 0x1.a1c3dbp+23 + 400.0), FailureKind::Overflow);
+  EXPECT_EQ(failureOf(GetParam(), 1.0e9), FailureKind::Overflow);
+  EXPECT_EQ(failureOf(GetParam(), -1.2e7), FailureKind::Overflow);
 }
 
 // Order month, year, whole day. A case where only the month (or only the
@@ -133,15 +157,15 @@ TEST(DateFromJulianDay, FirstDayOf32768OverflowsAtTheYear) {
 // gives E = -4599249295111 (JD 1e30) and E = 4.86e282 (JD -1e300), month and
 // year both far out of range, and one where only the year is (JD 1e300,
 // E = 0).
-TEST(DateFromJulianDay, MonthAndYearBothOutOfRangeRaiseOverflow) {
-  EXPECT_EQ(failureOf(1.0e30), FailureKind::Overflow);    // month and year
-  EXPECT_EQ(failureOf(-1.0e300), FailureKind::Overflow);  // month and year
-  EXPECT_EQ(failureOf(1.0e300), FailureKind::Overflow);   // year only
-  EXPECT_EQ(failureOf(-1.0e30), FailureKind::Overflow);   // year only
+TEST_P(DateFromJulianDay, MonthAndYearBothOutOfRangeRaiseOverflow) {
+  EXPECT_EQ(failureOf(GetParam(), 1.0e30), FailureKind::Overflow);    // month and year
+  EXPECT_EQ(failureOf(GetParam(), -1.0e300), FailureKind::Overflow);  // month and year
+  EXPECT_EQ(failureOf(GetParam(), 1.0e300), FailureKind::Overflow);   // year only
+  EXPECT_EQ(failureOf(GetParam(), -1.0e30), FailureKind::Overflow);   // year only
   // At the top of the double range the store of A (step 5 of
   // dateFromJulianDay, about Z + 0.75 alpha)
   // already exceeds it: Overflow again, before any 16-bit conversion.
-  EXPECT_EQ(failureOf(0x1.fffffffffffffp1023), FailureKind::Overflow);
+  EXPECT_EQ(failureOf(GetParam(), 0x1.fffffffffffffp1023), FailureKind::Overflow);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,10 +194,10 @@ const DayToDateRow kDayToDateExactModel[] = {
     {"", 0x1.47f8b1fffff95p+22, 31, 0x41BFFFFF, 12, 9999},
 };
 
-TEST(DateFromJulianDay, AgreesWithTheExactModel) {
+TEST_P(DateFromJulianDay, AgreesWithTheExactModel) {
   for (const auto& row : kDayToDateExactModel) {
     SCOPED_TRACE(row.julianDay);
-    expectDateOf(row);
+    expectDateOf(GetParam(), row);
   }
 }
 
@@ -195,10 +219,10 @@ const DateToDayRow kDateToDayExactModel[] = {
     {"", 0x1.f000000000000p+4f, 0x1.8000000000000p+3f, 0x1.fffe000000000p+14f, 0x1.a1c5470000000p+23},
 };
 
-TEST(JulianDayFromDate, AgreesWithTheExactModel) {
+TEST_P(JulianDayFromDate, AgreesWithTheExactModel) {
   for (const auto& row : kDateToDayExactModel) {
     SCOPED_TRACE(testing::Message() << row.day << " " << row.month << " " << row.year);
-    EXPECT_EQ(bitsOf(julianDayFromDate(row.day, row.month, row.year)), bitsOf(row.julianDay));
+    EXPECT_EQ(bitsOf(convert(row.day, row.month, row.year)), bitsOf(row.julianDay));
   }
 }
 
@@ -268,13 +292,13 @@ const SkippedDay kSkippedDays[] = {
     {14.0f, 2299169.5, 24},
 };
 
-TEST(JulianDayLongRange, SkippedDaysOfOctober1582) {
+TEST_P(JulianDayLongRange, SkippedDaysOfOctober1582) {
   for (const auto& s : kSkippedDays) {
     SCOPED_TRACE(s.day);
     EXPECT_EQ(static_cast<double>(julianDayNumber({1582, 10, static_cast<int>(s.day)}, false)) - 0.5,
               s.julianDay);
-    EXPECT_EQ(bitsOf(julianDayFromDate(s.day, 10.0f, 1582.0f)), bitsOf(s.julianDay));
-    const CalendarDate d = dateFromJulianDay(s.julianDay);
+    EXPECT_EQ(bitsOf(GetParam().julianDayFromDate(s.day, 10.0f, 1582.0f)), bitsOf(s.julianDay));
+    const CalendarDate d = GetParam().dateFromJulianDay(s.julianDay);
     EXPECT_EQ(d.wholeDay, s.readBack);
     EXPECT_EQ(bitsOf(d.hours), kZeroHours);
     EXPECT_EQ(d.month, 10);
@@ -297,7 +321,7 @@ Ymd nextDay(Ymd d) {
 // Walks every day of [first, last] (both in the range), counting the Julian
 // Day up by one per day and checking it against the closed formula as well.
 // Stops at the first mismatch of each kind to keep the output short.
-void checkDays(Ymd first, Ymd last) {
+void checkDays(const Paths& paths, Ymd first, Ymd last) {
   Ymd d = first;
   long jdn = julianDayNumber(d, isGregorianDate(d));
   long days = 0;
@@ -305,10 +329,10 @@ void checkDays(Ymd first, Ymd last) {
     ASSERT_EQ(jdn, julianDayNumber(d, isGregorianDate(d)))
         << d.year << "-" << d.month << "-" << d.day;
     const double expected = static_cast<double>(jdn) - 0.5;  // 0 h, exact
-    const double got = julianDayFromDate(static_cast<float>(d.day), static_cast<float>(d.month),
-                                         static_cast<float>(d.year));
+    const double got = paths.julianDayFromDate(static_cast<float>(d.day), static_cast<float>(d.month),
+                                               static_cast<float>(d.year));
     ASSERT_EQ(bitsOf(got), bitsOf(expected)) << d.year << "-" << d.month << "-" << d.day;
-    const CalendarDate back = dateFromJulianDay(expected);
+    const CalendarDate back = paths.dateFromJulianDay(expected);
     ASSERT_TRUE(back.year == d.year && back.month == d.month && back.wholeDay == d.day &&
                 bitsOf(back.hours) == kZeroHours)
         << d.year << "-" << d.month << "-" << d.day << " came back as " << back.year << "-"
@@ -320,14 +344,18 @@ void checkDays(Ymd first, Ymd last) {
 
 // The range split into pieces that together cover it without gaps, so that
 // ctest can run them side by side.
-TEST(JulianDayLongRange, From4000BC) { checkDays(kRangeFirst, {-2251, 12, 31}); }
-TEST(JulianDayLongRange, From2250BC) { checkDays({-2250, 1, 1}, {-501, 12, 31}); }
-TEST(JulianDayLongRange, From500BC) { checkDays({-500, 1, 1}, {999, 12, 31}); }
-TEST(JulianDayLongRange, From1000toReform) { checkDays({1000, 1, 1}, {1582, 10, 4}); }
-TEST(JulianDayLongRange, FromReformTo3000) { checkDays({1582, 10, 15}, {2999, 12, 31}); }
-TEST(JulianDayLongRange, From3000) { checkDays({3000, 1, 1}, {4999, 12, 31}); }
-TEST(JulianDayLongRange, From5000) { checkDays({5000, 1, 1}, {7499, 12, 31}); }
-TEST(JulianDayLongRange, From7500) { checkDays({7500, 1, 1}, kRangeLast); }
+TEST_P(JulianDayLongRange, From4000BC) { checkDays(GetParam(), kRangeFirst, {-2251, 12, 31}); }
+TEST_P(JulianDayLongRange, From2250BC) { checkDays(GetParam(), {-2250, 1, 1}, {-501, 12, 31}); }
+TEST_P(JulianDayLongRange, From500BC) { checkDays(GetParam(), {-500, 1, 1}, {999, 12, 31}); }
+TEST_P(JulianDayLongRange, From1000toReform) { checkDays(GetParam(), {1000, 1, 1}, {1582, 10, 4}); }
+TEST_P(JulianDayLongRange, FromReformTo3000) { checkDays(GetParam(), {1582, 10, 15}, {2999, 12, 31}); }
+TEST_P(JulianDayLongRange, From3000) { checkDays(GetParam(), {3000, 1, 1}, {4999, 12, 31}); }
+TEST_P(JulianDayLongRange, From5000) { checkDays(GetParam(), {5000, 1, 1}, {7499, 12, 31}); }
+TEST_P(JulianDayLongRange, From7500) { checkDays(GetParam(), {7500, 1, 1}, kRangeLast); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, JulianDayFromDate, testing::Values(kChecked, kChosen), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, DateFromJulianDay, testing::Values(kChecked, kChosen), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, JulianDayLongRange, testing::Values(kChecked, kChosen), pathName);
 
 }  // namespace
 }  // namespace orbitrax

@@ -14,61 +14,27 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/failure.hpp"
-#include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
+#include "line_outcome.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
 
-using orbitrax::EncodedRecord;
-using orbitrax::FailureKind;
 using orbitrax::LineValues;
 using orbitrax::OrbitRecord;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz_convert_line: %s\n", what);
-  std::abort();
-}
+constexpr const char* kTarget = "fuzz_convert_line";
 
-struct Outcome {
-  std::optional<EncodedRecord> bytes;
-  std::optional<FailureKind> failure;
-  bool operator==(const Outcome&) const = default;
-};
+[[noreturn]] void fail(const char* what) { orbitrax::fuzzing::fail(kTarget, what); }
 
-bool isConversionFailure(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::Overflow:
-    case FailureKind::TypeMismatch:
-    case FailureKind::DivisionByZero:
-    case FailureKind::IllegalFunctionCall:
-      return true;
-    default:
-      return false;
-  }
-}
+using Outcome = orbitrax::fuzzing::LineOutcome;
 
 Outcome convert(std::string_view line, OrbitRecord& record, LineValues& values) {
-  Outcome o;
-  try {
-    orbitrax::convertLine(line, record, values);
-    EncodedRecord bytes;
-    orbitrax::encodeRecord(record, bytes);
-    o.bytes = bytes;
-  } catch (const orbitrax::Failure& f) {
-    if (!isConversionFailure(f.kind)) fail("failure of a kind the conversion never raises");
-    o.failure = f.kind;
-  }
-  // Anything else thrown escapes and ends the run as a crash.
-  return o;
+  return orbitrax::fuzzing::convertLineOutcome(kTarget, line, record, values);
 }
 
 // A record and working values that no line gives: all bits set in every

@@ -1,0 +1,120 @@
+// The whole-number paths of the Julian Day conversions proven identical to
+// the checked paths over the whole of their domains, by brute force
+// (tests/support/whole_number_proofs.hpp says what each proof runs):
+//
+//   days    every whole day number Z with |Z| <= 2^24 + 16 (the domain
+//           |julianDay| < 2^24 and a margin outside), six Julian Days each
+//   dates   every whole year with |year| <= 65536 + 16 and every whole month
+//           with |month| <= 99 + 2, nine days each
+//   whole   wholeValueOf on every one of the 2^32 singles
+//   trunc   truncatedValueOf on every exponent of both signs, 100,000
+//           significands each
+//
+//   orbitrax_prove_whole_days [--threads N] [PART...]
+//
+// With no PART, all four. Prints each part's tally and time; exits with 1
+// when any input gave a different outcome (the first one is shown) or a part
+// never reached the path it proves.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/whole_number_proofs.hpp"
+
+namespace {
+
+using orbitrax::support::ProofTally;
+
+// Runs proof(first, last) over [first, last] cut into pieces, on `threads`
+// threads, and adds up the tallies.
+ProofTally inPieces(std::int64_t first, std::int64_t last, unsigned threads,
+                    const std::function<ProofTally(std::int64_t, std::int64_t)>& proof) {
+  const std::int64_t pieces = std::int64_t{threads} * 16;
+  const std::int64_t span = (last - first + pieces) / pieces;
+  std::mutex lock;
+  ProofTally total;
+  std::int64_t next = first;
+  auto worker = [&] {
+    for (;;) {
+      std::int64_t from;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (next > last) return;
+        from = next;
+        next = std::min(last, from + span - 1) + 1;
+      }
+      const ProofTally t = proof(from, std::min(last, from + span - 1));
+      const std::lock_guard<std::mutex> hold(lock);
+      total.add(t);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+  for (auto& t : pool) t.join();
+  return total;
+}
+
+bool report(const char* part, const ProofTally& t, double seconds) {
+  std::printf("%-6s %14llu inputs, %14llu on the path, %llu mismatches, %.1f s\n", part,
+              static_cast<unsigned long long>(t.inputs), static_cast<unsigned long long>(t.inDomain),
+              static_cast<unsigned long long>(t.mismatches), seconds);
+  if (t.mismatches != 0) std::printf("       first: %s\n", t.firstMismatch.c_str());
+  if (t.inDomain == 0) std::printf("       the path was never taken\n");
+  std::fflush(stdout);
+  return t.mismatches == 0 && t.inDomain != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> parts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "days" || arg == "dates" || arg == "whole" || arg == "trunc") {
+      parts.emplace_back(arg);
+    } else {
+      std::fprintf(stderr, "usage: orbitrax_prove_whole_days [--threads N] [days] [dates] [whole] [trunc]\n");
+      return 2;
+    }
+  }
+  if (parts.empty()) parts = {"days", "dates", "whole", "trunc"};
+
+  bool ok = true;
+  for (const std::string& part : parts) {
+    const auto start = std::chrono::steady_clock::now();
+    ProofTally t;
+    if (part == "days") {
+      constexpr std::int64_t kEdge = (std::int64_t{1} << 24) + 16;
+      t = inPieces(-kEdge, kEdge, threads, orbitrax::support::proveDateFromJulianDay);
+    } else if (part == "dates") {
+      t = inPieces(-65536 - 16, 65536 + 16, threads, [](std::int64_t from, std::int64_t to) {
+        return orbitrax::support::proveJulianDayFromDate(static_cast<std::int32_t>(from),
+                                                         static_cast<std::int32_t>(to), -101, 101);
+      });
+    } else if (part == "whole") {
+      t = inPieces(0, 0xFFFF'FFFF, threads, [](std::int64_t from, std::int64_t to) {
+        return orbitrax::support::proveWholeValueOf(static_cast<std::uint64_t>(from),
+                                                    static_cast<std::uint64_t>(to) + 1);
+      });
+    } else {
+      t = inPieces(0, 2047, threads, [](std::int64_t from, std::int64_t to) {
+        return orbitrax::support::proveTruncatedValueOf(static_cast<unsigned>(from), static_cast<unsigned>(to),
+                                                        100000, 0x5EED0000u + static_cast<std::uint64_t>(from));
+      });
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ok = report(part.c_str(), t, seconds) && ok;
+  }
+  return ok ? 0 : 1;
+}

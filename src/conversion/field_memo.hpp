@@ -1,0 +1,108 @@
+// A memo of the fields that real orbit lists repeat from line to line: the
+// epoch (one for a whole list, or for long runs of it) and the slope
+// parameter (mostly one default value). For each of them it keeps the text
+// the field last held and the value that text gave; a line whose field holds
+// the same bytes takes the value without parsing it again.
+//
+// The parse and the holding as single are pure functions of the field's
+// bytes, so a remembered value is exactly what a fresh parse would give.
+// Only a value that was given is remembered: a text whose parse or holding
+// raised a failure is never taken into the memo, so the same text on a
+// later line fails again, and a failure leaves the memo as it was.
+//
+// Only texts of the field's full width are remembered (every field of a line
+// that reaches column 127); a field cut short by the end of its line is
+// parsed as it is. The other fields almost never repeat in real lists: a memo
+// of them would cost a comparison and a copy on every line and save nothing.
+//
+// The memo keeps the epoch's Julian Day in the same way: julianDayFromDate is
+// a pure function of the three singles, so the last epoch's day, month and
+// year (compared bit for bit, so -0 is not +0) and the Julian Day they gave
+// stand for a new computation.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "conversion/asteroid_columns.hpp"
+
+namespace orbitrax {
+
+// The last full-width text of one field and the value it gave.
+template <AsteroidField field, typename Value>
+class FieldMemoSlot {
+ public:
+  static constexpr std::size_t kWidth = columnsOf(field).width;
+  static_assert(kWidth <= 8, "the text is kept as the bytes of one 64-bit word");
+
+  // The remembered value when text is the remembered text.
+  const Value* find(std::string_view text) const {
+    if (state_ == kHolds && text.size() == kWidth && text_ == bytesOf(text)) return &value_;
+    return nullptr;
+  }
+  // Remembers a text of the full width and the value its parse gave.
+  void remember(std::string_view text, Value value) {
+    if (text.size() != kWidth) return;
+    text_ = bytesOf(text);
+    value_ = value;
+    state_ = kHolds;
+  }
+
+ private:
+  // Anything but kHolds, zero or all ones included (the patterns tests
+  // poison working values with), is an empty slot.
+  static constexpr std::uint8_t kHolds = 0x5A;
+
+  // The kWidth bytes of a full-width text, the rest of the word zero: one
+  // comparison of words compares the texts.
+  static std::uint64_t bytesOf(std::string_view text) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data(), kWidth);
+    return bytes;
+  }
+
+  std::uint64_t text_ = 0;
+  Value value_{};
+  std::uint8_t state_ = 0;
+};
+
+// The last epoch (day, month, year) and the Julian Day it gave.
+class EpochMemo {
+ public:
+  const double* find(float day, float month, float year) const {
+    if (state_ == kHolds && dayAndMonth_ == pair(day, month) && year_ == std::bit_cast<std::uint32_t>(year))
+      return &julianDay_;
+    return nullptr;
+  }
+  void remember(float day, float month, float year, double julianDay) {
+    dayAndMonth_ = pair(day, month);
+    year_ = std::bit_cast<std::uint32_t>(year);
+    julianDay_ = julianDay;
+    state_ = kHolds;
+  }
+
+ private:
+  static std::uint64_t pair(float day, float month) {
+    return (std::uint64_t{std::bit_cast<std::uint32_t>(month)} << 32) | std::bit_cast<std::uint32_t>(day);
+  }
+  static constexpr std::uint8_t kHolds = 0x5A;  // anything else: empty
+
+  // The bit patterns of the epoch's singles.
+  std::uint64_t dayAndMonth_ = 0;
+  std::uint32_t year_ = 0;
+  double julianDay_ = 0.0;
+  std::uint8_t state_ = 0;
+};
+
+struct FieldMemo {
+  FieldMemoSlot<AsteroidField::epochYear, float> epochYear;
+  FieldMemoSlot<AsteroidField::epochMonth, float> epochMonth;
+  FieldMemoSlot<AsteroidField::epochDay, float> epochDay;
+  FieldMemoSlot<AsteroidField::copiedSingle2, float> copiedSingle2;
+  EpochMemo epochJulianDay;
+};
+
+}  // namespace orbitrax

@@ -1,0 +1,63 @@
+// The integer value of a single or a double, read from its bit pattern.
+//
+// Integer operations only: nothing here rounds, and the result is the exact
+// integer the number holds (or, for truncatedValueOf, the exact integer part
+// of the number). Both are constexpr, so the tests can hold them to tables at
+// compile time as well as at run time.
+//
+// IEEE 754 layout: sign bit, then the biased exponent, then the fraction;
+// a normal number is (1.fraction) x 2^(exponent - bias), a subnormal or a
+// zero has exponent field 0 and magnitude below 1, an exponent field of all
+// ones is an infinity or a NaN.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+namespace orbitrax {
+
+// wholeValueOf: x as an integer when it is a whole number.
+//
+// Given:     x       single
+// Returned:  the integer x holds, when x is a whole number of magnitude below
+//            2^31 (+0 and -0 both give 0); nullopt for every other x: a
+//            fraction, a magnitude of 2^31 or more, an infinity, a NaN.
+constexpr std::optional<std::int32_t> wholeValueOf(float x) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  const std::uint32_t magnitudeBits = bits & 0x7FFF'FFFFu;
+  if (magnitudeBits == 0) return 0;
+  const int exponent = static_cast<int>(magnitudeBits >> 23) - 127;
+  // Below 1 (a nonzero fraction or a subnormal), or 2^31 and above.
+  if (exponent < 0 || exponent > 30) return std::nullopt;
+  const std::uint32_t significand = (magnitudeBits & 0x007F'FFFFu) | 0x0080'0000u;
+  std::uint32_t magnitude;
+  if (exponent >= 23) {
+    magnitude = significand << (exponent - 23);
+  } else {
+    const int fractionBits = 23 - exponent;
+    if ((significand & ((1u << fractionBits) - 1u)) != 0) return std::nullopt;
+    magnitude = significand >> fractionBits;
+  }
+  const auto value = static_cast<std::int32_t>(magnitude);  // below 2^31
+  return (bits >> 31) != 0 ? -value : value;
+}
+
+// truncatedValueOf: the integer part of x, toward zero.
+//
+// Given:     x       double
+// Returned:  trunc(x) as an integer when |x| < 2^62 (every |x| < 1 gives 0,
+//            whatever its sign); nullopt for every other x, infinities and
+//            NaNs included.
+constexpr std::optional<std::int64_t> truncatedValueOf(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FFu) - 1023;
+  if (exponent < 0) return 0;
+  if (exponent > 61) return std::nullopt;
+  const std::uint64_t significand = (bits & 0x000F'FFFF'FFFF'FFFFu) | 0x0010'0000'0000'0000u;
+  const std::uint64_t magnitude = exponent >= 52 ? significand << (exponent - 52) : significand >> (52 - exponent);
+  const auto value = static_cast<std::int64_t>(magnitude);  // below 2^62
+  return (bits >> 63) != 0 ? -value : value;
+}
+
+}  // namespace orbitrax
