@@ -66,14 +66,16 @@
 // take only finite values; every operation on finite operands either gives a
 // finite result or raises.
 //
-// Unchecked operations. UncheckedExtended has the same interface and gives
-// the same values, bit for bit, with one difference: a fault is not raised
-// but recorded, in a record of the thread (the x87 unit's sticky exception
-// flags; in the software backend a word kept the same way), and the
-// operation goes on with a stand-in value of no specified bits (the x87
+// Unchecked operations. UncheckedExtended (Extended::Unchecked, the
+// unchecked twin; `checked` tells the two apart) has the same interface and
+// gives the same values, bit for bit, with one difference: a fault is not
+// raised but recorded, in a record of the thread (the x87 unit's sticky
+// exception flags; in the software backend a word kept the same way), and
+// the operation goes on with a stand-in value of no specified bits (the x87
 // unit's infinities and NaNs, the software backend's finite stand-ins),
 // which every later unchecked operation accepts without harm. So a
-// computation can run unchecked and test once, at its end:
+// computation can run unchecked and test once, at its end (free functions,
+// and static members of both twins):
 //   recordedFaults()     the faults recorded since the last clear, as the
 //                        bits kInvalidFault (0 / 0, sqrt of x < 0, a 16-bit
 //                        store out of range), kDivisionByZeroFault and
@@ -82,15 +84,15 @@
 //   clearFaultRecord()   empties it (on x87 an fnclex, dozens of cycles: a
 //                        computation that recorded nothing leaves the record
 //                        empty, so it is cleared only after one that did)
-// What the record means: after clearFaultRecord(), while no fault is
-// recorded, every unchecked operation has given exactly the result of its
-// checked twin, and no checked twin would have raised. Once any checked twin
-// would have raised, its fault is recorded and stays recorded until the next
-// clear; the kind and the place of that failure are then those of a run
-// through the checked operations, which is how a caller learns them. The
-// record can also hold a flag that something else set (other x87 code of
-// the thread): a caller that finds it set reruns through the checked
-// operations, which decide.
+// What the record means: start from an empty record and run unchecked
+// operations. As long as none of them meets a fault, each gives exactly the
+// result of its checked twin and the record stays empty. The first one that
+// meets a fault (where its checked twin would raise) records it, and the
+// record stays non-empty until the next clear. So an empty record at the end
+// proves that the whole computation gave what the checked operations give,
+// without a failure; a non-empty one says only that something failed (or
+// that other x87 code of the thread set a flag): the kind and the place of
+// the failure are those that a rerun through the checked operations raises.
 // Every store happens at its real width (double, single, a 16-bit integer):
 // only then is each overflow of a store recorded. A store, read-out or
 // comparison of a value after a recorded fault may give anything of its
@@ -127,6 +129,10 @@
 
 namespace orbitrax {
 
+// The unchecked twin of a type (E::Unchecked; itself for an unchecked type).
+template <class U>
+concept ArithmeticModelTwin = !U::checked && std::same_as<typename U::Unchecked, U>;
+
 // The interface above, as the compiler checks it, for the checked and the
 // unchecked operations alike.
 template <class E>
@@ -141,6 +147,9 @@ concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, flo
   { E::truncatedInteger(d) } -> std::same_as<std::int64_t>;
   { E::decimalQuotient(u, k) } -> std::same_as<double>;
   { E::checked } -> std::convertible_to<bool>;
+  { E::recordedFaults() } -> std::same_as<std::uint8_t>;
+  E::clearFaultRecord();
+  requires ArithmeticModelTwin<typename E::Unchecked>;
   { a.bits() } -> std::same_as<ExtendedBits>;
   { E::fromBits(pattern) } -> std::same_as<E>;
   { a + b } -> std::same_as<E>;

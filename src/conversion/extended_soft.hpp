@@ -754,6 +754,11 @@ template <class Wide, class Faults = RaiseFaults>
 class BasicExtended {
  public:
   static constexpr bool checked = Faults::kChecked;
+  using Unchecked = BasicExtended<Wide, RecordFaults>;  // the unchecked twin
+
+  // The thread's fault record, the same for both twins.
+  static std::uint8_t recordedFaults() noexcept { return soft::recordedFaults(); }
+  static void clearFaultRecord() noexcept { soft::clearFaultRecord(); }
 
   constexpr BasicExtended() = default;  // +0
   constexpr explicit BasicExtended(double v) : bits_(detail::widenFrom<detail::DoubleFormat, Faults>(v)) {}

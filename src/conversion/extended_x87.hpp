@@ -92,6 +92,11 @@ template <bool kChecked>
 class BasicExtended {
  public:
   static constexpr bool checked = kChecked;
+  using Unchecked = BasicExtended<false>;  // the unchecked twin
+
+  // The thread's fault record (the unit's flags), the same for both twins.
+  static std::uint8_t recordedFaults() noexcept { return x87::recordedFaults(); }
+  static void clearFaultRecord() noexcept { x87::clearFaultRecord(); }
 
   constexpr BasicExtended() = default;  // +0
   constexpr explicit BasicExtended(double v) : value_(v) {}
