@@ -14,10 +14,10 @@
 #include "conversion/line_values.hpp"
 #include "driver/command_tail.hpp"
 #include "driver/fatal_report.hpp"
-#include "driver/line_reader.hpp"
 #include "driver/messages.hpp"
 #include "driver/program_info.hpp"
-#include "driver/source_file.hpp"
+#include "lines/line_reader.hpp"
+#include "lines/source_file.hpp"
 #include "recordfile/orbit_record.hpp"
 #include "recordfile/record_file.hpp"
 

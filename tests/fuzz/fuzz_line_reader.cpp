@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/byte_source.hpp"
-#include "driver/line_reader.hpp"
+#include "lines/byte_source.hpp"
+#include "lines/line_reader.hpp"
 
 namespace {
 

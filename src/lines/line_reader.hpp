@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/byte_source.hpp"
+#include "lines/byte_source.hpp"
 
 namespace orbitrax {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
-#include "driver/line_reader.hpp"
+#include "lines/line_reader.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/failures.hpp"
 

@@ -1,4 +1,4 @@
-#include "driver/line_reader.hpp"
+#include "lines/line_reader.hpp"
 
 #include <cstring>
 

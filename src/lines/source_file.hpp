@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/file_api.hpp"
-#include "driver/byte_source.hpp"
+#include "lines/byte_source.hpp"
 
 namespace orbitrax {
 

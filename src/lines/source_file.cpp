@@ -1,4 +1,4 @@
-#include "driver/source_file.hpp"
+#include "lines/source_file.hpp"
 
 #include <fcntl.h>
 
