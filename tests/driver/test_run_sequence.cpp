@@ -353,6 +353,20 @@ TEST(Diagnostics, OneLineAboutAFileCutToItsLimit) {
   EXPECT_EQ(d.lines[1], "orbitrax: " + std::string(DiagnosticLine::kMaxLine - 11, 'n') + "\n");
 }
 
+// A place is the name, the line and the column; a name's control bytes
+// are escaped so that it cannot act on the terminal.
+TEST(Diagnostics, PlacesNamesAndPlainLines) {
+  RecordingDiagnostics d;
+  d.aboutPlace("AST.TXT", 5000, 70, "overflow: semiMajorAxis (columns 70-78) is \"1E999\"");
+  d.aboutFile("A\x1B[1mB.ATR", "message");
+  d.say("missing the source and destination names");
+  EXPECT_EQ(d.lines, (std::vector<std::string>{
+                         "orbitrax: AST.TXT:5000:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n",
+                         "orbitrax: A\\x1B[1mB.ATR: message\n",
+                         "orbitrax: missing the source and destination names\n",
+                     }));
+}
+
 // ---- A terminating signal ----
 
 // Where a terminating signal comes in a run of three lines over an older
