@@ -7,17 +7,23 @@
 namespace orbitrax {
 namespace {
 
+// Each field's reading step is the step of the same value.
+static_assert(static_cast<int>(ConversionStep::epochYear) == static_cast<int>(AsteroidField::epochYear));
+static_assert(static_cast<int>(ConversionStep::copiedSingle2) == static_cast<int>(AsteroidField::copiedSingle2));
+
 template <AsteroidField field>
-double readDouble(std::string_view line) {
+double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
+  values.step = static_cast<ConversionStep>(field);
   return parseNumericField(fieldText(line, columns));
 }
 
 template <AsteroidField field>
-float readSingle(std::string_view line) {
+float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
+  values.step = static_cast<ConversionStep>(field);
   return holdAsSingle(parseNumericField(fieldText(line, columns)));
 }
 
@@ -28,17 +34,17 @@ float holdAsSingle(double parsed) { return Extended(parsed).toSingle(); }
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values) {
   // The eleven numeric fields in the order of the column table, left to
   // right: a failure leaves the fields after it as they were.
-  values.epochYear = readSingle<AsteroidField::epochYear>(line);
-  values.epochMonth = readSingle<AsteroidField::epochMonth>(line);
-  values.epochDay = readSingle<AsteroidField::epochDay>(line);
-  values.meanAnomaly = readDouble<AsteroidField::meanAnomaly>(line);
-  values.semiMajorAxis = readDouble<AsteroidField::semiMajorAxis>(line);
-  record.eccentricity = readDouble<AsteroidField::eccentricity>(line);
-  record.copiedDouble1 = readDouble<AsteroidField::copiedDouble1>(line);
-  record.copiedDouble2 = readDouble<AsteroidField::copiedDouble2>(line);
-  record.copiedDouble3 = readDouble<AsteroidField::copiedDouble3>(line);
-  record.copiedSingle1 = readSingle<AsteroidField::copiedSingle1>(line);
-  record.copiedSingle2 = readSingle<AsteroidField::copiedSingle2>(line);
+  values.epochYear = readSingle<AsteroidField::epochYear>(line, values);
+  values.epochMonth = readSingle<AsteroidField::epochMonth>(line, values);
+  values.epochDay = readSingle<AsteroidField::epochDay>(line, values);
+  values.meanAnomaly = readDouble<AsteroidField::meanAnomaly>(line, values);
+  values.semiMajorAxis = readDouble<AsteroidField::semiMajorAxis>(line, values);
+  record.eccentricity = readDouble<AsteroidField::eccentricity>(line, values);
+  record.copiedDouble1 = readDouble<AsteroidField::copiedDouble1>(line, values);
+  record.copiedDouble2 = readDouble<AsteroidField::copiedDouble2>(line, values);
+  record.copiedDouble3 = readDouble<AsteroidField::copiedDouble3>(line, values);
+  record.copiedSingle1 = readSingle<AsteroidField::copiedSingle1>(line, values);
+  record.copiedSingle2 = readSingle<AsteroidField::copiedSingle2>(line, values);
 }
 
 }  // namespace orbitrax

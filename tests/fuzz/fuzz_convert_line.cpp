@@ -10,7 +10,10 @@
 //   the line cut to 127 bytes;
 // - a filled record holds what every record holds: isElliptic 0 or 1, the
 //   name (first 28 bytes, blank-filled), "T" at byte 42, D0 07 at 91-92, and
-//   no infinity or NaN in any floating-point field.
+//   no infinity or NaN in any floating-point field;
+// - a failure's description (describeLineFailure) is put at the first
+//   column of a numeric field, begins with the words of its kind, and is,
+//   like the rest of the outcome, the same for every run of the line.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +25,10 @@
 #include <string_view>
 
 #include "common/failure.hpp"
+#include "common/text_builder.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
+#include "conversion/line_failure.hpp"
 #include "conversion/line_values.hpp"
 #include "recordfile/orbit_record.hpp"
 
@@ -41,6 +47,8 @@ using orbitrax::OrbitRecord;
 struct Outcome {
   std::optional<EncodedRecord> bytes;
   std::optional<FailureKind> failure;
+  std::string words;       // the failure's description
+  std::size_t column = 0;  // and where it is put
   bool operator==(const Outcome&) const = default;
 };
 
@@ -56,6 +64,21 @@ bool isConversionFailure(FailureKind kind) {
   }
 }
 
+void checkDescription(const Outcome& o) {
+  bool atAField = false;
+  for (const auto& columns : orbitrax::kAsteroidColumns)
+    if (columns.heldAs != orbitrax::HeldAs::Text && columns.firstColumn == o.column) atAField = true;
+  if (!atAField) fail("a failure put at a column where no numeric field begins");
+  const char* words = nullptr;
+  switch (*o.failure) {
+    case FailureKind::Overflow: words = o.words.starts_with("single") ? "single-precision overflow" : "overflow"; break;
+    case FailureKind::TypeMismatch: words = "type mismatch"; break;
+    case FailureKind::DivisionByZero: words = "division by zero"; break;
+    default: words = "square root of a negative number"; break;
+  }
+  if (!o.words.starts_with(words)) fail("a description that does not begin with its failure's words");
+}
+
 Outcome convert(std::string_view line, OrbitRecord& record, LineValues& values) {
   Outcome o;
   try {
@@ -66,6 +89,10 @@ Outcome convert(std::string_view line, OrbitRecord& record, LineValues& values) 
   } catch (const orbitrax::Failure& f) {
     if (!isConversionFailure(f.kind)) fail("failure of a kind the conversion never raises");
     o.failure = f.kind;
+    orbitrax::FixedText<512> words;
+    o.column = orbitrax::describeLineFailure(line, values, record, f.kind, words.builder());
+    o.words = words.view();
+    checkDescription(o);
   }
   // Anything else thrown escapes and ends the run as a crash.
   return o;
