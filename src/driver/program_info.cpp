@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "common/text_builder.hpp"
 #include "common/version.hpp"
 #include "conversion/arithmetic_backend.hpp"
 #include "driver/run.hpp"
@@ -82,14 +82,13 @@ std::string versionText() {
   return text;
 }
 
-int answerInfoRequest(InfoRequest request, int outFd, int errFd) {
+int answerInfoRequest(InfoRequest request, int outFd, Diagnostics& diagnostics) {
   const std::string text = request == InfoRequest::Version ? versionText() : std::string(helpText());
   const int error = writeWhole(outFd, text);
   if (error == 0) return kExitNormal;
-  std::string message = "orbitrax: write error: ";
-  message += std::strerror(error);
-  message += '\n';
-  (void)writeWhole(errFd, message);  // nowhere left to report a failure of this one
+  FixedText<128> message;
+  message.builder().append("write error: ").appendSystemReason(error);
+  diagnostics.say(message.view());  // nowhere left to report a failure of this one
   return kExitFailure;
 }
 
