@@ -26,6 +26,8 @@ std::size_t SourceFile::readSome(std::uint8_t* buffer, std::size_t count) {
   return static_cast<std::size_t>(n);
 }
 
+bool SourceFile::rewind() noexcept { return fd_ >= 0 && files_.seek(fd_, 0) == 0; }
+
 void SourceFile::close() {
   const int fd = fd_;
   fd_ = -1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "lines/source_file.hpp"
 #include "support/failures.hpp"
@@ -28,6 +29,25 @@ TEST(SourceFile, OpensReadOnlyReadsInOrderAndCloses) {
   source.close();
   EXPECT_FALSE(source.isOpen());
   EXPECT_EQ(fs.log, (std::vector<std::string>{"open S.TXT RDONLY", "close S.TXT"}));
+}
+
+// A file is read again from its start; a pipe cannot be, and says so.
+TEST(SourceFile, RewindsWhereTheFileCanBeReadAgain) {
+  FakeFileApi fs;
+  fs.files["S.TXT"].bytes = "abc";
+  fs.files["P"].bytes = "abc";
+  fs.files["P"].seekable = false;
+  for (const char* name : {"S.TXT", "P"}) {
+    SCOPED_TRACE(name);
+    SourceFile source(fs);
+    EXPECT_FALSE(source.rewind()) << "nothing open";
+    source.open(name);
+    std::uint8_t buffer[8];
+    EXPECT_EQ(source.readSome(buffer, sizeof buffer), 3u);
+    const bool again = source.rewind();
+    EXPECT_EQ(again, std::string(name) == "S.TXT");
+    EXPECT_EQ(source.readSome(buffer, sizeof buffer), again ? 3u : 0u);
+  }
 }
 
 // Each failure says which call failed, with its errno; a directory is
