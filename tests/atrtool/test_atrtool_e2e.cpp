@@ -49,7 +49,8 @@ TEST(AtrtoolEndToEnd, HelpAndVersion) {
     expectRun(run, 0, std::string(helpText()), "");
   }
   EXPECT_EQ(helpText().substr(0, 44), "Usage: atrtool COMMAND [OPTION]... FILE...\nL");
-  for (const char* command : {"  dump [--format=FORMAT] FILE.ATR\n", "  diff A.ATR B.ATR\n"})
+  for (const char* command :
+       {"  dump [--format=FORMAT] FILE.ATR\n", "  diff A.ATR B.ATR\n", "  check [--strict] SOURCE.TXT\n"})
     EXPECT_NE(helpText().find(command), std::string_view::npos) << command;
   const std::string version = std::string("atrtool (ORBITRAX) ") + ORBITRAX_VERSION + "\n";
   expectRun(runAtrtool({"--version"}, dir.path()), 0, version, "");
@@ -68,7 +69,12 @@ TEST(AtrtoolEndToEnd, UsageErrors) {
   const Case cases[] = {
       {{}, "missing command"},
       {{"frob"}, "unknown command 'frob'"},
-      {{"check", "AST.TXT"}, "unknown command 'check'"},
+      {{"check"}, "missing file operand"},
+      {{"check", "A.TXT", "B.TXT"}, "extra operand 'B.TXT'"},
+      {{"check", "--format=csv", "A.TXT"}, "unrecognized option '--format=csv'"},
+      {{"check", "--strict=yes", "A.TXT"}, "option '--strict' doesn't allow an argument"},
+      {{"dump", "--strict", "A.ATR"}, "unrecognized option '--strict'"},
+      {{"--strict", "check", "A.TXT"}, "unrecognized option '--strict'"},
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"dump", "-x", "A.ATR"}, "unrecognized option '-x'"},
       {{"dump"}, "missing file operand"},
