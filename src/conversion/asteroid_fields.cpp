@@ -7,15 +7,11 @@
 namespace orbitrax {
 namespace {
 
-// Each field's reading step is the step of the same value.
-static_assert(static_cast<int>(ConversionStep::epochYear) == static_cast<int>(AsteroidField::epochYear));
-static_assert(static_cast<int>(ConversionStep::copiedSingle2) == static_cast<int>(AsteroidField::copiedSingle2));
-
 template <AsteroidField field>
 double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
-  values.step = static_cast<ConversionStep>(field);
+  values.step = readingStep(field);
   return parseNumericField(fieldText(line, columns));
 }
 
@@ -23,7 +19,7 @@ template <AsteroidField field>
 float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
-  values.step = static_cast<ConversionStep>(field);
+  values.step = readingStep(field);
   return holdAsSingle(parseNumericField(fieldText(line, columns)));
 }
 

@@ -124,9 +124,7 @@ std::size_t describeStep(const LineValues& values, const OrbitRecord& record, Fa
 
 std::size_t describeLineFailure(std::string_view line, const LineValues& values, const OrbitRecord& record,
                                 FailureKind kind, TextBuilder& out) noexcept {
-  const auto step = static_cast<std::size_t>(values.step);
-  if (values.step != ConversionStep::none && step <= static_cast<std::size_t>(AsteroidField::copiedSingle2))
-    return describeField(line, static_cast<AsteroidField>(step), kind, out);
+  if (isReadingStep(values.step)) return describeField(line, fieldOfStep(values.step), kind, out);
   return describeStep(values, record, kind, out);
 }
 

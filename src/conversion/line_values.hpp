@@ -5,29 +5,21 @@
 
 #include <cstdint>
 
+#include "conversion/asteroid_columns.hpp"
+
 namespace orbitrax {
 
 // The part of a line's conversion that is running: the reading of a numeric
 // field (its parse and, for a single, its rounding to single), or a step of
 // the orbit derivation. Set right before each part starts, so that a
 // failure can be put down to the field or the step that raised it; nothing
-// on the way of a line that converts reads it. The field parts have the
-// values of their AsteroidField (asteroid_columns.hpp).
+// on the way of a line that converts reads it.
 enum class ConversionStep : std::uint8_t {
   none,  // nothing read yet (the name is copied and cannot fail)
-  epochYear,
-  epochMonth,
-  epochDay,
-  meanAnomaly,
-  semiMajorAxis,
-  eccentricity,
-  copiedDouble1,
-  copiedDouble2,
-  copiedDouble3,
-  copiedSingle1,
-  copiedSingle2,
+  // 1 to 11: reading the numeric field of that AsteroidField value
+  // (readingStep, fieldOfStep).
   // The derivation, by the value each step computes (orbit_derivation.hpp).
-  epochJulianDay,       // E
+  epochJulianDay = static_cast<std::uint8_t>(AsteroidField::copiedSingle2) + 1,  // E
   periodYears,          // D1
   perihelionDistance,   // D3 (D2 cannot fail)
   meanDailyMotion,      // D4
@@ -36,6 +28,14 @@ enum class ConversionStep : std::uint8_t {
   perihelionDate,       // D7
   perihelionDay,        // D8 (D9 cannot fail)
 };
+
+constexpr ConversionStep readingStep(AsteroidField field) { return static_cast<ConversionStep>(field); }
+
+// Whether a step is a field's reading, and which field it reads.
+constexpr bool isReadingStep(ConversionStep step) {
+  return step != ConversionStep::none && step < ConversionStep::epochJulianDay;
+}
+constexpr AsteroidField fieldOfStep(ConversionStep step) { return static_cast<AsteroidField>(step); }
 
 struct LineValues {
   float epochYear = 0.0f;

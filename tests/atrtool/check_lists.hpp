@@ -8,22 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/files.hpp"
+#include "support/asteroid_lines.hpp"
 
 namespace orbitrax::atrtool::tests {
-
-// The first n lines of the shipped list, without their CR LF.
-inline std::vector<std::string> shippedLines(std::size_t n) {
-  static const std::string text = support::readFileBytes(support::fixturePath("asteroids.txt"));
-  std::vector<std::string> lines;
-  for (std::size_t pos = 0; lines.size() < n;) {
-    const std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) throw std::runtime_error("the shipped list has too few lines");
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
 
 // The line with columns first..last replaced by text, right-aligned in them.
 inline std::string withField(std::string line, std::size_t first, std::size_t last, std::string_view text) {
@@ -38,7 +25,7 @@ inline std::string withField(std::string line, std::size_t first, std::size_t la
 // change; CR LF line ends but for line 18; after line 28 a Ctrl-Z and
 // bytes that are no line.
 inline std::string everyFinding() {
-  const auto l = shippedLines(28);
+  const auto l = support::fixtureLines(28);
   const std::vector<std::string> lines = {
       l[0],                                        // 1: no finding
       withField(l[1], 80, 87, "0.5x2345"),         // 2: text after the number

@@ -19,6 +19,7 @@ namespace orbitrax::atrtool {
 namespace {
 
 using support::ProgramRun;
+using tests::expectRun;
 using tests::runAtrtool;
 
 const std::string kGolden = support::repositoryPath("tests/atrtool/golden/");
@@ -32,13 +33,6 @@ std::string golden(const std::string& name) { return support::readFileBytes(kGol
 std::string threeRecords() {
   return support::readFileBytes(kShippedList).substr(0, 2 * kOrbitRecordSize) +
          tests::encodedRecord(tests::foreignRecord());
-}
-
-void expectRun(const ProgramRun& run, int status, const std::string& out, const std::string& err) {
-  EXPECT_EQ(run.termSignal, 0);
-  EXPECT_EQ(run.exitStatus, status);
-  EXPECT_EQ(run.stdoutBytes, out);
-  EXPECT_EQ(run.stderrBytes, err);
 }
 
 TEST(AtrtoolEndToEnd, HelpAndVersion) {

@@ -8,6 +8,7 @@
 #include "atrtool/check_command.hpp"
 #include "check_lists.hpp"
 #include "fake_sinks.hpp"
+#include "support/asteroid_lines.hpp"
 
 namespace orbitrax::atrtool {
 namespace {
@@ -23,12 +24,6 @@ CheckRun check(tests::PieceFiles& files, const CheckOptions& options = {}) {
   tests::StringSink err;
   const int status = runCheck(files, "S.TXT", options, out, err);
   return {status, out.bytes, err.bytes};
-}
-
-std::string joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
-  std::string text;
-  for (const auto& line : lines) text += line + end;
-  return text;
 }
 
 // The lines of a report, without the summary.
@@ -65,7 +60,7 @@ TEST(Check, APipeIsReadOnceWithoutTheComparisonsWithTheList) {
 // A list read twice, then closed; nothing written.
 TEST(Check, ReadsTheListTwiceAndClosesIt) {
   tests::PieceFiles files;
-  files.files["S.TXT"].bytes = joined(tests::shippedLines(3));
+  files.files["S.TXT"].bytes = support::joinedLines(support::fixtureLines(3));
   EXPECT_EQ(check(files).status, 0);
   EXPECT_EQ(files.log, (std::vector<std::string>{"open S.TXT RDONLY", "close S.TXT"}));
   EXPECT_EQ(files.openCount(), 0u);
@@ -73,7 +68,7 @@ TEST(Check, ReadsTheListTwiceAndClosesIt) {
 
 // Line ends compare with the list's usual one only where one kind leads.
 TEST(Check, LineEndsAgainstTheUsualOne) {
-  const auto l = tests::shippedLines(4);
+  const auto l = support::fixtureLines(4);
   struct Case {
     std::string text;
     std::vector<std::string> findings;
@@ -94,9 +89,9 @@ TEST(Check, LineEndsAgainstTheUsualOne) {
 // A read that fails: the findings so far, then the reason, status 1.
 TEST(Check, AReadThatFails) {
   tests::PieceFiles files;
-  auto lines = tests::shippedLines(4);
+  auto lines = support::fixtureLines(4);
   lines[0] = tests::withField(lines[0], 53, 54, "13");
-  files.files["S.TXT"].bytes = joined(lines);
+  files.files["S.TXT"].bytes = support::joinedLines(lines);
   files.piece = 129;  // a line and its CR LF a read
   files.failingRead = 7;  // in the second reading, after its first line
   const CheckRun run = check(files);
@@ -110,9 +105,9 @@ TEST(Check, AReadThatFails) {
 // 1; the lines after it are still checked.
 TEST(Check, TheRecordLimit) {
   tests::PieceFiles files;
-  auto lines = tests::shippedLines(6);
+  auto lines = support::fixtureLines(6);
   lines[5] = tests::withField(lines[5], 70, 78, "0");
-  files.files["S.TXT"].bytes = joined({lines[0], lines[1], "", lines[2], lines[3], lines[4], lines[5]});
+  files.files["S.TXT"].bytes = support::joinedLines({lines[0], lines[1], "", lines[2], lines[3], lines[4], lines[5]});
   CheckOptions options;
   options.recordLimit = 3;
   const CheckRun run = check(files, options);
@@ -126,7 +121,7 @@ TEST(Check, TheRecordLimit) {
 // A Ctrl-Z inside a line ends it there; data after it is named at that
 // column. One followed by nothing but blanks and line ends is no finding.
 TEST(Check, DataAfterACtrlZ) {
-  const auto l = tests::shippedLines(2);
+  const auto l = support::fixtureLines(2);
   struct Case {
     std::string text;
     std::vector<std::string> findings;

@@ -12,6 +12,7 @@
 
 #include "atrtool_runner.hpp"
 #include "check_lists.hpp"
+#include "support/asteroid_lines.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 
@@ -23,20 +24,8 @@ namespace orbitrax::atrtool {
 namespace {
 
 using support::ProgramRun;
+using tests::expectRun;
 using tests::runAtrtool;
-
-void expectRun(const ProgramRun& run, int status, const std::string& out, const std::string& err) {
-  EXPECT_EQ(run.termSignal, 0);
-  EXPECT_EQ(run.exitStatus, status);
-  EXPECT_EQ(run.stdoutBytes, out);
-  EXPECT_EQ(run.stderrBytes, err);
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // Every error and every warning once, the summary, status 1; the list is
 // only read.
@@ -62,9 +51,9 @@ TEST(CheckEndToEnd, TheShippedListGivesNoFinding) {
 // Warnings alone: status 0, or 1 with --strict; the same report.
 TEST(CheckEndToEnd, StrictCountsTheWarnings) {
   support::TempDir dir;
-  auto lines = tests::shippedLines(3);
+  auto lines = support::fixtureLines(3);
   lines[1] = tests::withField(lines[1], 80, 87, "0.5x2345");
-  dir.write("W.TXT", joined(lines));
+  dir.write("W.TXT", support::joinedLines(lines));
   const std::string out =
       "W.TXT:2:83: warning: eccentricity (columns 80-87) is \"0.5x2345\": \"x2345\" after the number is ignored, "
       "so it reads as 0.5\n"
@@ -83,7 +72,7 @@ TEST(CheckEndToEnd, SourcesThatCannotBeChecked) {
   expectRun(runAtrtool({"check", "NO.TXT"}, dir.path()), 1, "",
             "atrtool: NO.TXT: cannot open: No such file or directory\n");
   expectRun(runAtrtool({"check", "sub"}, dir.path()), 1, "", "atrtool: sub: cannot open: Is a directory\n");
-  dir.write("S.TXT", joined(tests::shippedLines(2)));
+  dir.write("S.TXT", support::joinedLines(support::fixtureLines(2)));
   expectRun(runAtrtool({"check", "S.TXT"}, dir.path(), "/dev/full"), 1, "",
             "atrtool: write error: No space left on device\n");
 }
@@ -95,7 +84,7 @@ TEST(CheckEndToEnd, SourcesThatCannotBeChecked) {
 // before, as a run on those lines alone writes them, and as many as check
 // says.
 TEST(CheckEndToEnd, OrbitraxStopsWhereCheckSaysItWould) {
-  const auto original = tests::shippedLines(200);
+  const auto original = support::fixtureLines(200);
   struct Fault {
     std::size_t first, last;
     const char* text;
@@ -119,7 +108,7 @@ TEST(CheckEndToEnd, OrbitraxStopsWhereCheckSaysItWould) {
   lines[1] = tests::withField(lines[1], 80, 87, "0,078636");
 
   support::TempDir dir;
-  dir.write("M.TXT", joined(lines));
+  dir.write("M.TXT", support::joinedLines(lines));
   const ProgramRun report = runAtrtool({"check", "M.TXT"}, dir.path());
   ASSERT_EQ(report.exitStatus, 1);
   const std::regex errorLine("M\\.TXT:([0-9]+):([0-9]+): error: (.*)");
@@ -140,8 +129,8 @@ TEST(CheckEndToEnd, OrbitraxStopsWhereCheckSaysItWould) {
     std::vector<std::string> mended = lines;
     for (std::size_t j = 0; j < k; ++j) mended[faulty[j]] = original[faulty[j] - 1];
     support::TempDir run;
-    run.write("M.TXT", joined(mended));
-    run.write("P.TXT", joined({mended.begin(), mended.begin() + static_cast<std::ptrdiff_t>(faulty[k])}));
+    run.write("M.TXT", support::joinedLines(mended));
+    run.write("P.TXT", support::joinedLines({mended.begin(), mended.begin() + static_cast<std::ptrdiff_t>(faulty[k])}));
     support::ProgramOptions o;
     o.cwd = run.path();
     o.args = {"M.TXT", "M.ATR"};

@@ -507,34 +507,46 @@ TEST(ParseNumericField, AgreesWithIndependentModel) {
 // trailing blanks, signs in and out of place, second points and commas,
 // leading and trailing zeros), then longer digit strings around the 18-byte
 // and 18-digit limits.
+// Calls visit(text) for every text of 0 to maxLength characters over the
+// alphabet, until it returns false; returns how many texts it was given.
+template <class Visit>
+long forEachText(std::string_view alphabet, std::size_t maxLength, Visit visit) {
+  const auto letters = static_cast<std::uint32_t>(alphabet.size());
+  std::string text;
+  long visited = 0;
+  for (std::size_t length = 0; length <= maxLength; ++length) {
+    std::uint32_t count = 1;
+    for (std::size_t i = 0; i < length; ++i) count *= letters;
+    text.assign(length, ' ');
+    for (std::uint32_t n = 0; n < count; ++n) {
+      std::uint32_t k = n;
+      for (std::size_t i = 0; i < length; ++i, k /= letters) text[i] = alphabet[k % letters];
+      ++visited;
+      if (!visit(text)) return visited;
+    }
+  }
+  return visited;
+}
+
 std::uint64_t generalBitsOf(std::string_view plain, double (*parse)(std::string_view)) {
   return bitsOf(parse(std::string(plain) + "#"));
 }
 
 TEST(ParseNumericField, PlainDecimalsAgreeWithTheGeneralParse) {
-  static constexpr char kAlphabet[] = {' ', '0', '1', '9', '.', ',', '-', '+', '5'};
-  constexpr std::uint32_t kLetters = sizeof kAlphabet;
-  std::string text;
   long compared = 0;
-  for (std::size_t length = 0; length <= 7; ++length) {
-    std::uint32_t count = 1;
-    for (std::size_t i = 0; i < length; ++i) count *= kLetters;
-    text.assign(length, ' ');
-    for (std::uint32_t n = 0; n < count; ++n) {
-      std::uint32_t k = n;
-      for (std::size_t i = 0; i < length; ++i, k /= kLetters) text[i] = kAlphabet[k % kLetters];
-      for (auto parse : {parseNumericField, parseNumber}) {
-        const std::uint64_t got = bitsOf(parse(text));
-        const std::uint64_t want = generalBitsOf(text, parse);
-        if (got != want) {
-          ADD_FAILURE() << show(text) << " gave 0x" << std::hex << got << ", the general parse 0x" << want
-                        << (parse == parseNumber ? " (parseNumber)" : " (parseNumericField)");
-          return;
-        }
+  forEachText(" 019.,-+5", 7, [&](const std::string& text) {
+    for (auto parse : {parseNumericField, parseNumber}) {
+      const std::uint64_t got = bitsOf(parse(text));
+      const std::uint64_t want = generalBitsOf(text, parse);
+      if (got != want) {
+        ADD_FAILURE() << show(text) << " gave 0x" << std::hex << got << ", the general parse 0x" << want
+                      << (parse == parseNumber ? " (parseNumber)" : " (parseNumericField)");
+        return false;
       }
-      ++compared;
     }
-  }
+    ++compared;
+    return true;
+  });
   EXPECT_EQ(compared, 5380840);  // 9^0 + ... + 9^7: no length skipped
 }
 
@@ -670,22 +682,11 @@ bool reportAgrees(std::string_view text) {
 // characters of every kind: blanks, digits, points, commas, signs, an
 // exponent letter, the radix letters, the suffixes, a letter that is none.
 TEST(ParseNumericFieldWithReport, SameAsTheConvertersParseOnEveryShortText) {
-  static constexpr char kAlphabet[] = {' ', '\t', '0', '7', '9', '.', ',', '-', 'E', 'H', '&', '%', '#', 'x'};
-  constexpr std::uint32_t kLetters = sizeof kAlphabet;
-  std::string text;
-  for (std::size_t length = 0; length <= 5; ++length) {
-    std::uint32_t count = 1;
-    for (std::size_t i = 0; i < length; ++i) count *= kLetters;
-    text.assign(length, ' ');
-    for (std::uint32_t n = 0; n < count; ++n) {
-      std::uint32_t k = n;
-      for (std::size_t i = 0; i < length; ++i, k /= kLetters) text[i] = kAlphabet[k % kLetters];
-      if (!reportAgrees(text)) {
-        ADD_FAILURE() << show(text);
-        return;
-      }
-    }
-  }
+  forEachText(" \t079.,-EH&%#x", 5, [](const std::string& text) {
+    if (reportAgrees(text)) return true;
+    ADD_FAILURE() << show(text);
+    return false;
+  });
 }
 
 // Every numeric field of the shipped list, and of its first lines with one

@@ -232,21 +232,27 @@ TEST(LineReader, SpecialBytesAtEveryPositionAndChunking) {
   }
 }
 
+// Up to `size` bytes of long runs of content between sparse CRs, LFs and
+// NULs: lines of every length from 0 to a few thousand bytes.
+std::string randomText(std::mt19937& rng, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    const auto r = static_cast<unsigned>(rng() % 1000);
+    if (r < 8) bytes += '\r';
+    else if (r < 14) bytes += '\n';
+    else if (r < 20) bytes += '\0';
+    else bytes += static_cast<char>(' ' + rng() % 95);
+  }
+  return bytes;
+}
+
 // Random inputs with long runs of content between sparse special bytes: lines
 // of every length from 0 to a few thousand bytes, many crossing several
 // chunks, NULs inside and beyond the kept prefix.
 TEST(LineReader, RandomInputsFollowTheContract) {
   std::mt19937 rng(7);
   for (int round = 0; round < 200; ++round) {
-    std::string bytes;
-    const std::size_t size = rng() % 6000;
-    while (bytes.size() < size) {
-      const auto r = static_cast<unsigned>(rng() % 1000);
-      if (r < 8) bytes += '\r';
-      else if (r < 14) bytes += '\n';
-      else if (r < 20) bytes += '\0';
-      else bytes += static_cast<char>(' ' + rng() % 95);
-    }
+    std::string bytes = randomText(rng, rng() % 6000);
     if (rng() % 4 == 0) bytes.insert(rng() % (bytes.size() + 1), 1, '\x1A');
     const auto expected = contractLines(bytes);
     const std::size_t chunk = 1 + rng() % 300;
@@ -260,15 +266,7 @@ TEST(LineReader, RandomInputsFollowTheContract) {
 TEST(LineReader, LongerKeptBufferKeepsMoreOfTheSameLines) {
   std::mt19937 rng(11);
   for (int round = 0; round < 100; ++round) {
-    std::string bytes;
-    const std::size_t size = rng() % 3000;
-    while (bytes.size() < size) {
-      const auto r = static_cast<unsigned>(rng() % 400);
-      if (r < 3) bytes += '\r';
-      else if (r < 6) bytes += '\n';
-      else if (r < 9) bytes += '\0';
-      else bytes += static_cast<char>(' ' + rng() % 95);
-    }
+    const std::string bytes = randomText(rng, rng() % 3000);
     const auto expected = contractLines(bytes);
     const std::size_t chunkSize = 1 + rng() % 200;
     FakeByteSource source(bytes, 1 + rng() % 300);
