@@ -65,6 +65,9 @@ enum class DestinationInUse : std::uint8_t { No, IsTheSource, IsStandardOutput }
 // once it has started: a run that failed to get it after the destination
 // was cut would lose the older destination. One run at a time per process.
 alignas(64) std::uint8_t gSourceChunk[LineReader::kDefaultChunkSize];
+// The kept bytes of the line being converted, outside the reader: a failure
+// route names the line after the steps, and the reader with them, are gone.
+char gKeptLine[LineReader::kKeptBytes];
 
 class Run {
  public:
@@ -128,7 +131,7 @@ class Run {
     stage_ = Stage::SourceOpen;
     route_ = RouteState::SourceOpenArmed;
     source_.open(words.typed[0]);
-    LineReader reader(source_, gSourceChunk);
+    LineReader reader(source_, gSourceChunk, gKeptLine);
     // Nothing the run needs from here to its end takes memory.
     route_ = RouteState::ReadWriteArmed;
     stage_ = Stage::DestinationCheck;
@@ -435,7 +438,7 @@ class Run {
   Stage stage_ = Stage::Words;
   DestinationInUse destinationInUse_ = DestinationInUse::No;
   std::uint64_t linesRead_ = 0;  // lines read so far, empty ones included
-  std::string_view line_;        // the last of them, in the reader's kept bytes
+  std::string_view line_;        // the last of them, in gKeptLine
   bool said_ = false;            // a line went to the diagnostics (or was due)
 };
 
