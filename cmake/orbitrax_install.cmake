@@ -25,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "asteroid a line, and writes a binary .atr file of 101-byte orbit records:\n"
     "the name, the perihelion date and distance, the period and the elements\n"
     "it copies, computed bit for bit in the x87 double-extended format.\n"
-    "atrtool shows the records of an .atr file as a table, CSV or JSON Lines\n"
-    "and compares two files record by record.")
+    "atrtool shows the records of an .atr file as a table, CSV or JSON Lines,\n"
+    "compares two files record by record, and checks a list before it is\n"
+    "converted: every line the converter would stop at, and the likely mistakes.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORBITRAX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

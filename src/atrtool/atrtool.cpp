@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "atrtool/check_command.hpp"
 #include "atrtool/command_line.hpp"
 #include "atrtool/diff_command.hpp"
 #include "atrtool/dump_command.hpp"
@@ -24,16 +25,27 @@ constexpr std::string_view kHelp =
     "              compare two files record by record and field by field,\n"
     "              floating fields with their distance in units in the last\n"
     "              place; a summary line at the end\n"
+    "  check [--strict] SOURCE.TXT\n"
+    "              read an asteroid list as orbitrax reads and converts it,\n"
+    "              write nothing, and report SOURCE.TXT:LINE:COLUMN: error:\n"
+    "              for every line orbitrax would stop at, and warning: for\n"
+    "              what it would accept but is probably a mistake (a number\n"
+    "              followed by text it ignores, a blank field, a short line,\n"
+    "              a decimal comma among points, ...); a summary line at the\n"
+    "              end says where orbitrax would stop\n"
     "\n"
     "Options:\n"
     "      --format=FORMAT  (dump) table, csv or jsonl\n"
+    "      --strict         (check) warnings count as findings too\n"
     "      --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  success; diff: the files are identical\n"
-    "  1  dump: a file that cannot be read or ends in a partial record;\n"
-    "     diff: the files differ\n"
+    "  0  success; diff: the files are identical; check: orbitrax would\n"
+    "     convert every line\n"
+    "  1  dump, check: a file that cannot be read; dump: a file that ends in\n"
+    "     a partial record; diff: the files differ; check: orbitrax would\n"
+    "     stop at a line (with --strict: or there is a warning)\n"
     "  2  a usage error; diff: a file that cannot be read\n";
 
 int failureStatus(Action action) { return action == Action::Diff ? kDiffTrouble : 1; }
@@ -50,6 +62,11 @@ int runInvocation(const Invocation& inv, FileApi& files, TextSink& out, TextSink
       return 0;
     case Action::Dump: return runDump(files, inv.files[0], inv.format, out, err);
     case Action::Diff: return runDiff(files, inv.files[0], inv.files[1], out, err);
+    case Action::Check: {
+      CheckOptions options;
+      options.strict = inv.strict;
+      return runCheck(files, inv.files[0], options, out, err);
+    }
   }
   return failureStatus(inv.action);
 }

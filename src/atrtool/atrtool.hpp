@@ -1,10 +1,13 @@
-// atrtool: the companion program that looks inside .atr files.
+// atrtool: the companion program that looks inside .atr files and checks
+// lists before they are converted.
 //
 // runAtrtool reads the command line (command_line.hpp), runs the command and
 // returns the exit status:
-//   0  done; diff: the files are identical
-//   1  dump: a file that cannot be opened or read, a partial record at the
-//      end, standard output that cannot be written; diff: the files differ
+//   0  done; diff: the files are identical; check: no line orbitrax would
+//      stop at (and, with --strict, no warning)
+//   1  dump, check: a file that cannot be opened or read, standard output
+//      that cannot be written; dump: a partial record at the end; diff: the
+//      files differ; check: findings
 //   2  a usage error; diff: a file that cannot be opened or read
 // --help writes the usage text to standard output, --version the line
 // "atrtool (ORBITRAX) <version>"; both give 0. A usage error writes

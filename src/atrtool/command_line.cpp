@@ -7,7 +7,7 @@ namespace {
 
 [[noreturn]] void usageError(std::string message) { throw UsageError{std::move(message)}; }
 
-enum class LongOption : std::uint8_t { Help, Version, Format };
+enum class LongOption : std::uint8_t { Help, Version, Format, Strict };
 
 struct OptionRule {
   std::string_view name;
@@ -18,6 +18,7 @@ constexpr OptionRule kOptions[] = {
     {"help", LongOption::Help, false},
     {"version", LongOption::Version, false},
     {"format", LongOption::Format, true},
+    {"strict", LongOption::Strict, false},
 };
 
 // A long option as given: its rule (found by exact name or unambiguous
@@ -57,16 +58,18 @@ WrittenOption readLongOption(const std::string& arg) {
 }
 
 // The commands: each is one row, with the number of file operands it takes
-// and whether --format belongs to it.
+// and the options that belong to it.
 struct CommandRow {
   std::string_view name;
   Action action;
   std::size_t operands;
   bool takesFormat;
+  bool takesStrict;
 };
 constexpr CommandRow kCommands[] = {
-    {"dump", Action::Dump, 1, true},
-    {"diff", Action::Diff, 2, false},
+    {"dump", Action::Dump, 1, true, false},
+    {"diff", Action::Diff, 2, false, false},
+    {"check", Action::Check, 1, false, true},
 };
 
 DumpFormat formatNamed(const std::string& name) {
@@ -92,8 +95,12 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
       if (arg[1] != '-') usageError("unrecognized option '" + arg + "'");
       const WrittenOption written = readLongOption(arg);
       switch (written.rule->option) {
-        case LongOption::Help: return Invocation{Action::Help, DumpFormat::Table, {}};
-        case LongOption::Version: return Invocation{Action::Version, DumpFormat::Table, {}};
+        case LongOption::Help: return Invocation{Action::Help, DumpFormat::Table, false, {}};
+        case LongOption::Version: return Invocation{Action::Version, DumpFormat::Table, false, {}};
+        case LongOption::Strict:
+          if (command == nullptr || !command->takesStrict) usageError("unrecognized option '" + arg + "'");
+          inv.strict = true;
+          continue;
         case LongOption::Format:
           if (command == nullptr || !command->takesFormat) usageError("unrecognized option '" + arg + "'");
           if (written.argument) {

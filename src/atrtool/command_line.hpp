@@ -3,6 +3,7 @@
 //   atrtool --help | --version
 //   atrtool dump [--format=FORMAT | --format FORMAT] FILE
 //   atrtool diff A B
+//   atrtool check [--strict] SOURCE
 //
 // The command comes first; before it only --help and --version are known.
 // After it, options and operands may be mixed; "--" ends the options (so a
@@ -21,11 +22,12 @@
 
 namespace orbitrax::atrtool {
 
-enum class Action : std::uint8_t { Help, Version, Dump, Diff };
+enum class Action : std::uint8_t { Help, Version, Dump, Diff, Check };
 
 struct Invocation {
   Action action = Action::Help;
   DumpFormat format = DumpFormat::Table;
+  bool strict = false;  // check: warnings count as findings
   std::vector<std::string> files;
 };
 

@@ -8,6 +8,15 @@ namespace orbitrax {
   throw Failure{kind, __builtin_extract_return_addr(__builtin_return_address(0))};
 }
 
+[[gnu::noinline]] void raiseFileFailure(FileOperation operation, FailureKind kind, int errorNumber) {
+  throw Failure{kind, __builtin_extract_return_addr(__builtin_return_address(0)), errorNumber, operation};
+}
+
+[[gnu::noinline]] void raiseSystemFailure(FileOperation operation, int errorNumber) {
+  throw Failure{failureKindFromErrno(errorNumber), __builtin_extract_return_addr(__builtin_return_address(0)),
+                errorNumber, operation};
+}
+
 [[gnu::noinline]] Failure failureAtCaller(FailureKind kind) noexcept {
   return Failure{kind, __builtin_extract_return_addr(__builtin_return_address(0))};
 }

@@ -42,6 +42,8 @@ ssize_t PosixFileApi::read(int fd, void* buffer, std::size_t count) {
   return readUnlessTerminated(fd, buffer, count, canBlock(fd));
 }
 
+off_t PosixFileApi::seek(int fd, off_t offset) { return ::lseek(fd, offset, SEEK_SET); }
+
 // The destination is a regular file (it could be cut to length 0): a write
 // to it finishes even when a caught signal comes meanwhile.
 ssize_t PosixFileApi::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {

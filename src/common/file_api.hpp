@@ -19,6 +19,9 @@ class FileApi {
   virtual ~FileApi() = default;
   virtual int open(const char* path, int flags, mode_t mode) = 0;
   virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+  // lseek(fd, offset, SEEK_SET): the new offset, or -1 (ESPIPE for a pipe,
+  // a FIFO or a terminal).
+  virtual off_t seek(int fd, off_t offset) = 0;
   virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
   // flock(fd, LOCK_EX | LOCK_NB): an exclusive advisory lock on the whole
@@ -38,6 +41,7 @@ class PosixFileApi final : public FileApi {
  public:
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t count) override;
+  off_t seek(int fd, off_t offset) override;
   ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
   int ftruncate(int fd, off_t length) override;
   int lockExclusive(int fd) override;

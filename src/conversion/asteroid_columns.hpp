@@ -61,6 +61,17 @@ constexpr const FieldColumns& columnsOf(AsteroidField field) {
   return kAsteroidColumns[static_cast<std::size_t>(field)];
 }
 
+// Each field's name as messages give it, in the order of the enumeration.
+inline constexpr std::string_view kAsteroidFieldNames[] = {
+    "name",          "epochYear",     "epochMonth",    "epochDay",      "meanAnomaly",   "semiMajorAxis",
+    "eccentricity",  "copiedDouble1", "copiedDouble2", "copiedDouble3", "copiedSingle1", "copiedSingle2",
+};
+static_assert(std::size(kAsteroidFieldNames) == std::size(kAsteroidColumns));
+
+constexpr std::string_view fieldName(AsteroidField field) {
+  return kAsteroidFieldNames[static_cast<std::size_t>(field)];
+}
+
 // The last column any field reads: nothing after it changes a record.
 inline constexpr std::size_t kLastAsteroidColumn = std::rbegin(kAsteroidColumns)->lastColumn();
 

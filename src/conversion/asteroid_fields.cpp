@@ -8,16 +8,18 @@ namespace orbitrax {
 namespace {
 
 template <AsteroidField field>
-double readDouble(std::string_view line) {
+double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
+  values.step = readingStep(field);
   return parseNumericField(fieldText(line, columns));
 }
 
 template <AsteroidField field>
-float readSingle(std::string_view line) {
+float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
+  values.step = readingStep(field);
   return holdAsSingle(parseNumericField(fieldText(line, columns)));
 }
 
@@ -25,9 +27,10 @@ float readSingle(std::string_view line) {
 // text is the remembered one, otherwise the parse, remembered once it has
 // given a value.
 template <AsteroidField field>
-float readSingle(std::string_view line, FieldMemoSlot<field, float>& memo) {
+float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<field, float>& memo) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
+  values.step = readingStep(field);
   const std::string_view text = fieldText(line, columns);
   if (const float* remembered = memo.find(text)) return *remembered;
   const float value = holdAsSingle(parseNumericField(text));
@@ -42,17 +45,17 @@ float holdAsSingle(double parsed) { return Extended(parsed).toSingle(); }
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values) {
   // The eleven numeric fields in the order of the column table, left to
   // right: a failure leaves the fields after it as they were.
-  values.epochYear = readSingle(line, values.memo.epochYear);
-  values.epochMonth = readSingle(line, values.memo.epochMonth);
-  values.epochDay = readSingle(line, values.memo.epochDay);
-  values.meanAnomaly = readDouble<AsteroidField::meanAnomaly>(line);
-  values.semiMajorAxis = readDouble<AsteroidField::semiMajorAxis>(line);
-  record.eccentricity = readDouble<AsteroidField::eccentricity>(line);
-  record.copiedDouble1 = readDouble<AsteroidField::copiedDouble1>(line);
-  record.copiedDouble2 = readDouble<AsteroidField::copiedDouble2>(line);
-  record.copiedDouble3 = readDouble<AsteroidField::copiedDouble3>(line);
-  record.copiedSingle1 = readSingle<AsteroidField::copiedSingle1>(line);
-  record.copiedSingle2 = readSingle(line, values.memo.copiedSingle2);
+  values.epochYear = readRemembered(line, values, values.memo.epochYear);
+  values.epochMonth = readRemembered(line, values, values.memo.epochMonth);
+  values.epochDay = readRemembered(line, values, values.memo.epochDay);
+  values.meanAnomaly = readDouble<AsteroidField::meanAnomaly>(line, values);
+  values.semiMajorAxis = readDouble<AsteroidField::semiMajorAxis>(line, values);
+  record.eccentricity = readDouble<AsteroidField::eccentricity>(line, values);
+  record.copiedDouble1 = readDouble<AsteroidField::copiedDouble1>(line, values);
+  record.copiedDouble2 = readDouble<AsteroidField::copiedDouble2>(line, values);
+  record.copiedDouble3 = readDouble<AsteroidField::copiedDouble3>(line, values);
+  record.copiedSingle1 = readSingle<AsteroidField::copiedSingle1>(line, values);
+  record.copiedSingle2 = readRemembered(line, values, values.memo.copiedSingle2);
 }
 
 }  // namespace orbitrax

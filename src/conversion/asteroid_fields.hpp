@@ -12,8 +12,9 @@ namespace orbitrax {
 // Reads the numeric fields of line in the order of the column table into the
 // record buffer (eccentricity, copiedDouble1..3, copiedSingle1..2) and the
 // working values, every one of them anew: a field the line does not reach
-// reads as 0. Raises Overflow or TypeMismatch; the fields after the failing
-// one keep what they held. The repeating fields go through values.memo
+// reads as 0. values.step names each field while it is read. Raises Overflow
+// or TypeMismatch; values.step then names the failing field, and the fields
+// after it keep what they held. The repeating fields go through values.memo
 // (field_memo.hpp), which gives what the parse gives.
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values);
 

@@ -9,9 +9,40 @@
 // (mutable).
 #pragma once
 
+#include <cstdint>
+
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/field_memo.hpp"
 
 namespace orbitrax {
+
+// The part of a line's conversion that is running: the reading of a numeric
+// field (its parse and, for a single, its rounding to single), or a step of
+// the orbit derivation. Set right before each part starts, so that a
+// failure can be put down to the field or the step that raised it; nothing
+// on the way of a line that converts reads it.
+enum class ConversionStep : std::uint8_t {
+  none,  // nothing read yet (the name is copied and cannot fail)
+  // 1 to 11: reading the numeric field of that AsteroidField value
+  // (readingStep, fieldOfStep).
+  // The derivation, by the value each step computes (orbit_derivation.hpp).
+  epochJulianDay = static_cast<std::uint8_t>(AsteroidField::copiedSingle2) + 1,  // E
+  periodYears,          // D1
+  perihelionDistance,   // D3 (D2 cannot fail)
+  meanDailyMotion,      // D4
+  daysSincePerihelion,  // D5
+  perihelionJulianDay,  // D6
+  perihelionDate,       // D7
+  perihelionDay,        // D8 (D9 cannot fail)
+};
+
+constexpr ConversionStep readingStep(AsteroidField field) { return static_cast<ConversionStep>(field); }
+
+// Whether a step is a field's reading, and which field it reads.
+constexpr bool isReadingStep(ConversionStep step) {
+  return step != ConversionStep::none && step < ConversionStep::epochJulianDay;
+}
+constexpr AsteroidField fieldOfStep(ConversionStep step) { return static_cast<AsteroidField>(step); }
 
 struct LineValues {
   float epochYear = 0.0f;
@@ -19,6 +50,9 @@ struct LineValues {
   float epochDay = 0.0f;
   double meanAnomaly = 0.0;
   double semiMajorAxis = 0.0;
+  // Set by the derivation at D6, read by D7.
+  double perihelionJulianDay = 0.0;
+  ConversionStep step = ConversionStep::none;
   mutable FieldMemo memo;
 };
 

@@ -115,19 +115,20 @@ double scaleToDouble(std::uint64_t m, std::int64_t e) {
 //     A "&" or "%" after it raises the type-mismatch failure (the "&"
 //     condition itself); "#" and "!" are accepted.
 // None of them raises an overflow.
-double parseRadix(const Text& t, std::size_t i) {
+template <class Track>
+double parseRadix(const Text& t, std::size_t i, Track& track) {
   unsigned shift = 3;  // octal
   const int selector = t.at(i);
   if (selector == 'H' || selector == 'h') {
     shift = 4;
-    ++i;
+    track.used(i++);
   } else if (selector == 'O' || selector == 'o') {
-    ++i;
+    track.used(i++);
   }  // any other character selects octal and the text goes on from it
   bool negative = false;
   if (t.at(i) == '+' || t.at(i) == '-') {
     negative = t.at(i) == '-';
-    ++i;
+    track.used(i++);
   }
   std::uint64_t low = 0;  // the digits' value modulo 2^32
   bool anyDigit = false;
@@ -147,6 +148,7 @@ double parseRadix(const Text& t, std::size_t i) {
       break;
     }
     anyDigit = true;
+    track.digit(i);
     low = (low << shift) | d;
     if (low > 0xFFFFFFFFULL) {
       beyond32 = true;
@@ -168,6 +170,7 @@ double parseRadix(const Text& t, std::size_t i) {
     if (next == '%' && (result < -32768 || result > 32767)) typeMismatch();
   }
   // '#' and '!' are always accepted; any other character is no suffix.
+  track.end(i, next == '&' || next == '%' || next == '#' || next == '!');
   return static_cast<double>(result);
 }
 
@@ -213,20 +216,29 @@ struct Mantissa {
   }
 };
 
-double parse(const Text& t) {
+// The general parse. Track is told of every character the number uses
+// (NoTrack: nothing, for the converter; ReportTrack: atrtool check's
+// report); it never changes the way or the value.
+template <class Track>
+double parse(const Text& t, Track& track) {
   // Radix number: the first character other than blanks, tabs and line feeds
   // (carriage returns are not skipped here) is '&'.
   {
     std::size_t j = 0;
     for (int c = t.at(j); c == ' ' || c == '\t' || c == '\n'; c = t.at(++j)) {
     }
-    if (t.at(j) == '&') return parseRadix(t, j + 1);
+    if (t.at(j) == '&') {
+      track.radix(j);
+      return parseRadix(t, j + 1, track);
+    }
   }
 
   std::size_t i = skipIgnored(t, 0);
+  track.first(i);
   bool negative = false;
   if (t.at(i) == '+' || t.at(i) == '-') {
     negative = t.at(i) == '-';
+    track.used(i);
     i = skipIgnored(t, i + 1);
   }
 
@@ -236,8 +248,10 @@ double parse(const Text& t) {
     const int c = t.at(i);
     if (isDigit(c)) {
       mantissa.digit(static_cast<unsigned>(c - '0'));
+      track.digit(i);
     } else if (c == '.' && !mantissa.seenPoint) {
       mantissa.seenPoint = true;
+      track.point(i);
     } else {
       break;
     }
@@ -254,14 +268,17 @@ double parse(const Text& t) {
     const int c = t.at(i);
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
       hasMarker = true;
+      track.used(i);
       i = skipIgnored(t, i + 1);
       bool exponentNegative = false;
       if (t.at(i) == '+' || t.at(i) == '-') {
         exponentNegative = t.at(i) == '-';
+        track.used(i);
         i = skipIgnored(t, i + 1);
       }
       while (isDigit(t.at(i))) {
         if (exponent < kExponentCap) exponent = exponent * 10 + (t.at(i) - '0');
+        track.used(i);
         i = skipIgnored(t, i + 1);
       }
       if (exponentNegative) exponent = -exponent;
@@ -283,6 +300,7 @@ double parse(const Text& t) {
   }
   // '#' and '!' are accepted and leave the value a double; any other
   // character is no suffix.
+  track.end(i, suffix == '%' || suffix == '&' || suffix == '#' || suffix == '!');
   return value;
 }
 
@@ -308,6 +326,58 @@ static_assert([] {
   }
   return true;
 }());
+
+// The converter's parse is told nothing.
+struct NoTrack {
+  void radix(std::size_t) {}
+  void first(std::size_t) {}
+  void used(std::size_t) {}
+  void digit(std::size_t) {}
+  void point(std::size_t) {}
+  void end(std::size_t, bool) {}
+};
+
+// Fills a NumberReport from what the parse tells it.
+class ReportTrack {
+ public:
+  ReportTrack(NumberReport& report, std::size_t size) : r_(report), size_(size) { r_ = NumberReport{}; }
+  void radix(std::size_t i) {
+    r_.radix = true;
+    first(i);
+    used(i);
+  }
+  void first(std::size_t i) { r_.start = r_.end = i; }
+  void used(std::size_t i) {
+    if (any_ && i > r_.end) r_.blankInside = true;
+    if (!any_) r_.start = i;
+    any_ = true;
+    r_.end = i + 1;
+  }
+  void digit(std::size_t i) {
+    r_.anyDigit = true;
+    used(i);
+  }
+  void point(std::size_t i) {
+    r_.point = i;
+    used(i);
+  }
+  // i: where the parse looked for a type suffix, the first character after
+  // the number that is not ignored (or the end of the text).
+  void end(std::size_t i, bool suffix) {
+    if (suffix) {
+      used(i);
+      r_.why = NumberEnd::Suffix;
+    } else {
+      r_.why = i < size_ ? NumberEnd::Character : NumberEnd::EndOfText;
+      if (!any_) r_.start = r_.end = i < size_ ? i : size_;
+    }
+  }
+
+ private:
+  NumberReport& r_;
+  std::size_t size_;
+  bool any_ = false;
+};
 
 // The text of nearly every field: at most 18 bytes of blanks, then an
 // optional sign, then digits with at most one point, blanks anywhere among
@@ -368,20 +438,31 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
   return true;
 }
 
+std::size_t firstComma(std::string_view text) {
+  std::size_t comma = 0;  // a plain loop: fields are a few bytes long
+  while (comma < text.size() && text[comma] != ',') ++comma;
+  return comma < text.size() ? comma : kNoComma;
+}
+
 }  // namespace
 
 double parseNumber(std::string_view text) {
   double value;
   if (parsePlainDecimal<false>(text, value)) return value;
-  return parse(Text(text, kNoComma));
+  NoTrack none;
+  return parse(Text(text, kNoComma), none);
 }
 
 double parseNumericField(std::string_view text) {
   double value;
   if (parsePlainDecimal<true>(text, value)) return value;
-  std::size_t comma = 0;  // a plain loop: fields are a few bytes long
-  while (comma < text.size() && text[comma] != ',') ++comma;
-  return parse(Text(text, comma < text.size() ? comma : kNoComma));
+  NoTrack none;
+  return parse(Text(text, firstComma(text)), none);
+}
+
+double parseNumericFieldWithReport(std::string_view text, NumberReport& report) {
+  ReportTrack track(report, text.size());
+  return parse(Text(text, firstComma(text)), track);
 }
 
 }  // namespace orbitrax

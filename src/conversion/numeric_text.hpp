@@ -7,6 +7,8 @@
 // by one unit in the last place from the nearest double ('8.3E26').
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace orbitrax {
@@ -18,5 +20,33 @@ double parseNumber(std::string_view text);
 // parseNumber of a copy of text in which the first ',' became '.'.
 // (Implemented without a copy: the parse reads that one character as '.'.)
 double parseNumericField(std::string_view text);
+
+// How the number of a text ended: at the end of the text (nothing but
+// ignored characters after it), with an accepted type suffix (its last
+// character), or before a character that cannot continue it, which the
+// parse ignores with everything after it.
+enum class NumberEnd : std::uint8_t { EndOfText, Suffix, Character };
+
+// What the parse of a text used of it, for the report of atrtool check.
+// Indices count bytes of the text from 0.
+struct NumberReport {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The number's first and one past its last character (sign, digits,
+  // point, exponent, type suffix; for a radix number from the '&'). With no
+  // character of a number, both are where the first character that is not
+  // ignored stands, or the text's length.
+  std::size_t start = 0;
+  std::size_t end = 0;
+  NumberEnd why = NumberEnd::EndOfText;
+  bool anyDigit = false;     // a digit of the mantissa, or of the radix number
+  bool radix = false;        // a radix number ('&')
+  bool blankInside = false;  // an ignored blank, tab, LF or CR stood inside the number
+  std::size_t point = kNone;  // the character read as the decimal point: a '.' or the first ','
+};
+
+// parseNumericField(text), with the report of what it used. The same value
+// and the same failures as parseNumericField(text), always through the
+// general parse (the plain-decimal fast path tells nothing).
+double parseNumericFieldWithReport(std::string_view text, NumberReport& report);
 
 }  // namespace orbitrax

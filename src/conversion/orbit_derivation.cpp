@@ -18,36 +18,44 @@ double epochJulianDayOf(const LineValues& values) {
 
 }  // namespace
 
-void deriveOrbit(const LineValues& values, OrbitRecord& record) {
+void deriveOrbit(LineValues& values, OrbitRecord& record) {
   const Extended one(1.0);
   const Extended gaussK(0.9856076686);        // degrees a day
   const Extended daysPerPeriodYear(365.256898);
   const Extended anomalyThreshold(180.0);
   const Extended hoursPerDay(24.0);
 
+  values.step = ConversionStep::epochJulianDay;
   const double epochJulianDay = epochJulianDayOf(values);
 
   const Extended a(values.semiMajorAxis);
   const Extended e(record.eccentricity);
   const Extended meanAnomaly(values.meanAnomaly);
 
+  values.step = ConversionStep::periodYears;
   record.periodYears = sqrt((a * a) * a).toDouble();
   record.isElliptic = e >= one ? 0 : 1;
+  values.step = ConversionStep::perihelionDistance;
   record.perihelionDistance = ((one - e) * a).toDouble();
 
+  values.step = ConversionStep::meanDailyMotion;
   const double meanDailyMotion = (gaussK / (sqrt(a) * a)).toDouble();
+  values.step = ConversionStep::daysSincePerihelion;
   const double daysSincePerihelion = (meanAnomaly / Extended(meanDailyMotion)).toDouble();
 
-  double perihelionJulianDay;
+  values.step = ConversionStep::perihelionJulianDay;
   if (meanAnomaly > anomalyThreshold) {
-    perihelionJulianDay = (((Extended(record.periodYears) * daysPerPeriodYear) - Extended(daysSincePerihelion)) +
-                           Extended(epochJulianDay))
-                              .toDouble();
+    values.perihelionJulianDay =
+        (((Extended(record.periodYears) * daysPerPeriodYear) - Extended(daysSincePerihelion)) +
+         Extended(epochJulianDay))
+            .toDouble();
   } else {
-    perihelionJulianDay = (Extended(epochJulianDay) - Extended(daysSincePerihelion)).toDouble();
+    values.perihelionJulianDay = (Extended(epochJulianDay) - Extended(daysSincePerihelion)).toDouble();
   }
 
-  const CalendarDate passage = dateFromJulianDay(perihelionJulianDay);
+  values.step = ConversionStep::perihelionDate;
+  const CalendarDate passage = dateFromJulianDay(values.perihelionJulianDay);
+  values.step = ConversionStep::perihelionDay;
   record.perihelionDay = (Extended(passage.wholeDay) + (Extended(passage.hours) / hoursPerDay)).toDouble();
   record.perihelionMonth = passage.month;
   record.perihelionYear = passage.year;

@@ -16,6 +16,7 @@ namespace orbitrax {
 // Returned (into record):
 //          periodYears, isElliptic, perihelionDistance, perihelionDay,
 //          perihelionMonth, perihelionYear
+//          (into values) perihelionJulianDay; step, the step running
 //
 // Evaluation, every operation in extended precision; "store" rounds to the
 // named format (and raises Overflow beyond its range):
@@ -39,7 +40,8 @@ namespace orbitrax {
 // Faults: a < 0 -> IllegalFunctionCall at D1; a = +-0 -> DivisionByZero at
 // D4 (D1-D3 complete); a > ~3.2e205 -> Overflow at the D1 store; 0 < a <
 // ~3.1e-206 -> Overflow at the D4 store; a passage outside the 16-bit year
-// range -> Overflow in D7. The record is then partly filled and not written.
-void deriveOrbit(const LineValues& values, OrbitRecord& record);
+// range -> Overflow in D7. values.step then names the failing step
+// (ConversionStep); the record is partly filled and not written.
+void deriveOrbit(LineValues& values, OrbitRecord& record);
 
 }  // namespace orbitrax

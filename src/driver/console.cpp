@@ -38,8 +38,8 @@ void PosixConsole::write(std::string_view bytes) {
   const bool canBlock = left > 0 && descriptorCanBlock(fd_);
   while (left > 0) {
     const ssize_t n = writeUnlessTerminated(fd_, p, left, canBlock);
-    if (n < 0) raiseFailure(failureKindFromErrno(errno));
-    if (n == 0) raiseFailure(FailureKind::DeviceIoError);
+    if (n < 0) raiseSystemFailure(FileOperation::Write, errno);
+    if (n == 0) raiseFileFailure(FileOperation::Write, FailureKind::DeviceIoError);
     p += n;
     left -= static_cast<std::size_t>(n);
   }

@@ -1,7 +1,5 @@
 #include "driver/diagnostics.hpp"
 
-#include <algorithm>
-
 #include "common/termination_signals.hpp"
 
 namespace orbitrax {
@@ -15,21 +13,29 @@ class Discarded final : public Diagnostics {
 
 }  // namespace
 
-DiagnosticLine& DiagnosticLine::append(std::string_view part) noexcept {
-  const std::size_t take = std::min(part.size(), bytes_.size() - 1 - used_);
-  std::copy_n(part.data(), take, bytes_.data() + used_);
-  used_ += take;
-  return *this;
-}
-
 std::string_view DiagnosticLine::finished() noexcept {
-  bytes_[used_] = '\n';
-  return std::string_view(bytes_.data(), used_ + 1);
+  const std::size_t used = text_.view().size();
+  bytes_[used] = '\n';
+  return std::string_view(bytes_.data(), used + 1);
 }
 
 void Diagnostics::aboutFile(std::string_view name, std::string_view message) noexcept {
   DiagnosticLine line;
-  writeLine(line.append("orbitrax: ").append(name).append(": ").append(message).finished());
+  line.append("orbitrax: ").text().appendName(name);
+  writeLine(line.append(": ").append(message).finished());
+}
+
+void Diagnostics::aboutPlace(std::string_view name, std::uint64_t lineNumber, std::uint64_t column,
+                             std::string_view message) noexcept {
+  DiagnosticLine line;
+  line.append("orbitrax: ").text().appendName(name).append(':').appendDecimal(lineNumber).append(':').appendDecimal(
+      column);
+  writeLine(line.append(": ").append(message).finished());
+}
+
+void Diagnostics::say(std::string_view message) noexcept {
+  DiagnosticLine line;
+  writeLine(line.append("orbitrax: ").append(message).finished());
 }
 
 void PosixDiagnostics::writeLine(std::string_view line) noexcept {

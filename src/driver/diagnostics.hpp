@@ -1,14 +1,19 @@
 // Lines on standard error that say why a run ended as it did, beside the
 // fixed console messages of standard output. Each is one line,
 //   orbitrax: NAME: what happened
-// with the file's name as typed, in English, ended by LF. The run decides
-// which failures get a line and never writes one into the file the line is
-// about (it asks descriptor() for that).
+//   orbitrax: NAME:LINE:COLUMN: what happened
+//   orbitrax: what happened
+// with the file's name as typed (control bytes as \xHH), in English, ended
+// by LF. The run decides which failures get a line and never writes one
+// into the file the line is about (it asks descriptor() for that).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "common/text_builder.hpp"
 
 namespace orbitrax {
 
@@ -19,13 +24,20 @@ class DiagnosticLine {
  public:
   static constexpr std::size_t kMaxLine = 512;
 
-  DiagnosticLine& append(std::string_view part) noexcept;
+  DiagnosticLine() noexcept : text_(std::span<char>(bytes_.data(), kMaxLine - 1)) {}
+
+  DiagnosticLine& append(std::string_view part) noexcept {
+    text_.append(part);
+    return *this;
+  }
+  // The line's text so far, for the appends of TextBuilder.
+  TextBuilder& text() noexcept { return text_; }
   // The line with its LF.
   std::string_view finished() noexcept;
 
  private:
-  std::array<char, kMaxLine> bytes_;
-  std::size_t used_ = 0;  // at most kMaxLine - 1 before finished()
+  std::array<char, kMaxLine> bytes_{};
+  TextBuilder text_;  // over all of bytes_ but the last, kept for the LF
 };
 
 class Diagnostics {
@@ -38,6 +50,11 @@ class Diagnostics {
 
   // "orbitrax: " name ": " message LF, as one writeLine.
   void aboutFile(std::string_view name, std::string_view message) noexcept;
+  // "orbitrax: " name ":" line ":" column ": " message LF.
+  void aboutPlace(std::string_view name, std::uint64_t line, std::uint64_t column,
+                  std::string_view message) noexcept;
+  // "orbitrax: " message LF.
+  void say(std::string_view message) noexcept;
 };
 
 // One write(2) a line to a descriptor (standard error: fd 2), which may

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "common/text_builder.hpp"
 #include "common/version.hpp"
 #include "conversion/arithmetic_backend.hpp"
 #include "driver/run.hpp"
@@ -37,7 +37,10 @@ constexpr std::string_view kHelp =
     "command line is read as file names.\n"
     "\n"
     "The console text of a conversion is fixed Italian text with CR LF line\n"
-    "ends.\n"
+    "ends. A run that stops also writes one line in English to standard error\n"
+    "that says why: the file, the line, the column and the field, or the\n"
+    "system's reason, as in\n"
+    "  orbitrax: AST.TXT:5000:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
     "\n"
     "Exit status:\n"
     "  0  the list was converted\n"
@@ -82,14 +85,13 @@ std::string versionText() {
   return text;
 }
 
-int answerInfoRequest(InfoRequest request, int outFd, int errFd) {
+int answerInfoRequest(InfoRequest request, int outFd, Diagnostics& diagnostics) {
   const std::string text = request == InfoRequest::Version ? versionText() : std::string(helpText());
   const int error = writeWhole(outFd, text);
   if (error == 0) return kExitNormal;
-  std::string message = "orbitrax: write error: ";
-  message += std::strerror(error);
-  message += '\n';
-  (void)writeWhole(errFd, message);  // nowhere left to report a failure of this one
+  FixedText<128> message;
+  message.builder().append("write error: ").appendSystemReason(error);
+  diagnostics.say(message.view());  // nowhere left to report a failure of this one
   return kExitFailure;
 }
 

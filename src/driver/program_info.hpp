@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/diagnostics.hpp"
+
 namespace orbitrax {
 
 enum class InfoRequest : std::uint8_t { None, Help, Version };
@@ -30,8 +32,8 @@ InfoRequest infoRequestOf(std::string_view commandTail) noexcept;
 std::string_view helpText() noexcept;
 std::string versionText();
 
-// Writes the answer to outFd (any errors to errFd) and returns the exit
-// status. request is Help or Version.
-int answerInfoRequest(InfoRequest request, int outFd, int errFd);
+// Writes the answer to outFd (a failure of it to diagnostics) and returns
+// the exit status. request is Help or Version.
+int answerInfoRequest(InfoRequest request, int outFd, Diagnostics& diagnostics);
 
 }  // namespace orbitrax

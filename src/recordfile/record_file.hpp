@@ -5,6 +5,7 @@
 // Every failure raises orbitrax::Failure (kind from errno unless stated).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@ namespace orbitrax {
 // LPT2 LPT3 PIPE, any case) and its fifth is ':' (DeviceUnavailable; tested
 // first).
 void refuseRecordFileName(std::string_view capitalisedName);
+
+// Which of those refusals a name meets, and where: the device word (at 0),
+// or else the first refused byte.
+struct NameRefusal {
+  enum class Reason : std::uint8_t { None, DeviceWord, RefusedByte };
+  Reason reason = Reason::None;
+  std::size_t position = 0;  // the refused byte's index
+};
+NameRefusal findRecordFileNameRefusal(std::string_view capitalisedName) noexcept;
+
+// The most records a file holds: the last one starts at byte offset
+// (kMaxRecordCount - 1) * 101, the last offset that fits in 32 bits.
+inline constexpr std::uint64_t kMaxRecordCount = 0xFFFFFFFFull / kOrbitRecordSize + 1;
 
 class OrbitRecordFile {
  public:

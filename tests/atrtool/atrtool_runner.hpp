@@ -3,11 +3,14 @@
 //
 //   const auto r = runAtrtool({"dump", "A.ATR"}, dir.path());
 //   r.exitStatus, r.termSignal, r.stdoutBytes, r.stderrBytes
+//   expectRun(r, 0, "...", "");
 //
 // stdoutPath, when given, is opened for writing as the child's standard
 // output instead (r.stdoutBytes stays empty), as "/dev/full" for a full
 // medium.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -19,6 +22,14 @@
 #endif
 
 namespace orbitrax::atrtool::tests {
+
+// The run's exit status (no signal), standard output and standard error.
+inline void expectRun(const support::ProgramRun& run, int status, const std::string& out, const std::string& err) {
+  EXPECT_EQ(run.termSignal, 0);
+  EXPECT_EQ(run.exitStatus, status);
+  EXPECT_EQ(run.stdoutBytes, out);
+  EXPECT_EQ(run.stderrBytes, err);
+}
 
 inline support::ProgramRun runAtrtool(const std::vector<std::string>& args, const std::string& cwd,
                                       const std::string& stdoutPath = "") {

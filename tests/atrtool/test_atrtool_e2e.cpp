@@ -19,6 +19,7 @@ namespace orbitrax::atrtool {
 namespace {
 
 using support::ProgramRun;
+using tests::expectRun;
 using tests::runAtrtool;
 
 const std::string kGolden = support::repositoryPath("tests/atrtool/golden/");
@@ -34,13 +35,6 @@ std::string threeRecords() {
          tests::encodedRecord(tests::foreignRecord());
 }
 
-void expectRun(const ProgramRun& run, int status, const std::string& out, const std::string& err) {
-  EXPECT_EQ(run.termSignal, 0);
-  EXPECT_EQ(run.exitStatus, status);
-  EXPECT_EQ(run.stdoutBytes, out);
-  EXPECT_EQ(run.stderrBytes, err);
-}
-
 TEST(AtrtoolEndToEnd, HelpAndVersion) {
   support::TempDir dir;
   for (const std::vector<std::string>& args :
@@ -49,7 +43,8 @@ TEST(AtrtoolEndToEnd, HelpAndVersion) {
     expectRun(run, 0, std::string(helpText()), "");
   }
   EXPECT_EQ(helpText().substr(0, 44), "Usage: atrtool COMMAND [OPTION]... FILE...\nL");
-  for (const char* command : {"  dump [--format=FORMAT] FILE.ATR\n", "  diff A.ATR B.ATR\n"})
+  for (const char* command :
+       {"  dump [--format=FORMAT] FILE.ATR\n", "  diff A.ATR B.ATR\n", "  check [--strict] SOURCE.TXT\n"})
     EXPECT_NE(helpText().find(command), std::string_view::npos) << command;
   const std::string version = std::string("atrtool (ORBITRAX) ") + ORBITRAX_VERSION + "\n";
   expectRun(runAtrtool({"--version"}, dir.path()), 0, version, "");
@@ -68,7 +63,12 @@ TEST(AtrtoolEndToEnd, UsageErrors) {
   const Case cases[] = {
       {{}, "missing command"},
       {{"frob"}, "unknown command 'frob'"},
-      {{"check", "AST.TXT"}, "unknown command 'check'"},
+      {{"check"}, "missing file operand"},
+      {{"check", "A.TXT", "B.TXT"}, "extra operand 'B.TXT'"},
+      {{"check", "--format=csv", "A.TXT"}, "unrecognized option '--format=csv'"},
+      {{"check", "--strict=yes", "A.TXT"}, "option '--strict' doesn't allow an argument"},
+      {{"dump", "--strict", "A.ATR"}, "unrecognized option '--strict'"},
+      {{"--strict", "check", "A.TXT"}, "unrecognized option '--strict'"},
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"dump", "-x", "A.ATR"}, "unrecognized option '-x'"},
       {{"dump"}, "missing file operand"},

@@ -46,6 +46,27 @@ TEST(CommandLine, Accepted) {
   }
 }
 
+// check takes one source and --strict, anywhere after the command.
+TEST(CommandLine, CheckAndItsStrictOption) {
+  struct Case {
+    Args args;
+    bool strict;
+  };
+  const Case cases[] = {
+      {{"check", "AST.TXT"}, false},
+      {{"check", "--strict", "AST.TXT"}, true},
+      {{"check", "AST.TXT", "--st"}, true},
+      {{"check", "--", "AST.TXT"}, false},
+  };
+  for (const Case& c : cases) {
+    const Invocation inv = parseCommandLine(c.args);
+    EXPECT_EQ(inv.action, Action::Check);
+    EXPECT_EQ(inv.strict, c.strict);
+    EXPECT_EQ(inv.files, Args{"AST.TXT"});
+  }
+  EXPECT_EQ(parseCommandLine({"check", "--", "--strict"}).files, Args{"--strict"});
+}
+
 TEST(CommandLine, UsageErrors) {
   struct Case {
     Args args;
@@ -54,7 +75,13 @@ TEST(CommandLine, UsageErrors) {
   const Case cases[] = {
       {{}, "missing command"},
       {{"frob"}, "unknown command 'frob'"},
-      {{"check", "AST.TXT"}, "unknown command 'check'"},
+      {{"check"}, "missing file operand"},
+      {{"check", "A.TXT", "B.TXT"}, "extra operand 'B.TXT'"},
+      {{"check", "--format=csv", "A.TXT"}, "unrecognized option '--format=csv'"},
+      {{"check", "--strict=1", "A.TXT"}, "option '--strict' doesn't allow an argument"},
+      {{"dump", "--strict", "A.ATR"}, "unrecognized option '--strict'"},
+      {{"diff", "--strict", "A.ATR", "B.ATR"}, "unrecognized option '--strict'"},
+      {{"--strict", "check", "A.TXT"}, "unrecognized option '--strict'"},  // before the command
       {{"DUMP", "A.ATR"}, "unknown command 'DUMP'"},
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"-h"}, "unrecognized option '-h'"},

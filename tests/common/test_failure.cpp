@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/failure.hpp"
+#include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
@@ -15,6 +16,28 @@ TEST(Failure, RaiseCarriesKindAndAddress) {
     EXPECT_EQ(f.kind, FailureKind::DiskFull);
     EXPECT_NE(f.address, nullptr);
   }
+}
+
+// A file call's failure keeps its errno and what it was doing; the kind
+// comes from the errno unless given. Every other failure has neither.
+TEST(Failure, FileFailuresCarryErrnoAndOperation) {
+  const auto plain = support::raisedBy([] { raiseFailure(FailureKind::Overflow); });
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->errorNumber, 0);
+  EXPECT_EQ(plain->operation, FileOperation::None);
+
+  const auto system = support::raisedBy([] { raiseSystemFailure(FileOperation::Write, EFBIG); });
+  ASSERT_TRUE(system);
+  EXPECT_EQ(system->kind, FailureKind::DiskFull);
+  EXPECT_EQ(system->errorNumber, EFBIG);
+  EXPECT_EQ(system->operation, FileOperation::Write);
+  EXPECT_NE(system->address, nullptr);
+
+  const auto given = support::raisedBy([] { raiseFileFailure(FileOperation::Lock, FailureKind::FileLocked, EAGAIN); });
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->kind, FailureKind::FileLocked);
+  EXPECT_EQ(given->errorNumber, EAGAIN);
+  EXPECT_EQ(given->operation, FileOperation::Lock);
 }
 
 TEST(Failure, ErrnoMapping) {

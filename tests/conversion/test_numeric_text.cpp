@@ -12,9 +12,11 @@
 #include <string_view>
 
 #include "common/failure.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/numeric_text.hpp"
 #include "conversion/powers_of_ten.hpp"
 #include "exact_model.hpp"
+#include "support/asteroid_lines.hpp"
 #include "support/bits.hpp"
 #include "support/failures.hpp"
 
@@ -505,34 +507,46 @@ TEST(ParseNumericField, AgreesWithIndependentModel) {
 // trailing blanks, signs in and out of place, second points and commas,
 // leading and trailing zeros), then longer digit strings around the 18-byte
 // and 18-digit limits.
+// Calls visit(text) for every text of 0 to maxLength characters over the
+// alphabet, until it returns false; returns how many texts it was given.
+template <class Visit>
+long forEachText(std::string_view alphabet, std::size_t maxLength, Visit visit) {
+  const auto letters = static_cast<std::uint32_t>(alphabet.size());
+  std::string text;
+  long visited = 0;
+  for (std::size_t length = 0; length <= maxLength; ++length) {
+    std::uint32_t count = 1;
+    for (std::size_t i = 0; i < length; ++i) count *= letters;
+    text.assign(length, ' ');
+    for (std::uint32_t n = 0; n < count; ++n) {
+      std::uint32_t k = n;
+      for (std::size_t i = 0; i < length; ++i, k /= letters) text[i] = alphabet[k % letters];
+      ++visited;
+      if (!visit(text)) return visited;
+    }
+  }
+  return visited;
+}
+
 std::uint64_t generalBitsOf(std::string_view plain, double (*parse)(std::string_view)) {
   return bitsOf(parse(std::string(plain) + "#"));
 }
 
 TEST(ParseNumericField, PlainDecimalsAgreeWithTheGeneralParse) {
-  static constexpr char kAlphabet[] = {' ', '0', '1', '9', '.', ',', '-', '+', '5'};
-  constexpr std::uint32_t kLetters = sizeof kAlphabet;
-  std::string text;
   long compared = 0;
-  for (std::size_t length = 0; length <= 7; ++length) {
-    std::uint32_t count = 1;
-    for (std::size_t i = 0; i < length; ++i) count *= kLetters;
-    text.assign(length, ' ');
-    for (std::uint32_t n = 0; n < count; ++n) {
-      std::uint32_t k = n;
-      for (std::size_t i = 0; i < length; ++i, k /= kLetters) text[i] = kAlphabet[k % kLetters];
-      for (auto parse : {parseNumericField, parseNumber}) {
-        const std::uint64_t got = bitsOf(parse(text));
-        const std::uint64_t want = generalBitsOf(text, parse);
-        if (got != want) {
-          ADD_FAILURE() << show(text) << " gave 0x" << std::hex << got << ", the general parse 0x" << want
-                        << (parse == parseNumber ? " (parseNumber)" : " (parseNumericField)");
-          return;
-        }
+  forEachText(" 019.,-+5", 7, [&](const std::string& text) {
+    for (auto parse : {parseNumericField, parseNumber}) {
+      const std::uint64_t got = bitsOf(parse(text));
+      const std::uint64_t want = generalBitsOf(text, parse);
+      if (got != want) {
+        ADD_FAILURE() << show(text) << " gave 0x" << std::hex << got << ", the general parse 0x" << want
+                      << (parse == parseNumber ? " (parseNumber)" : " (parseNumericField)");
+        return false;
       }
-      ++compared;
     }
-  }
+    ++compared;
+    return true;
+  });
   EXPECT_EQ(compared, 5380840);  // 9^0 + ... + 9^7: no length skipped
 }
 
@@ -587,6 +601,116 @@ TEST(ParseNumericField, NearlyPlainTextsTakeTheGeneralRules) {
   expectValues(std::begin(cases), std::end(cases), parseNumericField);
   EXPECT_EQ(failureOf(parseNumericField, "12%"), std::nullopt);
   EXPECT_EQ(failureOf(parseNumericField, "1.5%"), std::optional<FailureKind>(FailureKind::TypeMismatch));
+}
+
+// ---------------------------------------------------------------------------
+// The report of what the parse used: where the number stands, how it ended,
+// which character was its point, whether blanks stood inside it.
+
+TEST(ParseNumericFieldWithReport, ReportTable) {
+  constexpr std::size_t kNone = NumberReport::kNone;
+  using E = NumberEnd;
+  struct Case {
+    std::string_view text;
+    std::size_t start, end;
+    E why;
+    bool anyDigit, blankInside;
+    std::size_t point;
+  };
+  const Case cases[] = {
+      {"", 0, 0, E::EndOfText, false, false, kNone},
+      {"    ", 4, 4, E::EndOfText, false, false, kNone},
+      {"  2.5  ", 2, 5, E::EndOfText, true, false, 3},
+      {"  2,5", 2, 5, E::EndOfText, true, false, 3},         // the first comma is the point
+      {"0.5x2345", 0, 3, E::Character, true, false, 1},      // 'x' and all after it ignored
+      {"ABCDEFGH", 0, 0, E::Character, false, false, kNone},  // no number at all
+      {"  abc", 2, 2, E::Character, false, false, kNone},
+      {"1,234,5", 0, 5, E::Character, true, false, 1},       // the second comma ends it
+      {"1.234,5", 0, 5, E::Character, true, false, 1},
+      {"1 2.5", 0, 5, E::EndOfText, true, true, 3},          // a blank inside, ignored
+      {"- 5", 0, 3, E::EndOfText, true, true, kNone},
+      {"--5", 0, 1, E::Character, false, false, kNone},      // the second sign ends it
+      {"-1.5E2", 0, 6, E::EndOfText, true, false, 2},
+      {"1E+", 0, 3, E::EndOfText, true, false, kNone},
+      {"E5", 0, 2, E::EndOfText, false, false, kNone},       // an exponent, no mantissa digit
+      {"12%", 0, 3, E::Suffix, true, false, kNone},
+      {"1.5# x", 0, 4, E::Suffix, true, false, 1},           // text after a suffix is ignored too
+      {"12 !", 0, 4, E::Suffix, true, true, kNone},
+      {" &H1F", 1, 5, E::EndOfText, true, false, kNone},     // a radix number, from its '&'
+      {"&H1F ", 0, 4, E::Character, true, false, kNone},     // nothing is ignored after '&': the blank ends it
+      {"&HFFFF%", 0, 7, E::Suffix, true, false, kNone},
+      {"&", 0, 1, E::EndOfText, false, false, kNone},
+  };
+  for (const auto& c : cases) {
+    NumberReport r;
+    const double value = parseNumericFieldWithReport(c.text, r);
+    EXPECT_EQ(bitsOf(value), bitsOf(parseNumericField(c.text))) << show(c.text);
+    EXPECT_EQ(r.start, c.start) << show(c.text);
+    EXPECT_EQ(r.end, c.end) << show(c.text);
+    EXPECT_EQ(r.why, c.why) << show(c.text);
+    EXPECT_EQ(r.anyDigit, c.anyDigit) << show(c.text);
+    EXPECT_EQ(r.blankInside, c.blankInside) << show(c.text);
+    EXPECT_EQ(r.point, c.point) << show(c.text);
+    EXPECT_EQ(r.radix, c.text.find('&') != std::string_view::npos) << show(c.text);
+  }
+}
+
+// The value, or the failure, of the parse with a report and of the
+// converter's parse: the same bits.
+struct ParseOutcome {
+  std::optional<std::uint64_t> bits;
+  std::optional<FailureKind> failure;
+  bool operator==(const ParseOutcome&) const = default;
+};
+
+template <class Parse>
+ParseOutcome outcomeOf(Parse parse) {
+  try {
+    return {bitsOf(parse()), std::nullopt};
+  } catch (const Failure& f) {
+    return {std::nullopt, f.kind};
+  }
+}
+
+bool reportAgrees(std::string_view text) {
+  NumberReport report;
+  return outcomeOf([&] { return parseNumericFieldWithReport(text, report); }) ==
+         outcomeOf([&] { return parseNumericField(text); });
+}
+
+// Every text of up to 5 characters over an alphabet of the parse's
+// characters of every kind: blanks, digits, points, commas, signs, an
+// exponent letter, the radix letters, the suffixes, a letter that is none.
+TEST(ParseNumericFieldWithReport, SameAsTheConvertersParseOnEveryShortText) {
+  forEachText(" \t079.,-EH&%#x", 5, [](const std::string& text) {
+    if (reportAgrees(text)) return true;
+    ADD_FAILURE() << show(text);
+    return false;
+  });
+}
+
+// Every numeric field of the shipped list, and of its first lines with one
+// character of a field replaced by another of every kind.
+TEST(ParseNumericFieldWithReport, SameAsTheConvertersParseOnTheListAndItsMutations) {
+  const auto lines = support::fixtureLines(7098);
+  static constexpr char kReplacements[] = {' ', '\t', ',', '.', 'x', '-', 'E', '%', '&', '#', '9', '\0'};
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    for (const FieldColumns& columns : kAsteroidColumns) {
+      if (columns.heldAs == HeldAs::Text) continue;
+      const std::string_view text = fieldText(lines[n], columns);
+      ASSERT_TRUE(reportAgrees(text)) << "line " << n + 1 << ": " << show(text);
+      if (n >= 300) continue;
+      std::string mutated(text);
+      for (std::size_t i = 0; i < mutated.size(); ++i) {
+        const char kept = mutated[i];
+        for (const char c : kReplacements) {
+          mutated[i] = c;
+          ASSERT_TRUE(reportAgrees(mutated)) << "line " << n + 1 << ": " << show(mutated);
+        }
+        mutated[i] = kept;
+      }
+    }
+  }
 }
 
 // The model reproduces the named results of the parse rules.

@@ -107,29 +107,36 @@ TEST(E2eInfo, StandardOutputThatCannotBeWritten) {
 }
 
 // Tails that are not exactly one of the two words run as they always have:
-// the words are file names, capitalised for the name tests.
+// the words are file names, capitalised for the name tests; standard error
+// names the problem with the name as typed.
 TEST(E2eInfo, TailsThatAreNotRequestsAreConversionRuns) {
   struct Case {
     std::vector<std::string> args;
     const std::string& message;  // between the banner and the usage text
+    std::string err;
   };
+  const std::string missingAfter = "orbitrax: missing the destination name after ";
+  const std::string notOpened = ": cannot open for reading: No such file or directory\n";
   const Case cases[] = {
-      {{"-h"}, kOneName},
-      {{"-V"}, kOneName},
-      {{"--HELP"}, kOneName},
-      {{"--Version"}, kOneName},
-      {{"--he"}, kOneName},
-      {{" --help"}, kOneName},
-      {{"--help "}, kOneName},
-      {{"", "--help"}, kOneName},
-      {{"--help", ""}, kOneName},
-      {{"\t--version"}, kOneName},
-      {{"--help", "x"}, kBadDestinationName},
-      {{"--help", "--version"}, kBadDestinationName},
-      {{"--version", "--help"}, kBadSourceName},  // --VERSION: a stem of 9 bytes
-      {{"--version", "OUT.ATR"}, kBadSourceName},
-      {{"--help", "OUT.ATR"}, kSourceNotOpened},
-      {{"--help", "OUT.ATR", "--version"}, kSourceNotOpened},
+      {{"-h"}, kOneName, missingAfter + "'-h'\n"},
+      {{"-V"}, kOneName, missingAfter + "'-V'\n"},
+      {{"--HELP"}, kOneName, missingAfter + "'--HELP'\n"},
+      {{"--Version"}, kOneName, missingAfter + "'--Version'\n"},
+      {{"--he"}, kOneName, missingAfter + "'--he'\n"},
+      {{" --help"}, kOneName, missingAfter + "'--help'\n"},
+      {{"--help "}, kOneName, missingAfter + "'--help'\n"},
+      {{"", "--help"}, kOneName, missingAfter + "'--help'\n"},
+      {{"--help", ""}, kOneName, missingAfter + "'--help'\n"},
+      {{"\t--version"}, kOneName, missingAfter + "'--version'\n"},
+      {{"--help", "x"}, kBadDestinationName, "orbitrax: x: the destination name does not end in .ATR\n"},
+      {{"--help", "--version"}, kBadDestinationName,
+       "orbitrax: --version: the destination name does not end in .ATR\n"},
+      {{"--version", "--help"}, kBadSourceName,  // --VERSION: a stem of 9 bytes
+       "orbitrax: --version: the source name's stem is longer than 8 bytes\n"},
+      {{"--version", "OUT.ATR"}, kBadSourceName,
+       "orbitrax: --version: the source name's stem is longer than 8 bytes\n"},
+      {{"--help", "OUT.ATR"}, kSourceNotOpened, "orbitrax: --help" + notOpened},
+      {{"--help", "OUT.ATR", "--version"}, kSourceNotOpened, "orbitrax: --help" + notOpened},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -140,7 +147,7 @@ TEST(E2eInfo, TailsThatAreNotRequestsAreConversionRuns) {
     EXPECT_EQ(r.termSignal, 0);
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.stdoutBytes, kBanner + c.message + kUsage);
-    EXPECT_EQ(r.stderrBytes, "");
+    EXPECT_EQ(r.stderrBytes, c.err);
     EXPECT_TRUE(contentsOf(dir.path()).empty());
   }
 }

@@ -24,25 +24,38 @@ using namespace support::console;
 // ---- Console transcripts, byte for byte, with exit status ----
 
 // Every run that ends with the usage text: the banner, the run's message and
-// the usage text, exit status 2, and no file created or changed.
+// the usage text, exit status 2, and no file created or changed. Standard
+// error names the problem in one line, with the names as typed.
 TEST(E2eTranscript, RunsEndingInTheUsageText) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
     const std::string& message;  // between the banner and the usage text
+    const char* err;
   };
   const Case cases[] = {
-      {"no words", {}, kNoNames},
-      {"blanks and tabs only are no words", {" ", "\t", "  \t "}, kNoNames},
-      {"one word", {"SKY.TXT"}, kOneName},
-      {"a source stem of 9 bytes", {"ABCDEFGHI.TXT", "OUT.ATR"}, kBadSourceName},
-      {"a destination of 13 bytes", {"SKY.TXT", "ABCDEFGHI.ATR"}, kBadDestinationName},
-      {"a destination ending in .TXT", {"SKY.TXT", "SKYMAP.TXT"}, kBadDestinationName},
-      {"a destination without extension", {"SKY.TXT", "SKYMAP"}, kBadDestinationName},
-      {"a destination shorter than .ATR", {"SKY.TXT", "ATR"}, kBadDestinationName},
-      {"both names bad: only the source's message", {"ABCDEFGHI.TXT", "SKYMAP.TXT"}, kBadSourceName},
-      {"a source that does not exist", {"NONE.TXT", "OUT.ATR"}, kSourceNotOpened},
-      {"a source that is a directory", {"SRC", "OUT.ATR"}, kSourceNotOpened},
+      {"no words", {}, kNoNames, "orbitrax: missing the source and destination names\n"},
+      {"blanks and tabs only are no words", {" ", "\t", "  \t "}, kNoNames,
+       "orbitrax: missing the source and destination names\n"},
+      {"one word", {"sky.txt"}, kOneName, "orbitrax: missing the destination name after 'sky.txt'\n"},
+      {"a source stem of 9 bytes", {"ABCDEFGHI.TXT", "OUT.ATR"}, kBadSourceName,
+       "orbitrax: ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes\n"},
+      {"a destination of 13 bytes", {"SKY.TXT", "abcdefghi.atr"}, kBadDestinationName,
+       "orbitrax: abcdefghi.atr: the destination name is longer than 12 bytes\n"},
+      {"a destination ending in .TXT", {"SKY.TXT", "SKYMAP.TXT"}, kBadDestinationName,
+       "orbitrax: SKYMAP.TXT: the destination name does not end in .ATR\n"},
+      {"a destination without extension", {"SKY.TXT", "SKYMAP"}, kBadDestinationName,
+       "orbitrax: SKYMAP: the destination name does not end in .ATR\n"},
+      {"a destination shorter than .ATR", {"SKY.TXT", "ATR"}, kBadDestinationName,
+       "orbitrax: ATR: the destination name does not end in .ATR\n"},
+      {"a long destination without .ATR: the extension is named", {"SKY.TXT", "ABCDEFGHIJ.TXT"},
+       kBadDestinationName, "orbitrax: ABCDEFGHIJ.TXT: the destination name does not end in .ATR\n"},
+      {"both names bad: only the source's message", {"ABCDEFGHI.TXT", "SKYMAP.TXT"}, kBadSourceName,
+       "orbitrax: ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes\n"},
+      {"a source that does not exist", {"NONE.TXT", "OUT.ATR"}, kSourceNotOpened,
+       "orbitrax: NONE.TXT: cannot open for reading: No such file or directory\n"},
+      {"a source that is a directory", {"SRC", "OUT.ATR"}, kSourceNotOpened,
+       "orbitrax: SRC: cannot open for reading: Is a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -53,6 +66,7 @@ TEST(E2eTranscript, RunsEndingInTheUsageText) {
     const auto before = contentsOf(dir.path());
     const auto r = runIn(dir, c.args);
     EXPECT_EQ(r.stdoutBytes, kBanner + c.message + kUsage);
+    EXPECT_EQ(r.stderrBytes, c.err);
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(contentsOf(dir.path()), before);
   }
@@ -65,6 +79,7 @@ TEST(E2eTranscript, NormalCompletion) {
   dir.write("SKY.TXT", joinedLines(lines, "\r\n"));
   const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
+  EXPECT_EQ(r.stderrBytes, "");
   EXPECT_EQ(r.exitStatus, 0);
   expectRecordsFor(dir.read("SKY.ATR"), lines);
 }
@@ -75,6 +90,7 @@ TEST(E2eTranscript, ThirdAndLaterWordsAreIgnored) {
   dir.write("SKY.TXT", joinedLines(lines, "\r\n"));
   const auto r = runIn(dir, {"\tSKY.TXT\t", " ", "SKY.ATR", "THIRD.ATR", "FOURTH"});
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
+  EXPECT_EQ(r.stderrBytes, "");
   EXPECT_EQ(r.exitStatus, 0);
   expectRecordsFor(dir.read("SKY.ATR"), lines);
   EXPECT_FALSE(dir.exists("THIRD.ATR"));
@@ -85,6 +101,7 @@ TEST(E2eTranscript, EmptySourceCreatesAnEmptyDestination) {
   dir.write("EMPTY.TXT", "\r\n\r\n\r\n");
   const auto r = runIn(dir, {"EMPTY.TXT", "OUT.ATR"});
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("OUT.ATR"));
+  EXPECT_EQ(r.stderrBytes, "");
   EXPECT_EQ(r.exitStatus, 0);
   ASSERT_TRUE(dir.exists("OUT.ATR"));
   EXPECT_EQ(dir.read("OUT.ATR").size(), 0u);
@@ -114,7 +131,8 @@ TEST(E2eDestination, PriorFileAndNoAcceptedLineLeavesItEmpty) {
 }
 
 // Destinations that cannot be opened: the banner and the read/write failure
-// message, exit status 1, and nothing in the directory created or changed. A
+// message, a line on standard error that says why, exit status 1, and
+// nothing in the directory created or changed. A
 // destination that is the source itself, by its own name, by another
 // spelling or through a link, fails before it is cut, so the source stays
 // whole; so does a destination that cannot be cut to length 0 (a FIFO, a
@@ -125,32 +143,34 @@ TEST(E2eDestination, RefusedDestinationsChangeNothing) {
   struct Case {
     const char* source;
     const char* destination;
+    const char* why;  // after "orbitrax: DESTINATION: "
     bool dropToNobody = false;
   };
+  const char* const mayNot = ", which a file name may not";
   const Case cases[] = {
-      {"SKY.TXT", "OUT.ATR"},  // a directory
-      {"SKY.TXT", "NO/X.ATR"},  // a directory that does not exist
-      {"SKY.TXT", "A+B.ATR"},
-      {"SKY.TXT", "A;B.ATR"},
-      {"SKY.TXT", "A=B.ATR"},
-      {"SKY.TXT", "A[B.ATR"},
-      {"SKY.TXT", "A|B.ATR"},
-      {"SKY.TXT", "A*.ATR"},
-      {"SKY.TXT", "A?.ATR"},
-      {"SKY.TXT", "A\"B.ATR"},
-      {"SKY.TXT", "AB:.ATR"},
-      {"SKY.TXT", "A<B.ATR"},
-      {"SKY.TXT", "COM1:.ATR"},  // device words, in any letter case
-      {"SKY.TXT", "lpt2:X.ATR"},
-      {"SKY.TXT", "Cons:.atr"},
-      {"SKY.TXT", "PIPE:A.ATR"},
-      {"SKY.ATR", "SKY.ATR"},  // the source itself
-      {"SKY.ATR", "./SKY.ATR"},
-      {"SKY.ATR", "HARD.ATR"},
-      {"SKY.ATR", "SOFT.ATR"},
-      {"SKY.TXT", "F.ATR"},  // a FIFO
-      {"SKY.TXT", "N.ATR"},  // /dev/null
-      {"SKY.TXT", "RO.ATR", true},
+      {"SKY.TXT", "OUT.ATR", "cannot open for writing: Is a directory"},
+      {"SKY.TXT", "NO/X.ATR", "cannot open for writing: No such file or directory"},
+      {"SKY.TXT", "A+B.ATR", "the name holds '+'"},
+      {"SKY.TXT", "A;B.ATR", "the name holds ';'"},
+      {"SKY.TXT", "A=B.ATR", "the name holds '='"},
+      {"SKY.TXT", "A[B.ATR", "the name holds '['"},
+      {"SKY.TXT", "A|B.ATR", "the name holds '|'"},
+      {"SKY.TXT", "A*.ATR", "the name holds '*'"},
+      {"SKY.TXT", "A?.ATR", "the name holds '?'"},
+      {"SKY.TXT", "A\"B.ATR", "the name holds '\"'"},
+      {"SKY.TXT", "AB:.ATR", "the name holds ':' other than as its second byte (after a drive letter)"},
+      {"SKY.TXT", "A<B.ATR", "the name holds '<'"},
+      {"SKY.TXT", "COM1:.ATR", "the name begins with the device 'COM1:', not a file"},  // in any letter case
+      {"SKY.TXT", "lpt2:X.ATR", "the name begins with the device 'lpt2:', not a file"},
+      {"SKY.TXT", "Cons:.atr", "the name begins with the device 'Cons:', not a file"},
+      {"SKY.TXT", "PIPE:A.ATR", "the name begins with the device 'PIPE:', not a file"},
+      {"SKY.ATR", "SKY.ATR", "the destination is the source file"},
+      {"SKY.ATR", "./SKY.ATR", "the destination is the source file"},
+      {"SKY.ATR", "HARD.ATR", "the destination is the source file"},
+      {"SKY.ATR", "SOFT.ATR", "the destination is the source file"},
+      {"SKY.TXT", "F.ATR", "cannot truncate to length 0: Invalid argument"},  // a FIFO
+      {"SKY.TXT", "N.ATR", "cannot truncate to length 0: Invalid argument"},  // /dev/null
+      {"SKY.TXT", "RO.ATR", "cannot open for writing: Permission denied", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " " + c.destination);
@@ -172,8 +192,12 @@ TEST(E2eDestination, RefusedDestinationsChangeNothing) {
     o.args = {c.source, c.destination};
     o.cwd = dir.path();
     o.dropToNobody = c.dropToNobody;
+    o.captureStderr = true;
     const auto r = runConverter(o);
     EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
+    std::string why = c.why;
+    if (why.starts_with("the name holds")) why += mayNot;
+    EXPECT_EQ(r.stderrBytes, std::string("orbitrax: ") + c.destination + ": " + why + "\n");
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(contentsOf(dir.path()), before);
   }
@@ -306,6 +330,7 @@ TEST(E2eLines, MixedLineEndsNulsAndCtrlZ) {
   dir.write("SKY.TXT", text);
   const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
+  EXPECT_EQ(r.stderrBytes, "");
   EXPECT_EQ(r.exitStatus, 0);
   expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1], l[2], l[3], l[4], l[0], l[5]});
 }
@@ -319,8 +344,43 @@ TEST(E2eLines, LineOfBlanksIsConvertedAndEndsTheRun) {
   dir.write("SKY.TXT", l[0] + "\r\n" + l[1] + "\r\n" + "     " + "\r\n" + l[2] + "\r\n");
   const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
   EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
+  EXPECT_EQ(r.stderrBytes, "orbitrax: SKY.TXT:3:70: division by zero in the orbit derivation: semiMajorAxis is 0\n");
   EXPECT_EQ(r.exitStatus, 1);
   expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1]});
+}
+
+// The line that stops a run is named by its number as the line rules cut
+// the source, empty lines included (what an editor shows for CR LF and LF
+// files), with the field's first column and its text; the records before
+// it are in the destination.
+TEST(E2eLines, TheFailingLineIsNamedByItsNumber) {
+  const auto l = fixtureLines(3);
+  const std::string bad = LineBuilder().at(1, "Bad").right(AsteroidField::semiMajorAxis, "1E999").line();
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"CR LF", l[0] + "\r\n" + l[1] + "\r\n\r\n" + bad + "\r\n" + l[2] + "\r\n",
+       "orbitrax: SKY.TXT:4:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"},
+      {"LF", l[0] + "\n" + l[1] + "\n\n" + bad + "\n" + l[2] + "\n",
+       "orbitrax: SKY.TXT:4:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"},
+      {"CR, and an LF CR that ends a line and an empty one", l[0] + "\r" + l[1] + "\n\r" + bad + "\r" + l[2],
+       "orbitrax: SKY.TXT:4:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"},
+      {"the last line, without a line end", l[0] + "\r\n" + l[1] + "\r\n" + bad,
+       "orbitrax: SKY.TXT:3:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("SKY.TXT", c.text);
+    const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
+    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
+    EXPECT_EQ(r.stderrBytes, c.err);
+    EXPECT_EQ(r.exitStatus, 1);
+    expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1]});
+  }
 }
 
 TEST(E2eLines, LastLineWithoutLineEndIsConverted) {

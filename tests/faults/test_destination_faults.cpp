@@ -29,6 +29,7 @@ struct FullMediumCase {
   std::size_t lines;      // lines in the source
   std::size_t kept;       // whole records expected afterwards
   bool completes;         // normal completion instead of the read/write route
+  const char* err;        // standard error
 };
 
 // The limit lands before, inside or after the records, or on a record
@@ -36,16 +37,22 @@ struct FullMediumCase {
 // at its default action: the converter must keep the write past the limit
 // from killing it.
 const FullMediumCase kFileSizeCases[] = {
-    {"nothing fits", 0, 7, 0, false},
-    {"first record cut", 50, 7, 0, false},
-    {"first record fits exactly, second refused", 101, 7, 1, false},
-    {"short write inside record 3", 250, 5, 2, false},
-    {"limit on the boundary after record 3", 303, 5, 3, false},
-    {"middle record cut", 3 * 101 + 40, 7, 3, false},
-    {"last record cut", 6 * 101 + 100, 7, 6, false},
-    {"last record fits exactly", 7 * 101, 7, 7, true},
+    {"nothing fits", 0, 7, 0, false, "orbitrax: SKY.ATR: write failed at record 1: File too large\n"},
+    {"first record cut", 50, 7, 0, false, "orbitrax: SKY.ATR: write failed at record 1: only part of it fit\n"},
+    {"first record fits exactly, second refused", 101, 7, 1, false,
+     "orbitrax: SKY.ATR: write failed after record 1: File too large\n"},
+    {"short write inside record 3", 250, 5, 2, false,
+     "orbitrax: SKY.ATR: write failed after record 2: only part of record 3 fit\n"},
+    {"limit on the boundary after record 3", 303, 5, 3, false,
+     "orbitrax: SKY.ATR: write failed after record 3: File too large\n"},
+    {"middle record cut", 3 * 101 + 40, 7, 3, false,
+     "orbitrax: SKY.ATR: write failed after record 3: only part of record 4 fit\n"},
+    {"last record cut", 6 * 101 + 100, 7, 6, false,
+     "orbitrax: SKY.ATR: write failed after record 6: only part of record 7 fit\n"},
+    {"last record fits exactly", 7 * 101, 7, 7, true, ""},
     // ulimit -f 101: 101 blocks of 1,024 bytes, exactly 1,024 records.
-    {"1,024 records fit exactly, the 1,025th is refused", 101 * 1024, 1100, 1024, false},
+    {"1,024 records fit exactly, the 1,025th is refused", 101 * 1024, 1100, 1024, false,
+     "orbitrax: SKY.ATR: write failed after record 1024: File too large\n"},
 };
 
 TEST(FullMedium, FileSizeLimitKeepsOnlyWholeRecords) {
@@ -60,9 +67,11 @@ TEST(FullMedium, FileSizeLimitKeepsOnlyWholeRecords) {
     o.args = {"SKY.TXT", "SKY.ATR"};
     o.cwd = dir.path();
     o.fileSizeLimit = c.limit;
+    o.captureStderr = true;
     const auto r = runConverter(o);
     EXPECT_EQ(r.termSignal, 0);
     EXPECT_EQ(r.stdoutBytes, kBanner + (c.completes ? closingText("SKY.ATR") : kReadWriteFailure));
+    EXPECT_EQ(r.stderrBytes, c.err);
     EXPECT_EQ(r.exitStatus, c.completes ? 0 : 1);
     expectRecordsFor(dir.read("SKY.ATR"), firstOf(lines, c.kept));
   }

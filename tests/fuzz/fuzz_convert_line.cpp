@@ -10,7 +10,10 @@
 //   the line cut to 127 bytes;
 // - a filled record holds what every record holds: isElliptic 0 or 1, the
 //   name (first 28 bytes, blank-filled), "T" at byte 42, D0 07 at 91-92, and
-//   no infinity or NaN in any floating-point field.
+//   no infinity or NaN in any floating-point field;
+// - a failure's description (describeLineFailure) is put at the first
+//   column of a numeric field, begins with the words of its kind, and is,
+//   like the rest of the outcome, the same for every run of the line.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -1,18 +1,23 @@
 // Fuzz target: the line reader on arbitrary byte streams.
 //
-// Each input is read three times: in chunks of 1 byte, in chunks of 3 bytes,
-// and in chunks of a size drawn from the input with a source that answers
-// every read with a random number of bytes (short reads, as a pipe gives).
+// Each input is read four times: in chunks of 1 byte, in chunks of 3 bytes,
+// in chunks of a size drawn from the input with a source that answers
+// every read with a random number of bytes (short reads, as a pipe gives),
+// and so again by a reader with a kept buffer of its own, of a size drawn
+// from the input too.
 // Every time, the lines must re-split the input by the line rules:
 // - walking the expected data (the input up to its first 0x1A, NULs
 //   removed), each line is the next lastLineLength() bytes, none of them CR
-//   or LF, and its kept bytes are the first min(127, length) of them;
+//   or LF, and its kept bytes are the first min(127, length) of them (or
+//   min(kept buffer, length) for the reader with a kept buffer);
 // - its line end is the next bytes: CR LF, CR not followed by LF, or LF;
 //   EndOfData only at the end of the data;
 // - the walk ends exactly at the end of the data, and sourceAtEnd() is then
-//   true and stays true;
+//   true and stays true; the NULs it counts as dropped are those before the
+//   first 0x1A, and it says whether the data ended at a 0x1A;
 // - the stream is never read again once a chunk holding a 0x1A was read, nor
 //   after it reported its end.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,9 +25,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "driver/byte_source.hpp"
-#include "driver/line_reader.hpp"
+#include "lines/byte_source.hpp"
+#include "lines/line_reader.hpp"
 
 namespace {
 
@@ -80,9 +86,12 @@ class WatchedSource final : public orbitrax::ByteSource {
   bool reportedEnd_ = false;
 };
 
-void checkResplit(std::string_view input, std::string_view expected, std::size_t chunkSize, Random* random) {
+void checkResplit(std::string_view input, std::string_view expected, std::size_t chunkSize, Random* random,
+                  std::size_t keptSize = LineReader::kKeptBytes) {
   WatchedSource source(input, random);
-  LineReader reader(source, chunkSize);
+  std::vector<std::uint8_t> chunk(chunkSize);
+  std::vector<char> keptBuffer(keptSize);
+  LineReader reader(source, chunk, keptBuffer);
   std::size_t pos = 0;
   // Every line but a last EndOfData one takes at least its line end, so
   // there are at most expected.size() + 1 lines; more means a loop.
@@ -94,7 +103,7 @@ void checkResplit(std::string_view input, std::string_view expected, std::size_t
     if (length > expected.size() - pos) fail("line longer than the data left");
     const std::string_view full = expected.substr(pos, static_cast<std::size_t>(length));
     if (full.find_first_of("\r\n") != std::string_view::npos) fail("a line holds a CR or an LF");
-    const std::size_t keptLength = full.size() < LineReader::kKeptBytes ? full.size() : LineReader::kKeptBytes;
+    const std::size_t keptLength = full.size() < keptSize ? full.size() : keptSize;
     if (kept != full.substr(0, keptLength)) fail("kept bytes are not the line's first bytes");
     pos += full.size();
     const std::string_view rest = expected.substr(pos);
@@ -119,6 +128,10 @@ void checkResplit(std::string_view input, std::string_view expected, std::size_t
   }
   if (pos != expected.size()) fail("the lines end before the data does");
   if (!reader.sourceAtEnd()) fail("sourceAtEnd changed its answer");
+  const std::string_view data = input.substr(0, input.find('\x1A'));
+  if (reader.nulsDropped() != static_cast<std::uint64_t>(std::count(data.begin(), data.end(), '\0')))
+    fail("the NULs counted are not those before the first 0x1A");
+  if (reader.endedAtCtrlZ() != (data.size() < input.size())) fail("a 0x1A end reported where there is none");
 }
 
 }  // namespace
@@ -141,5 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Random random(seed);
   const std::size_t chunkSize = 1 + static_cast<std::size_t>(random.next() % 300);
   checkResplit(input, expected, chunkSize, &random);
+  const std::size_t keptSize = LineReader::kKeptBytes + static_cast<std::size_t>(random.next() % 600);
+  checkResplit(input, expected, 1 + static_cast<std::size_t>(random.next() % 300), &random, keptSize);
   return 0;
 }

@@ -6,7 +6,10 @@
 //   Overflow or TypeMismatch, nothing else;
 // - parseNumericField(text) is, bit for bit (or failure for failure),
 //   parseNumber of a copy of text whose first ',' became '.';
-// - the parse is a function of the text: a second call gives the same bits.
+// - the parse is a function of the text: a second call gives the same bits;
+// - parseNumericFieldWithReport gives parseNumericField's bits or failure,
+//   and a report that lies within the text: start <= end <= its length, and
+//   the point, a '.' or a ',', inside the number.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -66,5 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome field = outcomeOf(orbitrax::parseNumericField, view);
   if (outcomeOf(orbitrax::parseNumber, std::string_view(withPoint.data(), withPoint.size())) != field)
     fail("parseNumericField differs from parseNumber of the text with its first comma as a point");
+
+  orbitrax::NumberReport report;
+  const Outcome reported =
+      outcomeOf([&](std::string_view text) { return orbitrax::parseNumericFieldWithReport(text, report); }, view);
+  if (reported != field) fail("the parse with a report differs from parseNumericField");
+  if (!reported.failure) {
+    if (!(report.start <= report.end && report.end <= size)) fail("a report outside the text");
+    if (report.point != orbitrax::NumberReport::kNone &&
+        !(report.start <= report.point && report.point < report.end))
+      fail("a report's point outside its number");
+    if (report.point != orbitrax::NumberReport::kNone && view[report.point] != '.' && view[report.point] != ',')
+      fail("a report's point that is neither '.' nor ','");
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,27 @@ TEST(RefuseRecordFileName, Table) {
       {"\xE0.ATR", kAccepted},          // bytes 0x80 and above are not refused
   };
   for (const auto& c : cases) EXPECT_EQ(failureOf([&] { refuseRecordFileName(c.name); }), c.refusal) << c.name;
+}
+
+// The refusal found names the device word, or the first refused byte.
+TEST(RefuseRecordFileName, FoundWithItsPlace) {
+  using Reason = NameRefusal::Reason;
+  struct Case {
+    const char* name;
+    Reason reason;
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {"SKY.ATR", Reason::None, 0},       {"C:SKY.ATR", Reason::None, 0},
+      {"A|B;C.ATR", Reason::RefusedByte, 1}, {"AB:.ATR", Reason::RefusedByte, 2},
+      {":X.ATR", Reason::RefusedByte, 0},  {"COM1:A|B.ATR", Reason::DeviceWord, 0},
+      {"COM3:.ATR", Reason::RefusedByte, 4}, {"A.\x7F\x1F.ATR", Reason::RefusedByte, 3},
+  };
+  for (const auto& c : cases) {
+    const NameRefusal r = findRecordFileNameRefusal(c.name);
+    EXPECT_EQ(r.reason, c.reason) << c.name;
+    EXPECT_EQ(r.position, c.position) << c.name;
+  }
 }
 
 TEST(RefuseRecordFileName, DeviceWordsAnyCase) {
@@ -264,10 +286,60 @@ TEST(OrbitRecordFile, OffsetMustFitIn32Bits) {
   EXPECT_EQ(fs.lastCount, 101u);
   EXPECT_EQ(static_cast<std::uint64_t>(fs.lastOffset), (last - 1) * 101);
   EXPECT_EQ(f.nextRecordNumber(), last + 1);
-  EXPECT_EQ(failureOf([&] { f.writeNextRecord(recordNamed("BEYOND")); }), FailureKind::BadRecordNumber);
+  const auto beyond = support::raisedBy([&] { f.writeNextRecord(recordNamed("BEYOND")); });
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(beyond->kind, FailureKind::BadRecordNumber);
+  EXPECT_EQ(beyond->operation, FileOperation::Write);
+  EXPECT_EQ(last, kMaxRecordCount);
   EXPECT_EQ(fs.writes, last);            // nothing written,
   EXPECT_EQ(fs.log, afterOpening);       // nothing cut back or closed
   EXPECT_TRUE(f.isOpen());
+}
+
+// Each failing file call raises with its errno (0 where it set none) and
+// what it was doing, for the diagnostic that names them.
+TEST(OrbitRecordFile, FailuresCarryTheCallAndItsErrno) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<void(FakeFileApi&)> arrange;
+    bool opened;  // the failure comes after opening, in the write (or close)
+    bool close;
+    FailureKind kind;
+    int errorNumber;
+    FileOperation operation;
+  };
+  const Case cases[] = {
+      {"a refused name", "X|.ATR", [](FakeFileApi&) {}, false, false, FailureKind::BadFileName, 0, FileOperation::None},
+      {"open refused: the first errno", "X.ATR", [](FakeFileApi& fs) { fs.files["X.ATR"] = {"", false, true, false}; },
+       false, false, FailureKind::AccessDenied, EACCES, FileOperation::Open},
+      {"locked by another run", "X.ATR", [](FakeFileApi& fs) { fs.lockErrno = EWOULDBLOCK; }, false, false,
+       FailureKind::FileLocked, EWOULDBLOCK, FileOperation::Lock},
+      {"cannot be cut", "X.ATR", [](FakeFileApi& fs) { fs.ftruncateErrno = EINVAL; }, false, false,
+       FailureKind::BadFileName, EINVAL, FileOperation::Truncate},
+      {"write refused", "X.ATR", [](FakeFileApi& fs) { fs.pwriteErrno = EFBIG; }, true, false, FailureKind::DiskFull, EFBIG,
+       FileOperation::Write},
+      {"short write", "X.ATR", [](FakeFileApi& fs) { fs.pwriteAccept = 40; }, true, false, FailureKind::DiskFull, 0,
+       FileOperation::Write},
+      {"close", "X.ATR", [](FakeFileApi& fs) { fs.closeErrno = EIO; }, true, true, FailureKind::DeviceIoError, EIO,
+       FileOperation::Close},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileApi fs;
+    OrbitRecordFile f(fs);
+    if (c.opened) f.openRecordFile(c.name, c.name);
+    c.arrange(fs);
+    const auto raised = support::raisedBy([&] {
+      if (!c.opened) f.openRecordFile(c.name, c.name);
+      else if (c.close) f.closeRecordFile();
+      else f.writeNextRecord(recordNamed("ONE"));
+    });
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->kind, c.kind);
+    EXPECT_EQ(raised->errorNumber, c.errorNumber);
+    EXPECT_EQ(raised->operation, c.operation);
+  }
 }
 
 TEST(OrbitRecordFile, CloseErrorRaisesAndTheFileCountsClosed) {

@@ -76,22 +76,4 @@ std::uint64_t bitsAsHeld(AsteroidField field, double value) {
   throw std::invalid_argument("the name is no numeric field");
 }
 
-std::string_view fieldName(AsteroidField field) {
-  switch (field) {
-    case AsteroidField::name: return "name";
-    case AsteroidField::epochYear: return "epochYear";
-    case AsteroidField::epochMonth: return "epochMonth";
-    case AsteroidField::epochDay: return "epochDay";
-    case AsteroidField::meanAnomaly: return "meanAnomaly";
-    case AsteroidField::semiMajorAxis: return "semiMajorAxis";
-    case AsteroidField::eccentricity: return "eccentricity";
-    case AsteroidField::copiedDouble1: return "copiedDouble1";
-    case AsteroidField::copiedDouble2: return "copiedDouble2";
-    case AsteroidField::copiedDouble3: return "copiedDouble3";
-    case AsteroidField::copiedSingle1: return "copiedSingle1";
-    case AsteroidField::copiedSingle2: return "copiedSingle2";
-  }
-  return "(not a field)";
-}
-
 }  // namespace orbitrax::support

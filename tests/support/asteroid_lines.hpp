@@ -51,7 +51,7 @@ std::uint64_t storedBits(const OrbitRecord& record, const LineValues& values, As
 std::uint64_t bitsAsHeld(AsteroidField field, double value);
 
 // The field's name as the record and the working values spell it
-// ("semiMajorAxis"), for test messages.
-std::string_view fieldName(AsteroidField field);
+// ("semiMajorAxis"), for test messages: the column table's.
+using orbitrax::fieldName;
 
 }  // namespace orbitrax::support

@@ -4,6 +4,20 @@ namespace orbitrax {
 
 void PrintTo(FailureKind kind, std::ostream* os) { *os << support::kindName(kind); }
 
+void PrintTo(FileOperation operation, std::ostream* os) {
+  switch (operation) {
+    case FileOperation::None: *os << "None"; return;
+    case FileOperation::Open: *os << "Open"; return;
+    case FileOperation::Stat: *os << "Stat"; return;
+    case FileOperation::Lock: *os << "Lock"; return;
+    case FileOperation::Truncate: *os << "Truncate"; return;
+    case FileOperation::Read: *os << "Read"; return;
+    case FileOperation::Write: *os << "Write"; return;
+    case FileOperation::Close: *os << "Close"; return;
+  }
+  *os << "(not a FileOperation)";
+}
+
 }  // namespace orbitrax
 
 namespace orbitrax::support {

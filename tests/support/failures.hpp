@@ -1,5 +1,5 @@
 // Failures as the tests see them: which kind a call raised, if any, and each
-// kind printed by its name in GoogleTest's messages.
+// kind and file operation printed by its name in GoogleTest's messages.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@ namespace orbitrax {
 // Found by GoogleTest through the argument's namespace: a FailureKind, and a
 // std::optional<FailureKind>, print as the kind's name.
 void PrintTo(FailureKind kind, std::ostream* os);
+void PrintTo(FileOperation operation, std::ostream* os);
 
 }  // namespace orbitrax
 
@@ -31,6 +32,18 @@ std::optional<FailureKind> failureOf(F&& f, Args&&... args) {
     (void)std::invoke(std::forward<F>(f), std::forward<Args>(args)...);
   } catch (const Failure& failure) {
     return failure.kind;
+  }
+  return std::nullopt;
+}
+
+// The whole Failure that f(args...) raised (kind, errno, operation), or
+// nullopt when it returned.
+template <typename F, typename... Args>
+std::optional<Failure> raisedBy(F&& f, Args&&... args) {
+  try {
+    (void)std::invoke(std::forward<F>(f), std::forward<Args>(args)...);
+  } catch (const Failure& failure) {
+    return failure;
   }
   return std::nullopt;
 }

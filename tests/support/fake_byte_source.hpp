@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/failure.hpp"
-#include "driver/byte_source.hpp"
+#include "lines/byte_source.hpp"
 
 namespace orbitrax::support {
 

@@ -1,6 +1,7 @@
 // Fakes of the driver's console and terminal interfaces.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -14,13 +15,14 @@ namespace orbitrax::support {
 
 // Records every write that succeeds. failWhen, when set, is asked before each
 // attempted write (its bytes and its number among all attempts, from 0)
-// whether that write fails; a failing write raises failKind and is not
-// recorded.
+// whether that write fails; a failing write raises failKind (with failErrno
+// as a write's errno) and is not recorded.
 class FakeConsole : public Console {
  public:
   std::vector<std::string> writes;
   std::function<bool(std::string_view bytes, std::size_t attempt)> failWhen;
   FailureKind failKind = FailureKind::DiskFull;
+  int failErrno = ENOSPC;
   int fd = -1;  // the descriptor the console claims to write to
 
   // Every write from attempt `first` on fails.
@@ -30,7 +32,7 @@ class FakeConsole : public Console {
 
   void write(std::string_view bytes) override {
     const std::size_t attempt = attempts_++;
-    if (failWhen && failWhen(bytes, attempt)) raiseFailure(failKind);
+    if (failWhen && failWhen(bytes, attempt)) raiseFileFailure(FileOperation::Write, failKind, failErrno);
     writes.emplace_back(bytes);
   }
   int descriptor() const noexcept override { return fd; }

@@ -29,6 +29,7 @@ class FakeFileApi : public FileApi {
     bool directory = false;
     bool readable = true;
     bool writable = true;
+    bool seekable = true;  // false: a pipe, a FIFO
   };
   std::map<std::string, File> files;
   std::vector<std::string> log;
@@ -70,6 +71,12 @@ class FakeFileApi : public FileApi {
     std::memcpy(buffer, b.data() + o.pos, n);
     o.pos += n;
     return static_cast<ssize_t>(n);
+  }
+  off_t seek(int fd, off_t offset) override {
+    auto& o = open_.at(fd);
+    if (!files.at(o.path).seekable) return fail(ESPIPE);
+    o.pos = static_cast<std::size_t>(offset);
+    return offset;
   }
   ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
     log.push_back("pwrite " + std::to_string(count) + " @" + std::to_string(offset));

@@ -87,6 +87,7 @@ RunResult runIn(const TempDir& dir, std::vector<std::string> args) {
   RunOptions o;
   o.args = std::move(args);
   o.cwd = dir.path();
+  o.captureStderr = true;
   return runConverter(o);
 }
 

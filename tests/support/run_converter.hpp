@@ -3,7 +3,8 @@
 //   support::TempDir dir;
 //   dir.write("SKY.TXT", lines);
 //   const auto r = support::runIn(dir, {"SKY.TXT", "SKY.ATR"});
-//   // r.exitStatus, r.termSignal, r.stdoutBytes; dir.read("SKY.ATR")
+//   // r.exitStatus, r.termSignal, r.stdoutBytes, r.stderrBytes;
+//   // dir.read("SKY.ATR")
 //
 // RunOptions:
 //   args               argv[1..]; argv[0] is "orbitrax"
@@ -151,7 +152,8 @@ RunResult finishRun(StartedRun& run, std::optional<std::chrono::milliseconds> li
 // Runs the converter with the options and waits for it.
 RunResult runConverter(const RunOptions& options);
 
-// Runs the converter in dir with args and nothing else set.
+// Runs the converter in dir with args, standard error caught, nothing else
+// set.
 RunResult runIn(const TempDir& dir, std::vector<std::string> args);
 
 bool runningAsRoot();

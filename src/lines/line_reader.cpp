@@ -1,4 +1,4 @@
-#include "driver/line_reader.hpp"
+#include "lines/line_reader.hpp"
 
 #include <cstring>
 
@@ -46,6 +46,14 @@ LineReader::LineReader(ByteSource& source, std::size_t chunkSize)
 LineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer)
     : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {}
 
+LineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept)
+    : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {
+  if (kept.size() >= kKeptBytes) {
+    kept_ = kept.data();
+    keep_ = kept.size();
+  }
+}
+
 bool LineReader::fill() {
   if (pos_ < len_) return true;
   if (streamEnded_) return false;
@@ -66,7 +74,8 @@ bool LineReader::sourceAtEnd() {
 }
 
 std::string_view LineReader::readSourceLine() {
-  std::size_t kept = 0;  // bytes held in kept_, at most kKeptBytes
+  const std::size_t keep = keep_;
+  std::size_t kept = 0;  // bytes held in kept_, at most keep
   std::uint64_t length = 0;
   LineEnd end = LineEnd::EndOfData;
   bool afterCr = false;
@@ -81,6 +90,7 @@ std::string_view LineReader::readSourceLine() {
       // The byte after a line-ending CR (NULs already dropped).
       if (*p == kNul) {
         ++pos_;
+        ++nuls_;
         continue;
       }
       if (*p == kLf) {
@@ -92,9 +102,9 @@ std::string_view LineReader::readSourceLine() {
     const std::uint8_t* const stop = base + len_;
     const std::uint8_t* const special = findSpecial(p, stop);
     const std::size_t run = static_cast<std::size_t>(special - p);
-    if (kept < kKeptBytes) {
-      const std::size_t take = run < kKeptBytes - kept ? run : kKeptBytes - kept;
-      std::memcpy(kept_.data() + kept, p, take);
+    if (kept < keep) {
+      const std::size_t take = run < keep - kept ? run : keep - kept;
+      std::memcpy(kept_ + kept, p, take);
       kept += take;
     }
     length += run;
@@ -112,11 +122,13 @@ std::string_view LineReader::readSourceLine() {
     } else if (c == kLf) {
       end = LineEnd::Lf;
       break;
-    }  // a NUL is dropped and the line goes on
+    } else {  // a NUL is dropped and the line goes on
+      ++nuls_;
+    }
   }
   lastLength_ = length;
   lastEnd_ = end;
-  return std::string_view(kept_.data(), kept);
+  return std::string_view(kept_, kept);
 }
 
 }  // namespace orbitrax

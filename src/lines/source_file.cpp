@@ -1,4 +1,4 @@
-#include "driver/source_file.hpp"
+#include "lines/source_file.hpp"
 
 #include <fcntl.h>
 
@@ -10,26 +10,28 @@ namespace orbitrax {
 
 void SourceFile::open(const std::string& path) {
   const int fd = files_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) raiseFailure(failureKindFromErrno(errno));
+  if (fd < 0) raiseSystemFailure(FileOperation::Open, errno);
   bool directory = false;
   if (files_.isDirectory(fd, &directory) < 0 || directory) {
     const int e = directory ? EISDIR : errno;
     files_.close(fd);
-    raiseFailure(failureKindFromErrno(e));
+    raiseSystemFailure(directory ? FileOperation::Open : FileOperation::Stat, e);
   }
   fd_ = fd;
 }
 
 std::size_t SourceFile::readSome(std::uint8_t* buffer, std::size_t count) {
   const ssize_t n = files_.read(fd_, buffer, count);
-  if (n < 0) raiseFailure(failureKindFromErrno(errno));
+  if (n < 0) raiseSystemFailure(FileOperation::Read, errno);
   return static_cast<std::size_t>(n);
 }
+
+bool SourceFile::rewind() noexcept { return fd_ >= 0 && files_.seek(fd_, 0) == 0; }
 
 void SourceFile::close() {
   const int fd = fd_;
   fd_ = -1;
-  if (files_.close(fd) < 0) raiseFailure(failureKindFromErrno(errno));
+  if (files_.close(fd) < 0) raiseSystemFailure(FileOperation::Close, errno);
 }
 
 void SourceFile::closeIgnoringErrors() noexcept {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/file_api.hpp"
-#include "driver/byte_source.hpp"
+#include "lines/byte_source.hpp"
 
 namespace orbitrax {
 
@@ -29,6 +29,10 @@ class SourceFile final : public ByteSource {
 
   // read(2): up to count bytes, 0 only at the end of the file.
   std::size_t readSome(std::uint8_t* buffer, std::size_t count) override;
+
+  // Back to the first byte, for a second reading; false when the file
+  // cannot be read again from its start (a pipe, a FIFO, a terminal).
+  bool rewind() noexcept;
 
   // Closes the file; it counts as closed afterwards even when close reports
   // an error, which then raises.

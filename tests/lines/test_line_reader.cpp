@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
-#include "driver/line_reader.hpp"
+#include "lines/line_reader.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/failures.hpp"
 
@@ -232,26 +232,97 @@ TEST(LineReader, SpecialBytesAtEveryPositionAndChunking) {
   }
 }
 
+// Up to `size` bytes of long runs of content between sparse CRs, LFs and
+// NULs: lines of every length from 0 to a few thousand bytes.
+std::string randomText(std::mt19937& rng, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    const auto r = static_cast<unsigned>(rng() % 1000);
+    if (r < 8) bytes += '\r';
+    else if (r < 14) bytes += '\n';
+    else if (r < 20) bytes += '\0';
+    else bytes += static_cast<char>(' ' + rng() % 95);
+  }
+  return bytes;
+}
+
 // Random inputs with long runs of content between sparse special bytes: lines
 // of every length from 0 to a few thousand bytes, many crossing several
 // chunks, NULs inside and beyond the kept prefix.
 TEST(LineReader, RandomInputsFollowTheContract) {
   std::mt19937 rng(7);
   for (int round = 0; round < 200; ++round) {
-    std::string bytes;
-    const std::size_t size = rng() % 6000;
-    while (bytes.size() < size) {
-      const auto r = static_cast<unsigned>(rng() % 1000);
-      if (r < 8) bytes += '\r';
-      else if (r < 14) bytes += '\n';
-      else if (r < 20) bytes += '\0';
-      else bytes += static_cast<char>(' ' + rng() % 95);
-    }
+    std::string bytes = randomText(rng, rng() % 6000);
     if (rng() % 4 == 0) bytes.insert(rng() % (bytes.size() + 1), 1, '\x1A');
     const auto expected = contractLines(bytes);
     const std::size_t chunk = 1 + rng() % 300;
     const std::size_t step = 1 + rng() % 500;
     ASSERT_EQ(readAll(bytes, step, chunk), expected) << "round " << round << " chunk " << chunk << " step " << step;
+  }
+}
+
+// A reader with a kept buffer of its own cuts the same lines and keeps the
+// first bytes of each, as many as the buffer holds.
+TEST(LineReader, LongerKeptBufferKeepsMoreOfTheSameLines) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 100; ++round) {
+    const std::string bytes = randomText(rng, rng() % 3000);
+    const auto expected = contractLines(bytes);
+    const std::size_t chunkSize = 1 + rng() % 200;
+    FakeByteSource source(bytes, 1 + rng() % 300);
+    std::vector<std::uint8_t> chunk(chunkSize);
+    std::vector<char> kept(127 + rng() % 400);
+    LineReader reader(source, chunk, kept);
+    std::size_t n = 0;
+    for (; !reader.sourceAtEnd(); ++n) {
+      const std::string_view line = reader.readSourceLine();
+      ASSERT_LT(n, expected.size());
+      EXPECT_EQ(reader.lastLineLength(), expected[n].length);
+      EXPECT_EQ(reader.lastLineEnd(), expected[n].end);
+      EXPECT_EQ(line.size(), std::min<std::uint64_t>(kept.size(), expected[n].length));
+      EXPECT_EQ(line.substr(0, 127), expected[n].kept) << "round " << round << " line " << n;
+    }
+    EXPECT_EQ(n, expected.size());
+  }
+  // Beyond column 127, up to the buffer's size.
+  const std::string longLine = std::string(127, 'a') + "TAIL" + std::string(300, 'b');
+  FakeByteSource source(longLine + "\r\n", 64);
+  std::vector<std::uint8_t> chunk(50);
+  std::vector<char> kept(200);
+  LineReader reader(source, chunk, kept);
+  ASSERT_FALSE(reader.sourceAtEnd());
+  EXPECT_EQ(reader.readSourceLine(), longLine.substr(0, 200));
+  EXPECT_EQ(reader.lastLineLength(), longLine.size());
+}
+
+// The NULs it drops are counted, those between a CR and its LF with the line
+// the CR ends.
+TEST(LineReader, CountsTheNulsItDrops) {
+  FakeByteSource source(B("A\0B\r\0\nC\r\nD\0\0", 12), 3);
+  LineReader reader(source, 4);
+  std::vector<std::uint64_t> counts;
+  while (!reader.sourceAtEnd()) {
+    (void)reader.readSourceLine();
+    counts.push_back(reader.nulsDropped());
+  }
+  EXPECT_EQ(counts, (std::vector<std::uint64_t>{2, 2, 4}));
+}
+
+// After a 0x1A the reader says so, and shows what it read of the stream and
+// did not take: the 0x1A on, to the end of its chunk.
+TEST(LineReader, ShowsWhatItReadAndDidNotTakeAfterACtrlZ) {
+  for (const std::size_t chunkSize : {std::size_t{64}, std::size_t{6}}) {
+    SCOPED_TRACE(chunkSize);
+    FakeByteSource source("AB\r\n\x1A" "after", 100);
+    LineReader reader(source, chunkSize);
+    ASSERT_FALSE(reader.sourceAtEnd());
+    EXPECT_EQ(reader.readSourceLine(), "AB");
+    EXPECT_FALSE(reader.endedAtCtrlZ());
+    EXPECT_TRUE(reader.sourceAtEnd());
+    EXPECT_TRUE(reader.endedAtCtrlZ());
+    const auto untaken = reader.untakenBytes();
+    EXPECT_EQ(std::string(untaken.begin(), untaken.end()), chunkSize == 64 ? "\x1A" "after" : "\x1A" "a");
+    EXPECT_EQ(source.pos(), chunkSize == 64 ? 10u : 6u);  // the rest is still in the stream
   }
 }
 

@@ -16,7 +16,9 @@
 // - The reader never holds a line whole: it keeps the first kKeptBytes (127)
 //   bytes of a line, as far as any field of an asteroid line reaches, and
 //   skips the rest while counting it, so memory stays flat for lines of any
-//   length. lastLineLength() is the line's full length.
+//   length. lastLineLength() is the line's full length. A reader given a
+//   kept buffer of its own keeps as many bytes as that holds instead (for a
+//   look past the last field); the lines are the same.
 // - So the lines re-split the input: concatenating, for every line read, its
 //   full bytes and its line end (CR, CR LF or LF; nothing for EndOfData)
 //   gives the input up to its first 0x1A with every NUL removed.
@@ -31,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/byte_source.hpp"
+#include "lines/byte_source.hpp"
 
 namespace orbitrax {
 
@@ -47,6 +49,9 @@ class LineReader {
   // Reads in chunks of buffer.size() (> 0) bytes into `buffer`, which must
   // outlive the reader; allocates nothing.
   LineReader(ByteSource& source, std::span<std::uint8_t> buffer);
+  // The same, keeping the first kept.size() (>= kKeptBytes) bytes of each
+  // line in `kept`, which must outlive the reader.
+  LineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -56,14 +61,26 @@ class LineReader {
   bool sourceAtEnd();
 
   // Reads the next line; call only when sourceAtEnd() has just given false.
-  // Returns its first min(127, lastLineLength()) bytes, valid until the next
-  // call. The line is empty (to be skipped) exactly when lastLineLength() is 0.
+  // Returns its first min(127, lastLineLength()) bytes (or as many as the
+  // kept buffer holds), valid until the next call. The line is empty (to be
+  // skipped) exactly when lastLineLength() is 0.
   std::string_view readSourceLine();
 
   // Full length of the line last read, NULs not counted.
   std::uint64_t lastLineLength() const noexcept { return lastLength_; }
   // How the line last read ended.
   LineEnd lastLineEnd() const noexcept { return lastEnd_; }
+
+  // The NUL bytes dropped so far, in every line read (a NUL between a CR
+  // and its LF counts with the line the CR ends).
+  std::uint64_t nulsDropped() const noexcept { return nuls_; }
+  // Whether the data ended at a 0x1A; then the bytes of the current chunk
+  // from that 0x1A on, which the reader has read from the stream but not
+  // taken (what follows them is still in the stream).
+  bool endedAtCtrlZ() const noexcept { return ctrlZSeen_; }
+  std::span<const std::uint8_t> untakenBytes() const noexcept {
+    return std::span<const std::uint8_t>(chunk_ + pos_, len_ - pos_);
+  }
 
  private:
   // Makes at least one unread byte available; false at the end of the stream.
@@ -77,7 +94,10 @@ class LineReader {
   std::size_t len_ = 0;
   bool streamEnded_ = false;
   bool ctrlZSeen_ = false;
-  std::array<char, kKeptBytes> kept_{};
+  std::array<char, kKeptBytes> ownKept_{};
+  char* kept_ = ownKept_.data();
+  std::size_t keep_ = kKeptBytes;  // bytes of a line kept in kept_
+  std::uint64_t nuls_ = 0;
   std::uint64_t lastLength_ = 0;
   LineEnd lastEnd_ = LineEnd::EndOfData;
 };

@@ -1,0 +1,83 @@
+#include "common/text_builder.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace orbitrax {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// strerror_r is the GNU one (a pointer, maybe not into the buffer) or the
+// XSI one (0, text in the buffer); either is read here.
+[[maybe_unused]] const char* reasonFrom(const char* gnu, const char*) noexcept { return gnu; }
+[[maybe_unused]] const char* reasonFrom(int xsi, const char* buffer) noexcept { return xsi == 0 ? buffer : nullptr; }
+
+template <class T>
+TextBuilder& appendChars(TextBuilder& out, T value) noexcept {
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  return out.append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+TextBuilder& appendHexEscape(TextBuilder& out, unsigned char c) noexcept {
+  const char escape[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+  return out.append(std::string_view(escape, 4));
+}
+
+}  // namespace
+
+TextBuilder& TextBuilder::append(std::string_view text) noexcept {
+  const std::size_t take = std::min(text.size(), buffer_.size() - used_);
+  std::copy_n(text.data(), take, buffer_.data() + used_);
+  used_ += take;
+  if (take < text.size()) cut_ = true;
+  return *this;
+}
+
+TextBuilder& TextBuilder::append(char c) noexcept { return append(std::string_view(&c, 1)); }
+
+TextBuilder& TextBuilder::appendDecimal(std::uint64_t value) noexcept { return appendChars(*this, value); }
+
+TextBuilder& TextBuilder::appendSignedDecimal(std::int64_t value) noexcept { return appendChars(*this, value); }
+
+TextBuilder& TextBuilder::appendNumber(double value) noexcept { return appendChars(*this, value); }
+
+TextBuilder& TextBuilder::appendNumber(float value) noexcept { return appendChars(*this, value); }
+
+TextBuilder& TextBuilder::appendEscaped(std::string_view bytes) noexcept {
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      append('\\').append(ch);
+    } else if (c >= 0x20 && c <= 0x7E) {
+      append(ch);
+    } else {
+      appendHexEscape(*this, c);
+    }
+  }
+  return *this;
+}
+
+TextBuilder& TextBuilder::appendName(std::string_view name) noexcept {
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      appendHexEscape(*this, c);
+    } else {
+      append(ch);
+    }
+  }
+  return *this;
+}
+
+TextBuilder& TextBuilder::appendSystemReason(int errorNumber) noexcept {
+  char buffer[128];
+  buffer[0] = '\0';
+  const char* reason = reasonFrom(::strerror_r(errorNumber, buffer, sizeof buffer), buffer);
+  if (reason == nullptr || *reason == '\0') return append("error ").appendSignedDecimal(errorNumber);
+  return append(std::string_view(reason));
+}
+
+}  // namespace orbitrax

@@ -1,0 +1,150 @@
+#include "conversion/line_failure.hpp"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "conversion/asteroid_columns.hpp"
+#include "conversion/asteroid_fields.hpp"
+#include "conversion/julian_day.hpp"
+#include "conversion/numeric_text.hpp"
+
+namespace orbitrax {
+namespace {
+
+std::string_view failureWords(FailureKind kind) noexcept {
+  switch (kind) {
+    case FailureKind::DivisionByZero: return "division by zero";
+    case FailureKind::IllegalFunctionCall: return "square root of a negative number";
+    case FailureKind::Overflow: return "overflow";
+    case FailureKind::TypeMismatch: return "type mismatch";
+    case FailureKind::OutOfMemory: return "memory exhausted";
+    default: return "internal error";
+  }
+}
+
+// A field held as single fails with Overflow either in its parse or when
+// the parsed value is rounded to single; the parse, run again on the same
+// text, tells which.
+bool parseOverflows(std::string_view text) noexcept {
+  try {
+    (void)parseNumericField(text);
+  } catch (const Failure& failure) {
+    return failure.kind == FailureKind::Overflow;
+  } catch (...) {
+  }
+  return false;
+}
+
+std::size_t describeField(std::string_view line, AsteroidField field, FailureKind kind, TextBuilder& out) noexcept {
+  const FieldColumns& columns = columnsOf(field);
+  std::string_view text = fieldText(line, columns);
+  if (kind == FailureKind::Overflow && columns.heldAs == HeldAs::Single && !parseOverflows(text)) {
+    out.append("single-precision overflow");
+  } else {
+    out.append(failureWords(kind));
+  }
+  out.append(": ").append(fieldName(field)).append(" (columns ").appendDecimal(columns.firstColumn);
+  // The columns say where the text stands: the blanks around it go.
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  out.append('-').appendDecimal(columns.lastColumn()).append(") is \"").appendEscaped(text).append('"');
+  return columns.firstColumn;
+}
+
+// "NAME is VALUE" for one input of a step.
+void appendValue(TextBuilder& out, AsteroidField field, const LineValues& values, const OrbitRecord& record) noexcept {
+  out.append(fieldName(field)).append(" is ");
+  switch (field) {
+    case AsteroidField::epochYear: out.appendNumber(values.epochYear); break;
+    case AsteroidField::meanAnomaly: out.appendNumber(values.meanAnomaly); break;
+    case AsteroidField::semiMajorAxis: out.appendNumber(values.semiMajorAxis); break;
+    case AsteroidField::eccentricity: out.appendNumber(record.eccentricity); break;
+    default: out.append('?'); break;
+  }
+}
+
+// The inputs of a step, the one that caused the fault first; returns its
+// column.
+std::size_t appendValues(TextBuilder& out, std::initializer_list<AsteroidField> fields, const LineValues& values,
+                         const OrbitRecord& record) noexcept {
+  bool first = true;
+  for (const AsteroidField field : fields) {
+    if (!first) out.append(", ");
+    appendValue(out, field, values, record);
+    first = false;
+  }
+  return columnsOf(*fields.begin()).firstColumn;
+}
+
+// A mean anomaly far outside a circle is a likelier cause of a huge time
+// since perihelion than the axis: it is the one to name first then.
+bool anomalyIsTheCause(const LineValues& values) noexcept { return !(std::fabs(values.meanAnomaly) <= 360.0); }
+
+std::size_t describeStep(const LineValues& values, const OrbitRecord& record, FailureKind kind,
+                         TextBuilder& out) noexcept {
+  using F = AsteroidField;
+  out.append(failureWords(kind)).append(" in the orbit derivation: ");
+  const bool overflow = kind == FailureKind::Overflow;
+  const auto anomalyFirst = [&] {
+    return anomalyIsTheCause(values) ? appendValues(out, {F::meanAnomaly, F::semiMajorAxis}, values, record)
+                                     : appendValues(out, {F::semiMajorAxis, F::meanAnomaly}, values, record);
+  };
+  switch (values.step) {
+    case ConversionStep::periodYears:
+      if (overflow) out.append("periodYears (sqrt(a^3)) exceeds the double range: ");
+      return appendValues(out, {F::semiMajorAxis}, values, record);
+    case ConversionStep::perihelionDistance:
+      if (overflow) out.append("perihelionDistance ((1 - e) * a) exceeds the double range: ");
+      return appendValues(out, {F::eccentricity, F::semiMajorAxis}, values, record);
+    case ConversionStep::meanDailyMotion:
+      if (overflow) out.append("meanDailyMotion (k / (sqrt(a) * a)) exceeds the double range: ");
+      return appendValues(out, {F::semiMajorAxis}, values, record);
+    case ConversionStep::daysSincePerihelion:
+      if (overflow) out.append("daysSincePerihelion (M / meanDailyMotion) exceeds the double range: ");
+      return anomalyFirst();
+    case ConversionStep::perihelionJulianDay:
+      if (overflow) {
+        out.append("perihelionJulianDay (periodYears * 365.256898 - daysSincePerihelion + epochJulianDay) exceeds ");
+        out.append("the double range: ");
+      }
+      return anomalyFirst();
+    case ConversionStep::perihelionDate:
+      out.append("the perihelion passage, Julian Day ").appendNumber(values.perihelionJulianDay);
+      out.append(", falls in the year ").appendNumber(yearOfJulianDay(values.perihelionJulianDay));
+      out.append(", outside -32768 to 32767: ");
+      if (!(std::fabs(values.epochYear) <= 32767.0f))
+        return appendValues(out, {F::epochYear, F::semiMajorAxis, F::meanAnomaly}, values, record);
+      return anomalyFirst();
+    default:
+      return appendValues(out, {F::semiMajorAxis, F::eccentricity, F::meanAnomaly}, values, record);
+  }
+}
+
+}  // namespace
+
+std::size_t describeLineFailure(std::string_view line, const LineValues& values, const OrbitRecord& record,
+                                FailureKind kind, TextBuilder& out) noexcept {
+  if (isReadingStep(values.step)) return describeField(line, fieldOfStep(values.step), kind, out);
+  return describeStep(values, record, kind, out);
+}
+
+double yearOfJulianDay(double julianDay) noexcept {
+  if (!(std::fabs(julianDay) < 0x1p52)) return std::round(2000.0 + (julianDay - 2451545.0) / 365.2425);
+  // Where each calendar's cycles are moved to: well inside the range of
+  // days whose year fits 16 bits, and on the same side of the reform.
+  const bool gregorian = julianDay >= 2299160.5;
+  const double cycleDays = gregorian ? 146097.0 : 1461.0;
+  const double cycleYears = gregorian ? 400.0 : 4.0;
+  const double landing = gregorian ? 2451544.5 : 1000000.5;
+  const double cycles = std::floor((julianDay - landing) / cycleDays);
+  // Exact: a whole number of days taken from a day below 2^52 leaves a
+  // multiple of its ulp small enough to be held.
+  const double moved = julianDay - cycles * cycleDays;
+  try {
+    return static_cast<double>(dateFromJulianDay(moved).year) + cycles * cycleYears;
+  } catch (...) {
+    return std::round(2000.0 + (julianDay - 2451545.0) / 365.2425);
+  }
+}
+
+}  // namespace orbitrax

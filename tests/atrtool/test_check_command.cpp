@@ -1,0 +1,145 @@
+// atrtool check on fake files: a source read once (a pipe), reads that fail,
+// the record limit, and what is read of the file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "atrtool/check_command.hpp"
+#include "check_lists.hpp"
+#include "fake_sinks.hpp"
+#include "support/asteroid_lines.hpp"
+
+namespace orbitrax::atrtool {
+namespace {
+
+struct CheckRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CheckRun check(tests::PieceFiles& files, const CheckOptions& options = {}) {
+  tests::StringSink out;
+  tests::StringSink err;
+  const int status = runCheck(files, "S.TXT", options, out, err);
+  return {status, out.bytes, err.bytes};
+}
+
+// The lines of a report, without the summary.
+std::vector<std::string> findings(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  for (std::size_t end; (end = out.find('\n', pos)) != std::string::npos; pos = end + 1)
+    if (!out.substr(pos).starts_with("summary:")) lines.push_back(out.substr(pos, end - pos));
+  return lines;
+}
+
+// A source that cannot be read again from its start is read once: every
+// finding but the two that compare a line with the whole list.
+TEST(Check, APipeIsReadOnceWithoutTheComparisonsWithTheList) {
+  tests::PieceFiles seekable;
+  seekable.files["S.TXT"].bytes = tests::everyFinding();
+  tests::PieceFiles pipe;
+  pipe.files["S.TXT"].bytes = tests::everyFinding();
+  pipe.files["S.TXT"].seekable = false;
+  pipe.piece = 100;
+  const CheckRun all = check(seekable);
+  const CheckRun once = check(pipe);
+  EXPECT_EQ(once.status, 1);
+  std::vector<std::string> expected;
+  for (const auto& line : findings(all.out))
+    if (line.find("decimal comma") == std::string::npos && line.find("where the list's lines end") == std::string::npos)
+      expected.push_back(line);
+  EXPECT_EQ(findings(once.out), expected);
+  EXPECT_EQ(expected.size(), findings(all.out).size() - 2);
+  EXPECT_EQ(once.out.substr(once.out.rfind("summary:")),
+            "summary: 28 lines; orbitrax would write 17 records and stop at line 19; 8 errors, 17 warnings\n");
+}
+
+// A list read twice, then closed; nothing written.
+TEST(Check, ReadsTheListTwiceAndClosesIt) {
+  tests::PieceFiles files;
+  files.files["S.TXT"].bytes = support::joinedLines(support::fixtureLines(3));
+  EXPECT_EQ(check(files).status, 0);
+  EXPECT_EQ(files.log, (std::vector<std::string>{"open S.TXT RDONLY", "close S.TXT"}));
+  EXPECT_EQ(files.openCount(), 0u);
+}
+
+// Line ends compare with the list's usual one only where one kind leads.
+TEST(Check, LineEndsAgainstTheUsualOne) {
+  const auto l = support::fixtureLines(4);
+  struct Case {
+    std::string text;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {l[0] + "\r\n" + l[1] + "\n" + l[2] + "\r\n", {"S.TXT:2:128: warning: the line ends in LF, where the list's lines end in CR LF"}},
+      {l[0] + "\n" + l[1] + "\r" + l[2] + "\n" + l[3], {"S.TXT:2:128: warning: the line ends in CR, where the list's lines end in LF"}},
+      {l[0] + "\n" + l[1] + "\r\n", {}},  // no kind leads
+      {l[0] + "\r\n" + l[1], {}},         // no line end at the end of the data
+  };
+  for (const auto& c : cases) {
+    tests::PieceFiles files;
+    files.files["S.TXT"].bytes = c.text;
+    EXPECT_EQ(findings(check(files).out), c.findings);
+  }
+}
+
+// A read that fails: the findings so far, then the reason, status 1.
+TEST(Check, AReadThatFails) {
+  tests::PieceFiles files;
+  auto lines = support::fixtureLines(4);
+  lines[0] = tests::withField(lines[0], 53, 54, "13");
+  files.files["S.TXT"].bytes = support::joinedLines(lines);
+  files.piece = 129;  // a line and its CR LF a read
+  files.failingRead = 7;  // in the second reading, after its first line
+  const CheckRun run = check(files);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "S.TXT:1:53: warning: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n");
+  EXPECT_EQ(run.err, "atrtool: S.TXT: cannot read: Input/output error\n");
+  EXPECT_EQ(files.openCount(), 0u);
+}
+
+// The record beyond the limit is where orbitrax stops: an error at column
+// 1; the lines after it are still checked.
+TEST(Check, TheRecordLimit) {
+  tests::PieceFiles files;
+  auto lines = support::fixtureLines(6);
+  lines[5] = tests::withField(lines[5], 70, 78, "0");
+  files.files["S.TXT"].bytes = support::joinedLines({lines[0], lines[1], "", lines[2], lines[3], lines[4], lines[5]});
+  CheckOptions options;
+  options.recordLimit = 3;
+  const CheckRun run = check(files, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "S.TXT:5:1: error: record 4 would not fit: an .atr file holds at most 3 records\n"
+            "S.TXT:7:70: error: division by zero in the orbit derivation: semiMajorAxis is 0\n"
+            "summary: 7 lines; orbitrax would write 3 records and stop at line 5; 2 errors, 0 warnings\n");
+}
+
+// A Ctrl-Z inside a line ends it there; data after it is named at that
+// column. One followed by nothing but blanks and line ends is no finding.
+TEST(Check, DataAfterACtrlZ) {
+  const auto l = support::fixtureLines(2);
+  struct Case {
+    std::string text;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {l[0] + "\r\n" + l[1] + "\x1A" "more\r\n",
+       {"S.TXT:2:128: warning: a Ctrl-Z (0x1A) ends the list here; the 6 bytes after it are not read"}},
+      {l[0] + "\r\n\x1A", {}},
+      {l[0] + "\r\n\x1A\x1A\r\n  \r\n", {}},
+      {"\x1A" + l[0], {"S.TXT:1:1: warning: a Ctrl-Z (0x1A) ends the list here; the 127 bytes after it are not read"}},
+  };
+  for (const auto& c : cases) {
+    tests::PieceFiles files;
+    files.files["S.TXT"].bytes = c.text;
+    files.piece = 50;
+    EXPECT_EQ(findings(check(files).out), c.findings);
+  }
+}
+
+}  // namespace
+}  // namespace orbitrax::atrtool

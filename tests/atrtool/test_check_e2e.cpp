@@ -1,0 +1,153 @@
+// End to end: atrtool check on lists in a temporary directory, exact bytes
+// of standard output and standard error and the exit status; and orbitrax
+// itself on the same lists, which must stop where check says it would.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "atrtool_runner.hpp"
+#include "check_lists.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+
+#ifndef ORBITRAX_BINARY
+#error "ORBITRAX_BINARY must name the orbitrax executable"
+#endif
+
+namespace orbitrax::atrtool {
+namespace {
+
+using support::ProgramRun;
+using tests::expectRun;
+using tests::runAtrtool;
+
+// Every error and every warning once, the summary, status 1; the list is
+// only read.
+TEST(CheckEndToEnd, EveryFindingAndTheSummary) {
+  support::TempDir dir;
+  dir.write("LIST.TXT", tests::everyFinding());
+  const std::string golden = support::readFileBytes(support::repositoryPath("tests/atrtool/golden/check.txt"));
+  expectRun(runAtrtool({"check", "LIST.TXT"}, dir.path()), 1, golden, "");
+  expectRun(runAtrtool({"check", "--strict", "LIST.TXT"}, dir.path()), 1, golden, "");
+  EXPECT_EQ(dir.read("LIST.TXT"), tests::everyFinding());
+  EXPECT_EQ(support::contentsOf(dir.path()).size(), 1u);
+}
+
+// The list orbitrax ships converts with no finding at all.
+TEST(CheckEndToEnd, TheShippedListGivesNoFinding) {
+  support::TempDir dir;
+  const std::string list = support::fixturePath("asteroids.txt");
+  const std::string summary = "summary: 7098 lines; orbitrax would write 7098 records; 0 errors, 0 warnings\n";
+  expectRun(runAtrtool({"check", list}, dir.path()), 0, summary, "");
+  expectRun(runAtrtool({"check", "--strict", list}, dir.path()), 0, summary, "");
+}
+
+// Warnings alone: status 0, or 1 with --strict; the same report.
+TEST(CheckEndToEnd, StrictCountsTheWarnings) {
+  support::TempDir dir;
+  auto lines = support::fixtureLines(3);
+  lines[1] = tests::withField(lines[1], 80, 87, "0.5x2345");
+  dir.write("W.TXT", support::joinedLines(lines));
+  const std::string out =
+      "W.TXT:2:83: warning: eccentricity (columns 80-87) is \"0.5x2345\": \"x2345\" after the number is ignored, "
+      "so it reads as 0.5\n"
+      "summary: 3 lines; orbitrax would write 3 records; 0 errors, 1 warning\n";
+  expectRun(runAtrtool({"check", "W.TXT"}, dir.path()), 0, out, "");
+  expectRun(runAtrtool({"check", "--strict", "W.TXT"}, dir.path()), 1, out, "");
+  expectRun(runAtrtool({"check", "W.TXT", "--st"}, dir.path()), 1, out, "");
+  dir.write("E.TXT", "");
+  expectRun(runAtrtool({"check", "E.TXT"}, dir.path()), 0,
+            "summary: 0 lines; orbitrax would write 0 records; 0 errors, 0 warnings\n", "");
+}
+
+TEST(CheckEndToEnd, SourcesThatCannotBeChecked) {
+  support::TempDir dir;
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  expectRun(runAtrtool({"check", "NO.TXT"}, dir.path()), 1, "",
+            "atrtool: NO.TXT: cannot open: No such file or directory\n");
+  expectRun(runAtrtool({"check", "sub"}, dir.path()), 1, "", "atrtool: sub: cannot open: Is a directory\n");
+  dir.write("S.TXT", support::joinedLines(support::fixtureLines(2)));
+  expectRun(runAtrtool({"check", "S.TXT"}, dir.path(), "/dev/full"), 1, "",
+            "atrtool: write error: No space left on device\n");
+}
+
+// Where check says orbitrax would stop, it stops: on a list with errors put
+// into its lines here and there, each error check reports is, once the
+// errors before it are mended, the line orbitrax stops at, with the same
+// words on its standard error; the records it wrote are those of the lines
+// before, as a run on those lines alone writes them, and as many as check
+// says.
+TEST(CheckEndToEnd, OrbitraxStopsWhereCheckSaysItWould) {
+  const auto original = support::fixtureLines(200);
+  struct Fault {
+    std::size_t first, last;
+    const char* text;
+  };
+  const Fault faults[] = {
+      {70, 78, "1E999"}, {70, 78, "-1"},  {70, 78, "0"},      {56, 59, "1.5%"},
+      {116, 121, "3.5E38"}, {48, 51, "1E9%"}, {70, 78, "5E205"}, {70, 78, "1E-210"},
+  };
+  std::mt19937 rng(13);
+  std::vector<std::string> lines = original;
+  std::vector<std::size_t> faulty;  // indices into lines, in order
+  for (std::size_t i = 5; i < lines.size(); i += 10 + rng() % 20) {
+    const Fault& f = faults[rng() % std::size(faults)];
+    lines[i] = tests::withField(lines[i], f.first, f.last, f.text);
+    faulty.push_back(i);
+  }
+  // A blank line and warnings among them: they change no line number and
+  // stop nothing.
+  lines.insert(lines.begin() + 3, "");
+  for (auto& i : faulty) ++i;
+  lines[1] = tests::withField(lines[1], 80, 87, "0,078636");
+
+  support::TempDir dir;
+  dir.write("M.TXT", support::joinedLines(lines));
+  const ProgramRun report = runAtrtool({"check", "M.TXT"}, dir.path());
+  ASSERT_EQ(report.exitStatus, 1);
+  const std::regex errorLine("M\\.TXT:([0-9]+):([0-9]+): error: (.*)");
+  std::vector<std::pair<std::size_t, std::string>> errors;  // line number, "LINE:COLUMN: words"
+  std::size_t pos = 0;
+  for (std::size_t end; (end = report.stdoutBytes.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    const std::string line = report.stdoutBytes.substr(pos, end - pos);
+    std::smatch m;
+    if (std::regex_match(line, m, errorLine))
+      errors.emplace_back(std::stoul(m[1]), m[1].str() + ":" + m[2].str() + ": " + m[3].str());
+  }
+  ASSERT_EQ(errors.size(), faulty.size());
+
+  for (std::size_t k = 0; k < errors.size(); ++k) {
+    SCOPED_TRACE(errors[k].second);
+    ASSERT_EQ(errors[k].first, faulty[k] + 1);
+    // The errors before this one mended: the line numbers stay.
+    std::vector<std::string> mended = lines;
+    for (std::size_t j = 0; j < k; ++j) mended[faulty[j]] = original[faulty[j] - 1];
+    support::TempDir run;
+    run.write("M.TXT", support::joinedLines(mended));
+    run.write("P.TXT", support::joinedLines({mended.begin(), mended.begin() + static_cast<std::ptrdiff_t>(faulty[k])}));
+    support::ProgramOptions o;
+    o.cwd = run.path();
+    o.args = {"M.TXT", "M.ATR"};
+    const ProgramRun converted = support::runProgram(ORBITRAX_BINARY, o);
+    EXPECT_EQ(converted.exitStatus, 1);
+    EXPECT_EQ(converted.stderrBytes, "orbitrax: M.TXT:" + errors[k].second + "\n");
+    o.args = {"P.TXT", "P.ATR"};
+    ASSERT_EQ(support::runProgram(ORBITRAX_BINARY, o).exitStatus, 0);
+    EXPECT_EQ(run.read("M.ATR"), run.read("P.ATR"));
+    const ProgramRun checked = runAtrtool({"check", "M.TXT"}, run.path());
+    const std::string records = std::to_string(run.read("M.ATR").size() / 101);
+    EXPECT_NE(checked.stdoutBytes.find("; orbitrax would write " + records + " records and stop at line " +
+                                       std::to_string(errors[k].first) + ";"),
+              std::string::npos)
+        << checked.stdoutBytes.substr(checked.stdoutBytes.rfind("summary"));
+  }
+}
+
+}  // namespace
+}  // namespace orbitrax::atrtool
