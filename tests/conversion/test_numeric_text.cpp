@@ -360,12 +360,12 @@ void expectTable(const Extended* table, int count, int weight, int sign) {
 
 TEST(PowersOfTen, CorrectlyRoundedTo64Bits) {
   using namespace powers_of_ten;
-  expectTable(kPositiveUnits, 8, 1, 1);
-  expectTable(kPositiveEights, 8, 8, 1);
-  expectTable(kPositiveSixtyFours, 5, 64, 1);
-  expectTable(kNegativeUnits, 8, 1, -1);
-  expectTable(kNegativeEights, 8, 8, -1);
-  expectTable(kNegativeSixtyFours, 6, 64, -1);
+  expectTable(kPositiveUnits<Extended>, 8, 1, 1);
+  expectTable(kPositiveEights<Extended>, 8, 8, 1);
+  expectTable(kPositiveSixtyFours<Extended>, 5, 64, 1);
+  expectTable(kNegativeUnits<Extended>, 8, 1, -1);
+  expectTable(kNegativeEights<Extended>, 8, 8, -1);
+  expectTable(kNegativeSixtyFours<Extended>, 6, 64, -1);
 }
 
 // The big-integer routine itself: 10^k for k <= 27 is exact in 64 bits.
