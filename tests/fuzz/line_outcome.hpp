@@ -32,6 +32,7 @@ struct LineOutcome {
   std::optional<FailureKind> failure;
   std::string words;       // the failure's description
   std::size_t column = 0;  // and where it is put
+  ConversionStep step = ConversionStep::none;  // the step a failure is put down to
   bool operator==(const LineOutcome&) const = default;
 };
 
@@ -62,17 +63,21 @@ inline void checkDescription(const char* target, const LineOutcome& o) {
   if (!o.words.starts_with(words)) fail(target, "a description that does not begin with its failure's words");
 }
 
+// The outcome of convert (convertLine unless told otherwise; the checked
+// reference convertLineChecked for a comparison).
 inline LineOutcome convertLineOutcome(const char* target, std::string_view line, OrbitRecord& record,
-                                      LineValues& values) {
+                                      LineValues& values,
+                                      void (*convert)(std::string_view, OrbitRecord&, LineValues&) = convertLine) {
   LineOutcome o;
   try {
-    convertLine(line, record, values);
+    convert(line, record, values);
     EncodedRecord bytes;
     encodeRecord(record, bytes);
     o.bytes = bytes;
   } catch (const Failure& f) {
     if (!isConversionFailure(f.kind)) fail(target, "failure of a kind the conversion never raises");
     o.failure = f.kind;
+    o.step = values.step;
     FixedText<512> words;
     o.column = describeLineFailure(line, values, record, f.kind, words.builder());
     o.words = words.view();
