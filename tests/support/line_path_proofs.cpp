@@ -8,43 +8,18 @@
 #include <sstream>
 #include <string_view>
 
-#include "common/failure.hpp"
-#include "common/text_builder.hpp"
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
-#include "conversion/line_failure.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
 #include "recordfile/orbit_record.hpp"
+#include "support/line_outcome.hpp"
 
 namespace orbitrax::support {
 namespace {
 
-struct LineOutcome {
-  std::optional<EncodedRecord> bytes;
-  int failure = -1;
-  int step = -1;
-  std::size_t column = 0;
-  std::string words;
-  friend bool operator==(const LineOutcome&, const LineOutcome&) = default;
-};
-
-LineOutcome outcomeOf(void (*convert)(std::string_view, OrbitRecord&, LineValues&), std::string_view line,
-                      OrbitRecord& record, LineValues& values) {
-  LineOutcome o;
-  try {
-    convert(line, record, values);
-    EncodedRecord bytes;
-    encodeRecord(record, bytes);
-    o.bytes = bytes;
-  } catch (const Failure& f) {
-    o.failure = static_cast<int>(f.kind);
-    o.step = static_cast<int>(values.step);
-    FixedText<512> words;
-    o.column = describeLineFailure(line, values, record, f.kind, words.builder());
-    o.words = std::string(words.view());
-  }
-  return o;
+LineOutcome outcomeOf(ConvertLine convert, std::string_view line, OrbitRecord& record, LineValues& values) {
+  return lineOutcome(convert, line, record, values);
 }
 
 std::string described(const LineOutcome& o) {
@@ -53,7 +28,7 @@ std::string described(const LineOutcome& o) {
     os << "record";
     for (const std::uint8_t b : *o.bytes) os << ' ' << std::hex << static_cast<int>(b) << std::dec;
   } else {
-    os << "failure " << o.failure << " at step " << o.step << ", column " << o.column << ": " << o.words;
+    os << "failure " << static_cast<int>(*o.failure) << " at step " << static_cast<int>(o.step) << ", column " << o.column << ": " << o.words;
   }
   return os.str();
 }
