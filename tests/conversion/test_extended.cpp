@@ -26,6 +26,17 @@
 namespace orbitrax {
 namespace {
 
+// A fixed sequence of 64-bit words (xorshift), the same on every machine.
+struct XorShift64 {
+  std::uint64_t state;
+  std::uint64_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
 template <class T>
 T opaque(T v) {
   __asm__ __volatile__("" : "+m"(v));
@@ -188,13 +199,7 @@ ExtendedBits ulpsAway(ExtendedBits x, int units) {
 // integers, the 2^63 edge) and random significands, both signs: floor,
 // trunc and the 16-bit store agree with the reference bit for bit.
 TEST(ExtendedFloorTrunc, AgreeWithTheIntegerReference) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift64 next{0x9E3779B97F4A7C15ULL};
   std::vector<ExtendedBits> values;
   for (int e = -70; e <= 70; ++e) {
     const Extended p = value(powerOfTwo(e));
@@ -548,13 +553,7 @@ TEST(ExtendedReadOuts, QuotientReferenceOnKnownValues) {
 }
 
 TEST(ExtendedReadOuts, DecimalQuotientIsOneRoundingOfTheExactQuotient) {
-  std::uint64_t state = 0x2545F4914F6CDD1DULL;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift64 next{0x2545F4914F6CDD1DULL};
   std::vector<std::uint64_t> mantissas = {1, 2, 5, 9, 10, 99999999, 100000000, 999999999999999999u % (1ull << 53),
                                           (std::uint64_t{1} << 53) - 1, std::uint64_t{1} << 52};
   for (int bits = 1; bits <= 53; ++bits) {
