@@ -13,7 +13,8 @@
 //
 // The field reading alone (readAsteroidFields, the eleven fields of a line)
 // over the same lines, with the memo of the repeating fields carried from
-// line to line as in a run, and with the memo emptied before every line.
+// line to line as in a run, and with the memo emptied before every line;
+// and its unchecked twin that convertLine runs first, with the memo carried.
 //
 // The Julian Day conversions alone, each on the path the converter chooses
 // and on the checked path: julianDayFromDate over the lines' epochs and
@@ -104,20 +105,28 @@ void reportLines(benchmark::State& state, const LineSet& set) {
   state.counters["skipped"] = static_cast<double>(set.skipped);
 }
 
-void BM_ConvertLine(benchmark::State& state) {
+// convertLine, or another function of a line with its signature.
+using ReadFields = void (*)(std::string_view, orbitrax::OrbitRecord&, orbitrax::LineValues&);
+
+void BM_ConvertLine(benchmark::State& state, ReadFields convert) {
   const LineSet& set = lineSet();
   orbitrax::OrbitRecord record;
   orbitrax::LineValues values;
   std::size_t k = 0;
   for (auto _ : state) {
-    orbitrax::convertLine(set.lines[k], record, values);
+    convert(set.lines[k], record, values);
     benchmark::DoNotOptimize(record);
     benchmark::DoNotOptimize(values);
     if (++k == set.lines.size()) k = 0;
   }
   reportLines(state, set);
 }
-BENCHMARK(BM_ConvertLine)->Name("BM_ConvertLine/" + std::string(orbitrax::kArithmeticBackend));
+BENCHMARK_CAPTURE(BM_ConvertLine, , orbitrax::convertLine)
+    ->Name("BM_ConvertLine/" + std::string(orbitrax::kArithmeticBackend));
+// The reference that convertLine runs only after a fault: every line through
+// the checked operations.
+BENCHMARK_CAPTURE(BM_ConvertLine, , orbitrax::convertLineChecked)
+    ->Name("BM_ConvertLineChecked/" + std::string(orbitrax::kArithmeticBackend));
 
 void BM_ConvertAndEncodeLine(benchmark::State& state) {
   const LineSet& set = lineSet();
@@ -135,22 +144,23 @@ void BM_ConvertAndEncodeLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertAndEncodeLine)->Name("BM_ConvertAndEncodeLine/" + std::string(orbitrax::kArithmeticBackend));
 
-void BM_ReadAsteroidFields(benchmark::State& state, bool emptyMemo) {
+void BM_ReadAsteroidFields(benchmark::State& state, bool emptyMemo, ReadFields read) {
   const LineSet& set = lineSet();
   orbitrax::OrbitRecord record;
   orbitrax::LineValues values;
   std::size_t k = 0;
   for (auto _ : state) {
     if (emptyMemo) values.memo = orbitrax::FieldMemo{};
-    orbitrax::readAsteroidFields(set.lines[k], record, values);
+    read(set.lines[k], record, values);
     benchmark::DoNotOptimize(record);
     benchmark::DoNotOptimize(values);
     if (++k == set.lines.size()) k = 0;
   }
   reportLines(state, set);
 }
-BENCHMARK_CAPTURE(BM_ReadAsteroidFields, remembered, false);
-BENCHMARK_CAPTURE(BM_ReadAsteroidFields, without_memo, true);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, remembered, false, orbitrax::readAsteroidFields);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, without_memo, true, orbitrax::readAsteroidFields);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, unchecked_remembered, false, orbitrax::readAsteroidFieldsUnchecked);
 
 void reportCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());

@@ -1,6 +1,8 @@
 // Each operation of the arithmetic model on both backends, in ns per
 // operation: x87 (the x87 unit) and soft (integer arithmetic, with the
-// compiler's 128-bit integers and with 64-bit integers only).
+// compiler's 128-bit integers and with 64-bit integers only); the
+// operations that can fault also unchecked (the *Unchecked types), and the
+// fault record's read and clear.
 //
 // Operands are 1024 values of the kind a line's conversion meets (doubles
 // of random significand between 2^-20 and 2^20, both signs, through the
@@ -100,27 +102,116 @@ void BM_FromDouble(benchmark::State& s) {
   reportOps(s);
 }
 
+template <class E>
+void BM_FromInteger(benchmark::State& s) {
+  std::vector<std::int64_t> n;
+  for (const double d : sampleDoubles(false)) n.push_back(static_cast<std::int64_t>(d * 0x1p40));
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E::fromInteger(n[i]));
+  }
+  reportOps(s);
+}
+template <class E>
+void BM_TruncatedInteger(benchmark::State& s) {
+  std::vector<double> d = sampleDoubles(false);
+  for (double& v : d) v *= 0x1p20;
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E::truncatedInteger(d[i]));
+  }
+  reportOps(s);
+}
+// m / 10^k for fields of a few decimals: m below 10^8, k from 1 to 4.
+template <class E>
+void BM_DecimalQuotient(benchmark::State& s) {
+  std::vector<std::uint64_t> m;
+  for (const double d : sampleDoubles(true)) m.push_back(static_cast<std::uint64_t>(d * 0x1p6) % 100000000u);
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E::decimalQuotient(m[i], 1 + static_cast<int>(i & 3u)));
+  }
+  reportOps(s);
+}
+
+// The fault record: reading it (x87: fnstsw), clearing it (x87: fnclex),
+// and reading it at the end of a chain of eight dependent products, against
+// the chain alone: what a computation pays for its one test.
+template <class E>
+void BM_RecordedFaults(benchmark::State& s) {
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) benchmark::DoNotOptimize(E::recordedFaults());
+  }
+  reportOps(s);
+}
+template <class E>
+void BM_ClearFaultRecord(benchmark::State& s) {
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) {
+      E::clearFaultRecord();
+      benchmark::ClobberMemory();
+    }
+  }
+  reportOps(s);
+}
+template <class E, bool kAsk>
+void chainOfProducts(benchmark::State& s) {
+  const std::vector<E> a = sample<E>(true, 0);
+  double sink = 0.0;
+  for (auto _ : s) {
+    for (std::size_t i = 0; i < kValues; ++i) {
+      E x = a[i];
+      for (int k = 0; k < 8; ++k) x = x * a[(i + 1) % kValues];
+      sink = x.toDouble();
+      benchmark::DoNotOptimize(sink);
+      if constexpr (kAsk) benchmark::DoNotOptimize(E::recordedFaults());
+    }
+  }
+  reportOps(s);
+}
+template <class E>
+void BM_ChainOfProducts(benchmark::State& s) { chainOfProducts<E, false>(s); }
+template <class E>
+void BM_ChainOfProductsAsked(benchmark::State& s) { chainOfProducts<E, true>(s); }
+
 using X87 = orbitrax::x87::Extended;
 using Soft = orbitrax::soft::Extended;
 using SoftPortable = orbitrax::soft::BasicExtended<orbitrax::soft::wide::Portable>;
+using X87Unchecked = X87::Unchecked;
+using SoftUnchecked = Soft::Unchecked;
+using SoftPortableUnchecked = SoftPortable::Unchecked;
 
 #define ORBITRAX_BENCH_ALL_BACKENDS(name) \
   BENCHMARK_TEMPLATE(name, X87);          \
   BENCHMARK_TEMPLATE(name, Soft);         \
   BENCHMARK_TEMPLATE(name, SoftPortable)
+// The operations that can fault, checked and unchecked.
+#define ORBITRAX_BENCH_BOTH_TWINS(name)           \
+  ORBITRAX_BENCH_ALL_BACKENDS(name);              \
+  BENCHMARK_TEMPLATE(name, X87Unchecked);         \
+  BENCHMARK_TEMPLATE(name, SoftUnchecked);        \
+  BENCHMARK_TEMPLATE(name, SoftPortableUnchecked)
 
-ORBITRAX_BENCH_ALL_BACKENDS(BM_Add);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_Subtract);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_Multiply);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_Divide);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_Sqrt);
+ORBITRAX_BENCH_BOTH_TWINS(BM_Add);
+ORBITRAX_BENCH_BOTH_TWINS(BM_Subtract);
+ORBITRAX_BENCH_BOTH_TWINS(BM_Multiply);
+ORBITRAX_BENCH_BOTH_TWINS(BM_Divide);
+ORBITRAX_BENCH_BOTH_TWINS(BM_Sqrt);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Floor);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Trunc);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_ToDouble);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_ToSingle);
-ORBITRAX_BENCH_ALL_BACKENDS(BM_ToInt16);
+ORBITRAX_BENCH_BOTH_TWINS(BM_ToDouble);
+ORBITRAX_BENCH_BOTH_TWINS(BM_ToSingle);
+ORBITRAX_BENCH_BOTH_TWINS(BM_ToInt16);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Compare);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_FromDouble);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_FromInteger);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_TruncatedInteger);
+ORBITRAX_BENCH_ALL_BACKENDS(BM_DecimalQuotient);
+BENCHMARK_TEMPLATE(BM_RecordedFaults, X87);
+BENCHMARK_TEMPLATE(BM_RecordedFaults, Soft);
+BENCHMARK_TEMPLATE(BM_ClearFaultRecord, X87);
+BENCHMARK_TEMPLATE(BM_ClearFaultRecord, Soft);
+BENCHMARK_TEMPLATE(BM_ChainOfProducts, X87Unchecked);
+BENCHMARK_TEMPLATE(BM_ChainOfProductsAsked, X87Unchecked);
+BENCHMARK_TEMPLATE(BM_ChainOfProducts, SoftUnchecked);
+BENCHMARK_TEMPLATE(BM_ChainOfProductsAsked, SoftUnchecked);
 
 }  // namespace
 

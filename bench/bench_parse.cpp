@@ -30,16 +30,18 @@ constexpr std::string_view kLines[] = {
     "7.140783 3.2000 0.320",
 };
 
-// One field text per iteration, cycling through the eleven of a real line.
-void BM_ParseNumericField_RealFields(benchmark::State& state) {
+// One field text per iteration, cycling through the eleven of a real line:
+// the checked parse, and the unchecked one that a line runs through first.
+void BM_ParseNumericField_RealFields(benchmark::State& state, double (*parse)(std::string_view)) {
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(parseNumericField(kCeresFields[i]));
+    benchmark::DoNotOptimize(parse(kCeresFields[i]));
     if (++i == std::size(kCeresFields)) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParseNumericField_RealFields);
+BENCHMARK_CAPTURE(BM_ParseNumericField_RealFields, checked, parseNumericField);
+BENCHMARK_CAPTURE(BM_ParseNumericField_RealFields, unchecked, parseNumericFieldUnchecked);
 
 void BM_ParseNumericField(benchmark::State& state, std::string_view text) {
   for (auto _ : state) {

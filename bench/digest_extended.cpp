@@ -52,8 +52,10 @@ void digest(std::uint64_t seed, std::uint64_t count) {
       h.add(o.bits.exponent, 2);
       h.add(o.bits.significand, 8);
       h.add(o.other, 8);
+      h.add(o.faults, 1);
+      h.add(o.agrees ? 1u : 0u, 1);
     }
-    std::printf("%-12s %12llu %016llx\n", kOperationNames[k], static_cast<unsigned long long>(count),
+    std::printf("%-18s %12llu %016llx\n", kOperationNames[k], static_cast<unsigned long long>(count),
                 static_cast<unsigned long long>(h.value()));
   }
 }

@@ -34,11 +34,13 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 mkdir -p "$dir"
 cd "$dir"
 
-# The parts, inclusive: each counts what it calls.
-parts="orbitrax::LineReader::readSourceLine,orbitrax::convertLine,orbitrax::readAsteroidFields"
-parts="$parts,orbitrax::parseNumericField,orbitrax::(anonymous namespace)::scaleToDouble"
-parts="$parts,orbitrax::deriveOrbit,orbitrax::julianDayFromDate,orbitrax::dateFromJulianDay"
-parts="$parts,orbitrax::OrbitRecordFile::writeNextRecord"
+# The parts, inclusive: each counts what it calls. A line runs through the
+# unchecked parts; the checked conversion only after a fault (0 calls on a
+# list that converts).
+parts="orbitrax::LineReader::readSourceLine,orbitrax::convertLine,orbitrax::readAsteroidFieldsUnchecked"
+parts="$parts,orbitrax::parseNumericFieldUnchecked"
+parts="$parts,orbitrax::deriveOrbitUnchecked,orbitrax::julianDayFromDateUnchecked,orbitrax::dateFromJulianDayUnchecked"
+parts="$parts,orbitrax::convertLineChecked,orbitrax::OrbitRecordFile::writeNextRecord"
 
 head -n 1 "$list" >CNT1.TXT
 head -n $((lines + 1)) "$list" >CNTN.TXT

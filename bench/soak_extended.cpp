@@ -2,8 +2,11 @@
 // x87 unit: COUNT cases of every operation (the cases of the differential
 // test, tests/support/extended_cases.hpp, from index 0 on), spread over
 // threads. Prints, per operation, the cases run, how many raised a fault
-// (on both sides alike), how many mismatched, and the first mismatches in
-// full, so that any of them can be replayed with its seed and index.
+// (on both sides alike; for an unchecked operation, how many its checked
+// twin raised, which the record must show), how many mismatched (or, for an
+// unchecked operation, disagreed with the checked twin on the x87 unit),
+// and the first mismatches in full, so that any of them can be replayed
+// with its seed and index.
 //
 //   soak_extended [--seed S] [--count N] [--threads T] [--portable] [OPERATION...]
 //
@@ -45,7 +48,7 @@ void runRange(Operation op, std::uint64_t seed, std::uint64_t begin, std::uint64
     const Outcome oracle = evaluate<orbitrax::x87::Extended>(op, in);
     const Outcome soft = evaluate<Soft>(op, in);
     faults += oracle.faulted ? 1u : 0u;
-    if (soft == oracle) continue;
+    if (soft == oracle && oracle.agrees) continue;
     if (++mismatches <= 5) {
       const std::lock_guard<std::mutex> lock(printLock);
       std::printf("MISMATCH %s seed %llu index %llu: a %s b %s\n  x87  %s\n  soft %s\n",
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
   std::printf("seed %llu, %llu cases per operation, %u threads, %s wide arithmetic\n",
               static_cast<unsigned long long>(seed), static_cast<unsigned long long>(count), threads,
               portable ? "portable" : "default");
-  std::printf("%-12s %14s %14s %12s %10s\n", "operation", "cases", "faults", "mismatches", "seconds");
+  std::printf("%-18s %14s %14s %12s %10s\n", "operation", "cases", "faults", "mismatches", "seconds");
   std::uint64_t allMismatches = 0;
   const auto start = std::chrono::steady_clock::now();
   for (const Operation op : ops) {
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
     }
     for (auto& w : workers) w.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opStart).count();
-    std::printf("%-12s %14llu %14llu %12llu %10.1f\n", kOperationNames[static_cast<int>(op)],
+    std::printf("%-18s %14llu %14llu %12llu %10.1f\n", kOperationNames[static_cast<int>(op)],
                 static_cast<unsigned long long>(count), static_cast<unsigned long long>(totals.faults.load()),
                 static_cast<unsigned long long>(totals.mismatches.load()), seconds);
     std::fflush(stdout);

@@ -7,55 +7,90 @@
 namespace orbitrax {
 namespace {
 
-template <AsteroidField field>
+// The field parse and the holding as single in X's arithmetic: Extended
+// (checked), or its unchecked twin (faults recorded, see extended.hpp).
+template <class X>
+double parseField(std::string_view text) {
+  if constexpr (X::checked) {
+    return parseNumericField(text);
+  } else {
+    return parseNumericFieldUnchecked(text);
+  }
+}
+
+template <class X>
+float holdAsSingleIn(double parsed) {
+  return X(parsed).toSingle();
+}
+
+// The step mark (values.step) that names a failing field; a line read
+// unchecked marks nothing, since a failure there is found again by the
+// checked rerun, which marks.
+template <class X>
+void mark(LineValues& values, AsteroidField field) {
+  if constexpr (X::checked) values.step = readingStep(field);
+}
+
+template <class X, AsteroidField field>
 double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
-  values.step = readingStep(field);
-  return parseNumericField(fieldText(line, columns));
+  mark<X>(values, field);
+  return parseField<X>(fieldText(line, columns));
 }
 
-template <AsteroidField field>
+template <class X, AsteroidField field>
 float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
-  values.step = readingStep(field);
-  return holdAsSingle(parseNumericField(fieldText(line, columns)));
+  mark<X>(values, field);
+  return holdAsSingleIn<X>(parseField<X>(fieldText(line, columns)));
 }
 
 // A field held as single, through its memo: the remembered value when the
 // text is the remembered one, otherwise the parse, remembered once it has
-// given a value.
-template <AsteroidField field>
+// given a value. (Unchecked, "given" means only that nothing was raised: a
+// value whose fault was recorded can be remembered too, and the caller
+// empties the memo when it finds the record set; line_conversion.cpp.)
+template <class X, AsteroidField field>
 float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<field, float>& memo) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
-  values.step = readingStep(field);
+  mark<X>(values, field);
   const std::string_view text = fieldText(line, columns);
   if (const float* remembered = memo.find(text)) return *remembered;
-  const float value = holdAsSingle(parseNumericField(text));
+  const float value = holdAsSingleIn<X>(parseField<X>(text));
   memo.remember(text, value);
   return value;
 }
 
-}  // namespace
-
-float holdAsSingle(double parsed) { return Extended(parsed).toSingle(); }
-
-void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values) {
+template <class X>
+void readFields(std::string_view line, OrbitRecord& record, LineValues& values) {
   // The eleven numeric fields in the order of the column table, left to
   // right: a failure leaves the fields after it as they were.
-  values.epochYear = readRemembered(line, values, values.memo.epochYear);
-  values.epochMonth = readRemembered(line, values, values.memo.epochMonth);
-  values.epochDay = readRemembered(line, values, values.memo.epochDay);
-  values.meanAnomaly = readDouble<AsteroidField::meanAnomaly>(line, values);
-  values.semiMajorAxis = readDouble<AsteroidField::semiMajorAxis>(line, values);
-  record.eccentricity = readDouble<AsteroidField::eccentricity>(line, values);
-  record.copiedDouble1 = readDouble<AsteroidField::copiedDouble1>(line, values);
-  record.copiedDouble2 = readDouble<AsteroidField::copiedDouble2>(line, values);
-  record.copiedDouble3 = readDouble<AsteroidField::copiedDouble3>(line, values);
-  record.copiedSingle1 = readSingle<AsteroidField::copiedSingle1>(line, values);
-  record.copiedSingle2 = readRemembered(line, values, values.memo.copiedSingle2);
+  values.epochYear = readRemembered<X>(line, values, values.memo.epochYear);
+  values.epochMonth = readRemembered<X>(line, values, values.memo.epochMonth);
+  values.epochDay = readRemembered<X>(line, values, values.memo.epochDay);
+  values.meanAnomaly = readDouble<X, AsteroidField::meanAnomaly>(line, values);
+  values.semiMajorAxis = readDouble<X, AsteroidField::semiMajorAxis>(line, values);
+  record.eccentricity = readDouble<X, AsteroidField::eccentricity>(line, values);
+  record.copiedDouble1 = readDouble<X, AsteroidField::copiedDouble1>(line, values);
+  record.copiedDouble2 = readDouble<X, AsteroidField::copiedDouble2>(line, values);
+  record.copiedDouble3 = readDouble<X, AsteroidField::copiedDouble3>(line, values);
+  record.copiedSingle1 = readSingle<X, AsteroidField::copiedSingle1>(line, values);
+  record.copiedSingle2 = readRemembered<X>(line, values, values.memo.copiedSingle2);
+}
+
+}  // namespace
+
+float holdAsSingle(double parsed) { return holdAsSingleIn<Extended>(parsed); }
+
+void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values) {
+  readFields<Extended>(line, record, values);
+}
+
+void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
+  readFields<UncheckedExtended>(line, record, values);
 }
 
 }  // namespace orbitrax

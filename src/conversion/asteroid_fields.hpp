@@ -18,6 +18,17 @@ namespace orbitrax {
 // (field_memo.hpp), which gives what the parse gives.
 void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& values);
 
+// readAsteroidFields for a line that runs through the unchecked operations
+// of the arithmetic model (extended.hpp): each parse and holding as single
+// records its arithmetic faults instead of raising them (a rejected type
+// suffix and any failure of a text the checked general parse reads are
+// still raised), sets no values.step, and takes values.memo as
+// readAsteroidFields does, remembering what it gave even when a fault was
+// recorded: whoever finds the record set must empty values.memo. Wherever
+// nothing is recorded or raised, the fields and the memo are those of
+// readAsteroidFields, bit for bit.
+void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values);
+
 // Holding a parsed field as single: the nearest single, ties to even,
 // subnormals kept, the sign kept on zero; Overflow from a magnitude of
 // 2^128 - 2^103 on.

@@ -19,7 +19,8 @@
 // The interface, the same in both backends:
 //   Extended()                            +0
 //   Extended(double), Extended(float),    the operand's value, exactly
-//   Extended(std::int16_t), fromUnsigned(std::uint64_t)
+//   Extended(std::int16_t), fromUnsigned(std::uint64_t),
+//   fromInteger(std::int64_t)
 //   bits(), fromBits(ExtendedBits)        the value's pattern and the value
 //                                         of a pattern, both exact; fromBits
 //                                         is constexpr (constants are
@@ -38,6 +39,18 @@
 //   toInt16()                             nearest integer, ties to even
 //   doubleOverflowThreshold,              the smallest magnitudes the double
 //   singleOverflowThreshold               and single stores refuse (patterns)
+// and two read-outs of doubles that are no operations on extended values
+// and never fault:
+//   truncatedInteger(double d)            trunc(d) as an std::int64_t for
+//                                         |d| < 2^63; INT64_MIN for every
+//                                         other d (-2^63, infinities, NaNs)
+//   decimalQuotient(std::uint64_t m,      m / 10^k rounded once to double,
+//                   int k)                nearest even, for m < 2^53 and
+//                                         0 <= k <= 18 (InternalError for
+//                                         other arguments): the one IEEE
+//                                         double division of two exact
+//                                         doubles, not a product of rounded
+//                                         powers of ten
 //
 // Faults are raised at the operation, before anything after it runs:
 //   x / 0 with x != 0        -> DivisionByZero
@@ -52,6 +65,43 @@
 // Invariant: an Extended never holds an infinity or a NaN. The constructors
 // take only finite values; every operation on finite operands either gives a
 // finite result or raises.
+//
+// Unchecked operations. UncheckedExtended (Extended::Unchecked, the
+// unchecked twin; `checked` tells the two apart) has the same interface and
+// gives the same values, bit for bit, with one difference: a fault is not
+// raised but recorded, in a record of the thread (the x87 unit's sticky
+// exception flags; in the software backend a word kept the same way), and
+// the operation goes on with a stand-in value of no specified bits (the x87
+// unit's infinities and NaNs, the software backend's finite stand-ins),
+// which every later unchecked operation accepts without harm. So a
+// computation can run unchecked and test once, at its end (free functions,
+// and static members of both twins):
+//   recordedFaults()     the faults recorded since the last clear, as the
+//                        bits kInvalidFault (0 / 0, sqrt of x < 0, a 16-bit
+//                        store out of range), kDivisionByZeroFault and
+//                        kOverflowFault (extended_bits.hpp); both backends
+//                        record the same bits for the same operations
+//   clearFaultRecord()   empties it (on x87 an fnclex, dozens of cycles: a
+//                        computation that recorded nothing leaves the record
+//                        empty, so it is cleared only after one that did)
+// What the record means: start from an empty record and run unchecked
+// operations. As long as none of them meets a fault, each gives exactly the
+// result of its checked twin and the record stays empty. The first one that
+// meets a fault (where its checked twin would raise) records it, and the
+// record stays non-empty until the next clear. So an empty record at the end
+// proves that the whole computation gave what the checked operations give,
+// without a failure; a non-empty one says only that something failed (or
+// that other x87 code of the thread set a flag): the kind and the place of
+// the failure are those that a rerun through the checked operations raises.
+// Every store happens at its real width (double, single, a 16-bit integer):
+// only then is each overflow of a store recorded. A store, read-out or
+// comparison of a value after a recorded fault may give anything of its
+// type, never undefined behaviour.
+// Ordering: recordedFaults() is ordered after every store to memory that
+// comes before it; a result still held in a register may be computed after
+// it. So a computation stores every result of its unchecked operations (the
+// record, the working values) before it asks, and a result that reaches no
+// output cannot make a fault that matters.
 #pragma once
 
 #include <concepts>
@@ -79,15 +129,27 @@
 
 namespace orbitrax {
 
-// The interface above, as the compiler checks it.
+// The unchecked twin of a type (E::Unchecked; itself for an unchecked type).
+template <class U>
+concept ArithmeticModelTwin = !U::checked && std::same_as<typename U::Unchecked, U>;
+
+// The interface above, as the compiler checks it, for the checked and the
+// unchecked operations alike.
 template <class E>
 concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, float f, std::int16_t i,
-                                   std::uint64_t u) {
+                                   std::uint64_t u, std::int64_t n, int k) {
   E();
   E(d);
   E(f);
   E(i);
   { E::fromUnsigned(u) } -> std::same_as<E>;
+  { E::fromInteger(n) } -> std::same_as<E>;
+  { E::truncatedInteger(d) } -> std::same_as<std::int64_t>;
+  { E::decimalQuotient(u, k) } -> std::same_as<double>;
+  { E::checked } -> std::convertible_to<bool>;
+  { E::recordedFaults() } -> std::same_as<std::uint8_t>;
+  E::clearFaultRecord();
+  requires ArithmeticModelTwin<typename E::Unchecked>;
   { a.bits() } -> std::same_as<ExtendedBits>;
   { E::fromBits(pattern) } -> std::same_as<E>;
   { a + b } -> std::same_as<E>;
@@ -115,10 +177,17 @@ concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, flo
 
 #if ORBITRAX_ARITHMETIC_X87
 using Extended = x87::Extended;
+using UncheckedExtended = x87::UncheckedExtended;
+using x87::clearFaultRecord;
+using x87::recordedFaults;
 #else
 using Extended = soft::Extended;
+using UncheckedExtended = soft::UncheckedExtended;
+using soft::clearFaultRecord;
+using soft::recordedFaults;
 #endif
 
-static_assert(ArithmeticModel<Extended>);
+static_assert(ArithmeticModel<Extended> && Extended::checked);
+static_assert(ArithmeticModel<UncheckedExtended> && !UncheckedExtended::checked);
 
 }  // namespace orbitrax

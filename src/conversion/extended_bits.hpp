@@ -34,6 +34,20 @@ inline constexpr std::uint64_t kExtendedIntegerBit = std::uint64_t{1} << 63;
 inline constexpr ExtendedBits kDoubleOverflowThreshold{false, 1023 + kExtendedBias, 0xFFFFFFFFFFFFFC00u};  // 2^1024 - 2^970
 inline constexpr ExtendedBits kSingleOverflowThreshold{false, 127 + kExtendedBias, 0xFFFFFF8000000000u};   // 2^128 - 2^103
 
+// The faults an unchecked operation records (extended.hpp), as bits of one
+// word: the x87 unit's own exception flags for them, which the software
+// backend keeps in the same places. Invalid covers 0 / 0, the square root of
+// a negative number and a 16-bit store out of range.
+inline constexpr std::uint8_t kInvalidFault = 0x01;
+inline constexpr std::uint8_t kDivisionByZeroFault = 0x04;
+inline constexpr std::uint8_t kOverflowFault = 0x08;
+inline constexpr std::uint8_t kEveryFault = kInvalidFault | kDivisionByZeroFault | kOverflowFault;
+
+// The domain of the decimal quotient m / 10^k (extended.hpp): m below 2^53
+// and 0 <= k <= 18, so that both are doubles and 10^k a 64-bit integer.
+inline constexpr std::uint64_t kDecimalQuotientLimit = std::uint64_t{1} << 53;
+inline constexpr int kDecimalQuotientMaxPower = 18;
+
 constexpr bool isCanonical(ExtendedBits b) {
   if (b.exponent == 0) return (b.significand & kExtendedIntegerBit) == 0;
   return b.exponent <= kExtendedMaxExponent && (b.significand & kExtendedIntegerBit) != 0;

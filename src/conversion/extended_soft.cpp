@@ -4,25 +4,33 @@
 
 namespace orbitrax::soft::detail {
 
+template <class Faults>
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
-  return roundOutsideNormalRange(sign, exp, sig, extra);
+  return roundOutsideNormalRange<Faults>(sign, exp, sig, extra);
 }
 
-template <class Wide>
+template <class Wide, class Faults>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b) {
-  return multiplyWithTinyOperand<Wide>(a, b);
+  return multiplyWithTinyOperand<Wide, Faults>(a, b);
 }
 
-template <class Wide>
+template <class Wide, class Faults>
 ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b) {
-  return divideWithTinyOperand<Wide>(a, b);
+  return divideWithTinyOperand<Wide, Faults>(a, b);
 }
 
-template ExtendedBits multiplyWithTinyOperandOutOfLine<wide::Portable>(ExtendedBits, ExtendedBits);
-template ExtendedBits divideWithTinyOperandOutOfLine<wide::Portable>(ExtendedBits, ExtendedBits);
+#define ORBITRAX_COLD_PATHS(Wide, Faults)                                                 \
+  template ExtendedBits multiplyWithTinyOperandOutOfLine<Wide, Faults>(ExtendedBits, ExtendedBits); \
+  template ExtendedBits divideWithTinyOperandOutOfLine<Wide, Faults>(ExtendedBits, ExtendedBits);
+
+template ExtendedBits roundOutsideNormalRangeOutOfLine<RaiseFaults>(bool, int, std::uint64_t, std::uint64_t);
+template ExtendedBits roundOutsideNormalRangeOutOfLine<RecordFaults>(bool, int, std::uint64_t, std::uint64_t);
+ORBITRAX_COLD_PATHS(wide::Portable, RaiseFaults)
+ORBITRAX_COLD_PATHS(wide::Portable, RecordFaults)
 #if defined(__SIZEOF_INT128__)
-template ExtendedBits multiplyWithTinyOperandOutOfLine<wide::Native>(ExtendedBits, ExtendedBits);
-template ExtendedBits divideWithTinyOperandOutOfLine<wide::Native>(ExtendedBits, ExtendedBits);
+ORBITRAX_COLD_PATHS(wide::Native, RaiseFaults)
+ORBITRAX_COLD_PATHS(wide::Native, RecordFaults)
 #endif
+#undef ORBITRAX_COLD_PATHS
 
 }  // namespace orbitrax::soft::detail

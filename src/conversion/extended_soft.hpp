@@ -37,6 +37,11 @@
 //   nearestInt16          the 16-bit store: nearest integer, ties to even.
 //   floor / trunc         exact, no rounding.
 //
+// Faults: every kernel that can meet one takes a Faults policy, RaiseFaults
+// (raise it there) or RecordFaults (note it in the thread's fault record,
+// the software twin of the x87 unit's sticky flags, and go on with a
+// stand-in value); see "Faults: raised, or recorded" below.
+//
 // The three inexact operations decide their rounding from exact data: the
 // low half of the 128-bit product (multiply), the remainder of an integer
 // division (divide), the remainder N - r^2 of an integer square root (sqrt).
@@ -152,6 +157,39 @@ using Default = Portable;
 }  // namespace wide
 
 // ---------------------------------------------------------------------------
+// Faults: raised, or recorded
+
+namespace detail {
+// The faults the unchecked operations of this thread recorded since it was
+// last cleared (the bits of extended_bits.hpp), kept as the x87 unit keeps
+// its sticky flags.
+inline thread_local std::uint8_t faultRecord = 0;
+}  // namespace detail
+
+// What an operation does with a fault. The checked operations raise it
+// there; the unchecked ones record it and go on with a stand-in value (the
+// largest finite magnitude for an overflow, an infinity from a store to
+// double or single, -32768 from the 16-bit store, +0 for an invalid
+// operation), which every later operation accepts. The stand-in values are
+// not the x87 unit's (it has infinities and NaNs to give): once a fault is
+// recorded, no value after it is specified.
+struct RaiseFaults {
+  static constexpr bool kChecked = true;
+  [[noreturn]] static void overflow() { raiseFailure(FailureKind::Overflow); }
+  [[noreturn]] static void invalid(FailureKind kind) { raiseFailure(kind); }
+  [[noreturn]] static void divisionByZero() { raiseFailure(FailureKind::DivisionByZero); }
+};
+struct RecordFaults {
+  static constexpr bool kChecked = false;
+  static void overflow() { detail::faultRecord |= kOverflowFault; }
+  static void invalid(FailureKind) { detail::faultRecord |= kInvalidFault; }
+  static void divisionByZero() { detail::faultRecord |= kDivisionByZeroFault; }
+};
+
+inline std::uint8_t recordedFaults() noexcept { return detail::faultRecord; }
+inline void clearFaultRecord() noexcept { detail::faultRecord = 0; }
+
+// ---------------------------------------------------------------------------
 // Kernels on bit patterns
 
 namespace detail {
@@ -194,16 +232,19 @@ constexpr bool magnitudeLess(ExtendedBits a, ExtendedBits b) {
   return a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
 }
 
-[[noreturn]] inline void overflow() { raiseFailure(FailureKind::Overflow); }
+// The largest finite magnitude with the given sign: what an unchecked
+// operation gives in place of an infinity.
+constexpr ExtendedBits largest(bool sign) { return ExtendedBits{sign, kExtendedMaxExponent, ~std::uint64_t{0}}; }
 
 // The cold paths (results outside the normal range, zero and subnormal
 // operands of multiply and divide) also exist as out-of-line copies (extended_soft.cpp), which the
 // hot operations call at run time so that they stay small enough to be
 // inlined; constant evaluation uses the inline definitions.
+template <class Faults>
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
-template <class Wide>
+template <class Wide, class Faults>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
-template <class Wide>
+template <class Wide, class Faults>
 ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
 
 // roundTiny: exp < 1, sig normalised. Shifts sig.extra right by 1 - exp onto
@@ -235,22 +276,30 @@ constexpr ExtendedBits roundTiny(bool sign, int exp, std::uint64_t sig, std::uin
 // sig normalised, exp > 0x7FFE means a magnitude of 2^16384 or more before
 // rounding, and rounding never lowers a magnitude below a power of two it
 // has reached.
+template <class Faults>
 constexpr ExtendedBits roundOutsideNormalRange(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
-  if (exp > kMaxExponent) overflow();
+  if (exp > kMaxExponent) {
+    Faults::overflow();
+    return largest(sign);
+  }
   return roundTiny(sign, exp, sig, extra);
 }
 
 // roundToExtended: sig normalised (bit 63 set); see the header comment.
+template <class Faults>
 constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, std::uint64_t extra) {
   if (exp < 1 || exp > kMaxExponent) [[unlikely]] {
-    if (std::is_constant_evaluated()) return roundOutsideNormalRange(sign, exp, sig, extra);
-    return roundOutsideNormalRangeOutOfLine(sign, exp, sig, extra);
+    if (std::is_constant_evaluated()) return roundOutsideNormalRange<Faults>(sign, exp, sig, extra);
+    return roundOutsideNormalRangeOutOfLine<Faults>(sign, exp, sig, extra);
   }
   // roundNormal.
   sig += roundsUp(sig, extra);
   if (sig == 0) [[unlikely]] {
     sig = kExtendedIntegerBit;
-    if (++exp > kMaxExponent) overflow();
+    if (++exp > kMaxExponent) {
+      Faults::overflow();
+      return largest(sign);
+    }
   }
   return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
 }
@@ -282,6 +331,7 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
 //     sticky bit of the alignment stays below the rounding position and the
 //     rounding sees the true remainder's position; below that distance
 //     nothing is shifted past the end and the difference is exact.
+template <class Faults>
 constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
   b.sign = bSign;
   if (isZero(a) || isZero(b)) [[unlikely]] {
@@ -322,35 +372,35 @@ constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
     lo <<= shift;
     exp -= shift;
   }
-  return roundToExtended(sign, exp, hi, lo);
+  return roundToExtended<Faults>(sign, exp, hi, lo);
 }
 
 // The product of two normalised significands, in [2^126, 2^128), rounded
 // with the exponent exp it has when it reaches 2^127.
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits roundProduct(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
   const wide::U128 p = Wide::multiply(x, y);
   const int shift = static_cast<int>(1 - (p.hi >> 63));  // 1 below 2^127, branch-free
-  return roundToExtended(sign, exp - shift, (p.hi << shift) | ((p.lo >> 63) & static_cast<std::uint64_t>(shift)),
+  return roundToExtended<Faults>(sign, exp - shift, (p.hi << shift) | ((p.lo >> 63) & static_cast<std::uint64_t>(shift)),
                          p.lo << shift);
 }
 
 // a * b where a or b is a zero or a subnormal.
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits multiplyWithTinyOperand(ExtendedBits a, ExtendedBits b) {
   const bool sign = a.sign != b.sign;
   if (isZero(a) || isZero(b)) return zero(sign);
   const Unpacked x = normalised(unpack(a)), y = normalised(unpack(b));
-  return roundProduct<Wide>(sign, x.exp + y.exp - kExtendedBias + 1, x.sig, y.sig);
+  return roundProduct<Wide, Faults>(sign, x.exp + y.exp - kExtendedBias + 1, x.sig, y.sig);
 }
 
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
-    if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide>(a, b);
-    return multiplyWithTinyOperandOutOfLine<Wide>(a, b);
+    if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide, Faults>(a, b);
+    return multiplyWithTinyOperandOutOfLine<Wide, Faults>(a, b);
   }
-  return roundProduct<Wide>(a.sign != b.sign, a.exponent + b.exponent - kExtendedBias + 1, a.significand,
+  return roundProduct<Wide, Faults>(a.sign != b.sign, a.exponent + b.exponent - kExtendedBias + 1, a.significand,
                             b.significand);
 }
 
@@ -369,32 +419,32 @@ constexpr std::uint64_t extraOfRemainder(std::uint64_t r, std::uint64_t d) {
 // The numerator is x * 2^64 or x * 2^63, whichever puts the quotient in
 // [2^63, 2^64); its high word is below the divisor either way. exp is the
 // result's exponent for the numerator x * 2^63.
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits roundQuotient(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
   const int below = x < y ? 1 : 0;
   const wide::U128 n{x >> (1 - below), below != 0 ? 0 : x << 63};
   const wide::Division q = Wide::divide(n, y);
   exp -= below;
-  return roundToExtended(sign, exp, q.quotient, extraOfRemainder(q.remainder, y));
+  return roundToExtended<Faults>(sign, exp, q.quotient, extraOfRemainder(q.remainder, y));
 }
 
 // a / b for b != 0 where a or b is a zero or a subnormal.
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits divideWithTinyOperand(ExtendedBits a, ExtendedBits b) {
   const bool sign = a.sign != b.sign;
   if (isZero(a)) return zero(sign);
   const Unpacked x = normalised(unpack(a)), y = normalised(unpack(b));
-  return roundQuotient<Wide>(sign, x.exp - y.exp + kExtendedBias, x.sig, y.sig);
+  return roundQuotient<Wide, Faults>(sign, x.exp - y.exp + kExtendedBias, x.sig, y.sig);
 }
 
 // a / b for b != 0.
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
-    if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide>(a, b);
-    return divideWithTinyOperandOutOfLine<Wide>(a, b);
+    if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide, Faults>(a, b);
+    return divideWithTinyOperandOutOfLine<Wide, Faults>(a, b);
   }
-  return roundQuotient<Wide>(a.sign != b.sign, a.exponent - b.exponent + kExtendedBias, a.significand,
+  return roundQuotient<Wide, Faults>(a.sign != b.sign, a.exponent - b.exponent + kExtendedBias, a.significand,
                              b.significand);
 }
 
@@ -483,7 +533,7 @@ constexpr RootAndRemainder integerSqrt(wide::U128 n) {
 }
 
 // sqrt(a) for a >= 0 or a == -0.
-template <class Wide>
+template <class Wide, class Faults>
 constexpr ExtendedBits squareRoot(ExtendedBits a) {
   if (isZero(a)) return a;
   Unpacked x = unpack(a);
@@ -500,7 +550,7 @@ constexpr ExtendedBits squareRoot(ExtendedBits a) {
   // so the round bit is sqrt(n) > r + 1/2, that is remainder > r.
   const bool above = wide::less(wide::U128{0, s.root}, s.remainder);
   const std::uint64_t extra = (above ? kHalf : 0u) | (s.remainder == wide::U128{} ? 0u : 1u);
-  return roundToExtended(false, (e >> 1) + kExtendedBias, s.root, extra);
+  return roundToExtended<Faults>(false, (e >> 1) + kExtendedBias, s.root, extra);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,14 +585,22 @@ constexpr ExtendedBits roundToInteger(ExtendedBits a, bool towardsMinusInfinity)
   return ExtendedBits{true, a.exponent, next};
 }
 
-// nearestInt16: the 16-bit store, nearest with ties to even; Overflow when
-// that integer is outside -32768..32767.
-inline std::int16_t nearestInt16(ExtendedBits a) {
+// nearestInt16: the 16-bit store, nearest with ties to even; an invalid
+// fault (kind Overflow) when that integer is outside -32768..32767, where
+// the unchecked store gives -32768 (the x87 unit's integer indefinite).
+template <class Faults>
+constexpr std::int16_t nearestInt16(ExtendedBits a) {
   if (a.exponent < kExtendedBias - 1) return 0;  // below 1/2, zeros and subnormals included
   const int e = static_cast<int>(a.exponent) - kExtendedBias;
-  if (e > 15) overflow();  // 2^16 or more
+  if (e > 15) {  // 2^16 or more
+    Faults::invalid(FailureKind::Overflow);
+    return -32768;
+  }
   const std::uint64_t n = shiftRightRoundingToNearest(a.significand, 63 - e);
-  if (n > (a.sign ? 32768u : 32767u)) overflow();
+  if (n > (a.sign ? 32768u : 32767u)) {
+    Faults::invalid(FailureKind::Overflow);
+    return -32768;
+  }
   return static_cast<std::int16_t>(a.sign ? -static_cast<std::int32_t>(n) : static_cast<std::int32_t>(n));
 }
 
@@ -567,17 +625,22 @@ struct SingleFormat {
 };
 
 // narrowTo<Format>: Overflow for a magnitude at or above the format's
-// threshold (the smallest magnitude that rounds to infinity there);
+// threshold (the smallest magnitude that rounds to infinity there; the
+// unchecked store gives that infinity);
 // otherwise one rounding of the 64-bit significand to nearest even: to
 // kFractionBits + 1 bits for a normal result (a carry lands in the next
 // binade, never past the largest finite value), or straight onto the
 // subnormal grid, where a magnitude below half the smallest subnormal, and
 // the tie at exactly half, give a zero of the value's sign.
-template <class Format>
+template <class Format, class Faults>
 constexpr typename Format::Value narrowTo(ExtendedBits a) {
   using Bits = typename Format::Bits;
-  if (!magnitudeLess(a, Format::kOverflowThreshold)) overflow();
   const Bits sign = a.sign ? Bits{1} << (Format::kFractionBits + Format::kExponentBits) : 0;
+  if (!magnitudeLess(a, Format::kOverflowThreshold)) {
+    Faults::overflow();
+    constexpr Bits kInfinity = ((Bits{1} << Format::kExponentBits) - 1) << Format::kFractionBits;
+    return std::bit_cast<typename Format::Value>(static_cast<Bits>(sign | kInfinity));
+  }
   // Extended subnormals (and zeros) lie far below the narrower grid.
   if (a.exponent == 0) return std::bit_cast<typename Format::Value>(sign);
   const int biased = static_cast<int>(a.exponent) - kExtendedBias + Format::kBias;
@@ -597,8 +660,9 @@ constexpr typename Format::Value narrowTo(ExtendedBits a) {
 }
 
 // The exact extended value of a finite double or single; Overflow for an
-// infinity or a NaN, which an Extended never holds.
-template <class Format>
+// infinity or a NaN, which an Extended never holds (unchecked: the largest
+// finite value of the sign instead).
+template <class Format, class Faults>
 constexpr ExtendedBits widenFrom(typename Format::Value v) {
   using Bits = typename Format::Bits;
   const Bits bits = std::bit_cast<Bits>(v);
@@ -608,7 +672,10 @@ constexpr ExtendedBits widenFrom(typename Format::Value v) {
   const bool sign = (bits >> kSignShift) != 0;
   const int biased = static_cast<int>((bits >> Format::kFractionBits) & static_cast<Bits>(kMaxBiased));
   const std::uint64_t fraction = bits & kFractionMask;
-  if (biased == kMaxBiased) overflow();
+  if (biased == kMaxBiased) {
+    Faults::overflow();
+    return largest(sign);
+  }
   if (biased == 0) {
     if (fraction == 0) return zero(sign);
     // fraction * 2^(1 - bias - kFractionBits), normalised.
@@ -626,20 +693,80 @@ constexpr ExtendedBits fromUnsigned(bool sign, std::uint64_t v) {
   return ExtendedBits{sign, static_cast<std::uint16_t>(kExtendedBias + 63 - shift), v << shift};
 }
 
+constexpr ExtendedBits fromInteger(std::int64_t v) {
+  const bool sign = v < 0;
+  return fromUnsigned(sign, sign ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
+}
+
+// trunc(d) of a double as an integer, from its bits: exact for |d| < 2^63,
+// INT64_MIN for every other d (infinities and NaNs included), as x86-64's
+// cvttsd2si gives it.
+constexpr std::int64_t truncatedInteger(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FFu) - 1023;
+  if (exponent < 0) return 0;
+  if (exponent > 62) return INT64_MIN;
+  const std::uint64_t significand = (bits & 0x000F'FFFF'FFFF'FFFFu) | 0x0010'0000'0000'0000u;
+  const std::uint64_t magnitude = exponent >= 52 ? significand << (exponent - 52) : significand >> (52 - exponent);
+  const auto value = static_cast<std::int64_t>(magnitude);  // below 2^63
+  return (bits >> 63) != 0 ? -value : value;
+}
+
+inline constexpr std::uint64_t kPowersOfTen[kDecimalQuotientMaxPower + 1] = {
+    1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u,
+    10000000000u, 100000000000u, 1000000000000u, 10000000000000u, 100000000000000u,
+    1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
+
+// m / 10^k rounded once to double, nearest even, for 0 < m < 2^53 and
+// 0 <= k <= 18 (the quotient lies in [10^-18, 2^53): always a normal
+// double). Both normalised to bit 63, the significands' quotient (the
+// numerator x * 2^63 or x * 2^64, as in roundQuotient) has 64 bits and a
+// remainder; the 53 kept bits are rounded from the 11 below them and the
+// remainder as a sticky bit, once.
+template <class Wide>
+constexpr double decimalQuotient(std::uint64_t m, int k) {
+  if (m == 0) return 0.0;
+  const std::uint64_t d = kPowersOfTen[k];
+  const int mShift = std::countl_zero(m), dShift = std::countl_zero(d);
+  const std::uint64_t x = m << mShift, y = d << dShift;
+  const int below = x < y ? 1 : 0;
+  const wide::U128 n{x >> (1 - below), below != 0 ? 0 : x << 63};
+  const wide::Division q = Wide::divide(n, y);
+  // m / d lies in [2^e, 2^(e + 1)).
+  const int e = dShift - mShift - below;
+  constexpr int kDropped = 63 - 52;
+  const std::uint64_t kept = q.quotient >> kDropped;
+  const std::uint64_t rest = (q.quotient << (64 - kDropped)) | (q.remainder != 0 ? 1u : 0u);
+  // kept has bit 52 set; adding it to (e + 1022) << 52 lets a carry of the
+  // rounding raise the exponent.
+  const std::uint64_t rounded = kept + roundsUp(kept, rest);
+  return std::bit_cast<double>((static_cast<std::uint64_t>(e + 1022) << 52) + rounded);
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
 // The type
 
-template <class Wide>
+// Faults: RaiseFaults for the checked operations (Extended), RecordFaults
+// for the unchecked ones (UncheckedExtended).
+template <class Wide, class Faults = RaiseFaults>
 class BasicExtended {
  public:
+  static constexpr bool checked = Faults::kChecked;
+  using Unchecked = BasicExtended<Wide, RecordFaults>;  // the unchecked twin
+
+  // The thread's fault record, the same for both twins.
+  static std::uint8_t recordedFaults() noexcept { return soft::recordedFaults(); }
+  static void clearFaultRecord() noexcept { soft::clearFaultRecord(); }
+
   constexpr BasicExtended() = default;  // +0
-  constexpr explicit BasicExtended(double v) : bits_(detail::widenFrom<detail::DoubleFormat>(v)) {}
-  constexpr explicit BasicExtended(float v) : bits_(detail::widenFrom<detail::SingleFormat>(v)) {}
+  constexpr explicit BasicExtended(double v) : bits_(detail::widenFrom<detail::DoubleFormat, Faults>(v)) {}
+  constexpr explicit BasicExtended(float v) : bits_(detail::widenFrom<detail::SingleFormat, Faults>(v)) {}
   constexpr explicit BasicExtended(std::int16_t v)
       : bits_(detail::fromUnsigned(v < 0, static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int32_t>(v) : v))) {}
   static constexpr BasicExtended fromUnsigned(std::uint64_t v) { return BasicExtended(detail::fromUnsigned(false, v)); }
+  static constexpr BasicExtended fromInteger(std::int64_t v) { return BasicExtended(detail::fromInteger(v)); }
 
   // The bit pattern, and the value of a pattern; fromBits raises
   // InternalError for a pattern that is not canonical.
@@ -650,31 +777,39 @@ class BasicExtended {
   }
 
   friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
-    return BasicExtended(detail::add(a.bits_, b.bits_, b.bits_.sign));
+    return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, b.bits_.sign));
   }
   friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
-    return BasicExtended(detail::add(a.bits_, b.bits_, !b.bits_.sign));
+    return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, !b.bits_.sign));
   }
   friend constexpr BasicExtended operator*(BasicExtended a, BasicExtended b) {
-    return BasicExtended(detail::multiply<Wide>(a.bits_, b.bits_));
+    return BasicExtended(detail::multiply<Wide, Faults>(a.bits_, b.bits_));
   }
-  // b == +-0 raises DivisionByZero for a != 0 and Overflow (invalid) for
-  // a == +-0, before dividing.
+  // b == +-0: DivisionByZero for a != 0 and Overflow (invalid) for a == +-0,
+  // before dividing.
   friend constexpr BasicExtended operator/(BasicExtended a, BasicExtended b) {
-    if (detail::isZero(b.bits_)) [[unlikely]]
-      raiseFailure(detail::isZero(a.bits_) ? FailureKind::Overflow : FailureKind::DivisionByZero);
-    return BasicExtended(detail::divide<Wide>(a.bits_, b.bits_));
+    if (detail::isZero(b.bits_)) [[unlikely]] {
+      if (detail::isZero(a.bits_)) {
+        Faults::invalid(FailureKind::Overflow);
+        return BasicExtended();
+      }
+      Faults::divisionByZero();
+      return BasicExtended(detail::largest(a.bits_.sign != b.bits_.sign));
+    }
+    return BasicExtended(detail::divide<Wide, Faults>(a.bits_, b.bits_));
   }
   friend constexpr BasicExtended operator-(BasicExtended a) {
     a.bits_.sign = !a.bits_.sign;
     return a;
   }
 
-  // IllegalFunctionCall for a < 0 (not for -0, whose root is -0).
+  // IllegalFunctionCall (invalid) for a < 0 (not for -0, whose root is -0).
   friend constexpr BasicExtended sqrt(BasicExtended a) {
-    if (a.bits_.sign && !detail::isZero(a.bits_)) [[unlikely]]
-      raiseFailure(FailureKind::IllegalFunctionCall);
-    return BasicExtended(detail::squareRoot<Wide>(a.bits_));
+    if (a.bits_.sign && !detail::isZero(a.bits_)) [[unlikely]] {
+      Faults::invalid(FailureKind::IllegalFunctionCall);
+      return BasicExtended();
+    }
+    return BasicExtended(detail::squareRoot<Wide, Faults>(a.bits_));
   }
   friend constexpr BasicExtended floor(BasicExtended a) { return BasicExtended(detail::roundToInteger(a.bits_, true)); }
   friend constexpr BasicExtended trunc(BasicExtended a) { return BasicExtended(detail::roundToInteger(a.bits_, false)); }
@@ -697,9 +832,17 @@ class BasicExtended {
   static constexpr ExtendedBits doubleOverflowThreshold = kDoubleOverflowThreshold;
   static constexpr ExtendedBits singleOverflowThreshold = kSingleOverflowThreshold;
 
-  constexpr double toDouble() const { return detail::narrowTo<detail::DoubleFormat>(bits_); }
-  constexpr float toSingle() const { return detail::narrowTo<detail::SingleFormat>(bits_); }
-  std::int16_t toInt16() const { return detail::nearestInt16(bits_); }
+  constexpr double toDouble() const { return detail::narrowTo<detail::DoubleFormat, Faults>(bits_); }
+  constexpr float toSingle() const { return detail::narrowTo<detail::SingleFormat, Faults>(bits_); }
+  constexpr std::int16_t toInt16() const { return detail::nearestInt16<Faults>(bits_); }
+
+  static constexpr std::int64_t truncatedInteger(double d) { return detail::truncatedInteger(d); }
+  // InternalError outside m < 2^53, 0 <= k <= 18.
+  static constexpr double decimalQuotient(std::uint64_t m, int k) {
+    if (m >= kDecimalQuotientLimit || k < 0 || k > kDecimalQuotientMaxPower) [[unlikely]]
+      raiseFailure(FailureKind::InternalError);
+    return detail::decimalQuotient<Wide>(m, k);
+  }
 
  private:
   constexpr explicit BasicExtended(ExtendedBits b) : bits_(b) {}
@@ -714,5 +857,6 @@ class BasicExtended {
 };
 
 using Extended = BasicExtended<wide::Default>;
+using UncheckedExtended = BasicExtended<wide::Default, RecordFaults>;
 
 }  // namespace orbitrax::soft

@@ -5,8 +5,11 @@
 // A value is held as the unit's own 80-bit extended number, and +, -, *, /
 // and sqrt are the unit's instructions: each gives the exact result rounded
 // once to 64 bits, as the contract asks, under the control word below. The
-// fault checks test the operands or the result (an infinity means the range
-// was exceeded); nothing traps.
+// checked operations (Extended) test the operands or the result (an
+// infinity means the range was exceeded); nothing traps. The unchecked ones
+// (UncheckedExtended) are the instructions alone: the unit itself records
+// their faults in the sticky exception flags of its status word, which
+// recordedFaults reads.
 //
 // Precision and rounding are those of the x87 control word, which is per
 // thread state, not part of the type. x86-64 Linux starts every process with
@@ -30,6 +33,9 @@
 
 #include "common/failure.hpp"
 #include "conversion/extended_bits.hpp"
+#if !defined(__SSE2_MATH__)
+#include "conversion/extended_soft.hpp"  // decimalQuotient without SSE2 arithmetic
+#endif
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "the x87 backend of the arithmetic model needs an x86 or x86-64 target: configure with ORBITRAX_ARITHMETIC=soft"
@@ -57,14 +63,49 @@ constexpr long double valueOf(ExtendedBits b) {
   return std::bit_cast<long double>(MemoryImage{b.significand, signExponent, {}});
 }
 
-class Extended {
+// The unit's exception flags that stand for a fault (extended_bits.hpp):
+// invalid (bit 0), zero divide (bit 2), overflow (bit 3) of the status word.
+// Denormal operand, underflow and precision (bits 1, 4, 5) are not faults.
+inline constexpr std::uint16_t kFaultFlagsOfStatusWord = kEveryFault;
+static_assert(kInvalidFault == 0x01 && kDivisionByZeroFault == 0x04 && kOverflowFault == 0x08,
+              "the fault bits are the x87 status word's");
+
+// The faults the unit's sticky flags hold: one fnstsw, which waits for the
+// operations before it and costs a few cycles on top of them. Ordered after
+// every store to memory before it (the memory clobber); a value still held
+// in a register is not waited for, so the results of unchecked operations
+// must have reached memory when this is asked.
+inline std::uint8_t recordedFaults() noexcept {
+  std::uint16_t status;
+  __asm__ __volatile__("fnstsw %0" : "=a"(status) : : "memory");
+  return static_cast<std::uint8_t>(status & kFaultFlagsOfStatusWord);
+}
+
+// Clears every exception flag (fnclex: dozens of cycles, it drains the
+// unit; only after a line that recorded a fault).
+inline void clearFaultRecord() noexcept { __asm__ __volatile__("fnclex" : : : "memory"); }
+
+// kChecked: the checked operations (Extended), which raise a fault at the
+// operation; otherwise the unchecked ones (UncheckedExtended), which leave
+// it to the unit's sticky flags.
+template <bool kChecked>
+class BasicExtended {
  public:
-  constexpr Extended() = default;  // +0
-  constexpr explicit Extended(double v) : value_(v) {}
-  constexpr explicit Extended(float v) : value_(v) {}
-  constexpr explicit Extended(std::int16_t v) : value_(v) {}
-  // Exact: every 64-bit unsigned integer fits a 64-bit significand.
-  static constexpr Extended fromUnsigned(std::uint64_t v) { return Extended(static_cast<long double>(v), Raw{}); }
+  static constexpr bool checked = kChecked;
+  using Unchecked = BasicExtended<false>;  // the unchecked twin
+
+  // The thread's fault record (the unit's flags), the same for both twins.
+  static std::uint8_t recordedFaults() noexcept { return x87::recordedFaults(); }
+  static void clearFaultRecord() noexcept { x87::clearFaultRecord(); }
+
+  constexpr BasicExtended() = default;  // +0
+  constexpr explicit BasicExtended(double v) : value_(v) {}
+  constexpr explicit BasicExtended(float v) : value_(v) {}
+  constexpr explicit BasicExtended(std::int16_t v) : value_(v) {}
+  // Exact: every 64-bit integer fits a 64-bit significand (fildll for the
+  // signed load).
+  static constexpr BasicExtended fromUnsigned(std::uint64_t v) { return BasicExtended(static_cast<long double>(v), Raw{}); }
+  static constexpr BasicExtended fromInteger(std::int64_t v) { return BasicExtended(static_cast<long double>(v), Raw{}); }
 
   // The pattern is the memory image, read and written as it is (the padding
   // left out); both exact.
@@ -74,64 +115,69 @@ class Extended {
     return ExtendedBits{(image.signExponent & 0x8000u) != 0,
                         static_cast<std::uint16_t>(image.signExponent & 0x7FFFu), image.significand};
   }
-  static constexpr Extended fromBits(ExtendedBits b) {
+  static constexpr BasicExtended fromBits(ExtendedBits b) {
     if (!isCanonical(b)) raiseFailure(FailureKind::InternalError);
-    return Extended(valueOf(b), Raw{});
+    return BasicExtended(valueOf(b), Raw{});
   }
 
   // a + b, a - b, a * b, a / b: the exact result rounded to 64 bits (nearest,
-  // ties to even). Overflow when it exceeds the extended range; a / b with
-  // b == +-0 raises DivisionByZero for a != 0 and Overflow (invalid) for
-  // a == +-0, before dividing.
-  friend Extended operator+(Extended a, Extended b) { return checked(a.value_ + b.value_); }
-  friend Extended operator-(Extended a, Extended b) { return checked(a.value_ - b.value_); }
-  friend Extended operator*(Extended a, Extended b) { return checked(a.value_ * b.value_); }
-  friend Extended operator/(Extended a, Extended b) {
-    if (b.value_ == 0.0L) [[unlikely]]
-      raiseFailure(a.value_ == 0.0L ? FailureKind::Overflow : FailureKind::DivisionByZero);
-    return checked(a.value_ / b.value_);
+  // ties to even). Checked: Overflow when it exceeds the extended range (the
+  // unit gives an infinity); a / b with b == +-0 raises DivisionByZero for
+  // a != 0 and Overflow (invalid) for a == +-0, before dividing. Unchecked:
+  // the unit's instruction alone, which sets the overflow, zero-divide or
+  // invalid flag in those cases.
+  friend BasicExtended operator+(BasicExtended a, BasicExtended b) { return result(a.value_ + b.value_); }
+  friend BasicExtended operator-(BasicExtended a, BasicExtended b) { return result(a.value_ - b.value_); }
+  friend BasicExtended operator*(BasicExtended a, BasicExtended b) { return result(a.value_ * b.value_); }
+  friend BasicExtended operator/(BasicExtended a, BasicExtended b) {
+    if constexpr (kChecked) {
+      if (b.value_ == 0.0L) [[unlikely]]
+        raiseFailure(a.value_ == 0.0L ? FailureKind::Overflow : FailureKind::DivisionByZero);
+    }
+    return result(a.value_ / b.value_);
   }
-  friend constexpr Extended operator-(Extended a) { return Extended(-a.value_, Raw{}); }
+  friend constexpr BasicExtended operator-(BasicExtended a) { return BasicExtended(-a.value_, Raw{}); }
 
-  // Correctly rounded square root; IllegalFunctionCall for a < 0 (not for -0,
-  // whose root is -0).
-  friend Extended sqrt(Extended a) {
-    if (a.value_ < 0.0L) [[unlikely]]
-      raiseFailure(FailureKind::IllegalFunctionCall);
-    return Extended(std::sqrt(a.value_), Raw{});
+  // Correctly rounded square root (fsqrt); checked: IllegalFunctionCall for
+  // a < 0 (not for -0, whose root is -0); unchecked: the invalid flag.
+  friend BasicExtended sqrt(BasicExtended a) {
+    if constexpr (kChecked) {
+      if (a.value_ < 0.0L) [[unlikely]]
+        raiseFailure(FailureKind::IllegalFunctionCall);
+    }
+    long double r = a.value_;
+    __asm__("fsqrt" : "+t"(r));
+    return BasicExtended(r, Raw{});
   }
   // floor and trunc are exact on the extended value (no rounding, no range
   // limit); trunc(-0.5) is -0, floor(-0.5) is -1, both keep -0 as -0.
-  // They and toInt16 take the nearest integer of the magnitude and correct
-  // it by one where needed, instead of the library's floorl, truncl and
-  // nearbyintl, which switch the x87 rounding mode (fldcw) or save the
-  // whole x87 environment on every call (docs/performance.md tells what that
-  // cost). A magnitude of 2^63 or more is an integer already.
-  friend Extended floor(Extended a) {
-    const long double m = std::fabs(a.value_);
-    if (!(m < kTwo63)) return a;
-    long double r = nearestOfMagnitude(m);
-    if (!std::signbit(a.value_)) {
-      if (r > m) r -= 1.0L;
-      return Extended(r, Raw{});
+  // frndint gives the nearest integer under the model's round-to-nearest
+  // control word (a value of 2^63 or more is an integer already), and one
+  // comparison corrects it by one toward the wanted direction. The sign is
+  // read by comparing with 0, never through fxam and the status word; the
+  // library's floorl and truncl would switch the rounding mode (fldcw)
+  // twice a call (docs/performance.md tells what that cost).
+  friend BasicExtended floor(BasicExtended a) {
+    long double r = nearest(a.value_);
+    if (r > a.value_) r -= 1.0L;  // -0 - 1 is -1; 1 - 1 is +0, right for 0 < a < 1
+    return BasicExtended(r, Raw{});
+  }
+  friend BasicExtended trunc(BasicExtended a) {
+    long double r = nearest(a.value_);
+    if (a.value_ > 0.0L) {
+      if (r > a.value_) r -= 1.0L;
+    } else if (r < a.value_) {
+      r = -((-r) - 1.0L);  // toward zero; -1 + 1 would be +0, the negation keeps -0
     }
-    if (r < m) r += 1.0L;
-    return Extended(-r, Raw{});
+    return BasicExtended(r, Raw{});
   }
-  friend Extended trunc(Extended a) {
-    const long double m = std::fabs(a.value_);
-    if (!(m < kTwo63)) return a;
-    long double r = nearestOfMagnitude(m);
-    if (r > m) r -= 1.0L;
-    return Extended(std::signbit(a.value_) ? -r : r, Raw{});
-  }
-  friend Extended abs(Extended a) { return Extended(std::fabs(a.value_), Raw{}); }
+  friend BasicExtended abs(BasicExtended a) { return BasicExtended(std::fabs(a.value_), Raw{}); }
 
-  friend constexpr bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
-  friend constexpr bool operator<(Extended a, Extended b) { return a.value_ < b.value_; }
-  friend constexpr bool operator>(Extended a, Extended b) { return a.value_ > b.value_; }
-  friend constexpr bool operator<=(Extended a, Extended b) { return a.value_ <= b.value_; }
-  friend constexpr bool operator>=(Extended a, Extended b) { return a.value_ >= b.value_; }
+  friend constexpr bool operator==(BasicExtended a, BasicExtended b) { return a.value_ == b.value_; }
+  friend constexpr bool operator<(BasicExtended a, BasicExtended b) { return a.value_ < b.value_; }
+  friend constexpr bool operator>(BasicExtended a, BasicExtended b) { return a.value_ > b.value_; }
+  friend constexpr bool operator<=(BasicExtended a, BasicExtended b) { return a.value_ <= b.value_; }
+  friend constexpr bool operator>=(BasicExtended a, BasicExtended b) { return a.value_ >= b.value_; }
 
   bool isZero() const { return value_ == 0.0L; }
   bool signBit() const { return std::signbit(value_); }
@@ -141,25 +187,79 @@ class Extended {
 
   // The unit's stores round once from 64 bits, subnormals directly; a
   // magnitude at or above the threshold would be stored as an infinity.
+  // Checked: Overflow from the threshold on, tested before the store.
+  // Unchecked: the store instruction itself (fstl, fsts), which sets the
+  // overflow flag there; written as an instruction so that the compiler can
+  // neither fold it nor move it away from its result.
   double toDouble() const {
-    if (std::fabs(value_) >= kDoubleThreshold) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return static_cast<double>(value_);
+    if constexpr (kChecked) {
+      if (std::fabs(value_) >= kDoubleThreshold) [[unlikely]]
+        raiseFailure(FailureKind::Overflow);
+    }
+    double d;
+    __asm__("fstl %0" : "=m"(d) : "t"(value_));
+    return d;
   }
   float toSingle() const {
-    if (std::fabs(value_) >= kSingleThreshold) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return static_cast<float>(value_);
+    if constexpr (kChecked) {
+      if (std::fabs(value_) >= kSingleThreshold) [[unlikely]]
+        raiseFailure(FailureKind::Overflow);
+    }
+    float f;
+    __asm__("fsts %0" : "=m"(f) : "t"(value_));
+    return f;
   }
-  // Store to a 16-bit integer: nearest, ties to even; Overflow when that
-  // integer lies outside -32768..32767.
+  // Store to a 16-bit integer: nearest, ties to even (fist under the
+  // round-to-nearest control word). Checked: a 32-bit store and a range
+  // test, Overflow when the integer lies outside -32768..32767 (a value
+  // beyond the 32-bit range stores the integer indefinite, -2^31, which is
+  // outside too). Unchecked: the 16-bit store itself, at its real width,
+  // which sets the invalid flag out of range.
   std::int16_t toInt16() const {
-    const long double m = std::fabs(value_);
-    const long double n = m < kTwo63 ? nearestOfMagnitude(m) : m;
-    const long double r = std::signbit(value_) ? -n : n;
-    if (!(r >= -32768.0L && r <= 32767.0L)) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return static_cast<std::int16_t>(r);
+    if constexpr (kChecked) {
+      std::int32_t n;
+      __asm__("fistl %0" : "=m"(n) : "t"(value_));
+      if (n < -32768 || n > 32767) [[unlikely]]
+        raiseFailure(FailureKind::Overflow);
+      return static_cast<std::int16_t>(n);
+    } else {
+      std::int16_t n;
+      __asm__("fists %0" : "=m"(n) : "t"(value_));
+      return n;
+    }
+  }
+
+  // trunc(d) as an integer for |d| < 2^63; INT64_MIN for every other d
+  // (-2^63 itself, the infinities and NaNs included). Never a fault.
+  // x86-64: one cvttsd2si, which gives exactly that; elsewhere through the
+  // unit (trunc, then a 64-bit store of the whole number).
+  static std::int64_t truncatedInteger(double d) {
+#if defined(__x86_64__)
+    std::int64_t n;
+    __asm__("cvttsd2si %1, %0" : "=r"(n) : "x"(d));
+    return n;
+#else
+    const long double t = trunc(BasicExtended(d)).value_;
+    if (!(std::fabs(t) < kTwo63)) return std::numeric_limits<std::int64_t>::min();
+    std::int64_t n;
+    __asm__("fistpll %0" : "=m"(n) : "t"(t) : "st");
+    return n;
+#endif
+  }
+
+  // m / 10^k rounded once to double, nearest even, for m < 2^53 and
+  // 0 <= k <= 18; InternalError for other arguments. Both enter a double
+  // exactly, so one IEEE double division gives it: SSE2's divsd where the
+  // compiler does double arithmetic in SSE2 (x86-64), otherwise the
+  // software backend's integer division, the same bits.
+  static double decimalQuotient(std::uint64_t m, int k) {
+    if (m >= kDecimalQuotientLimit || k < 0 || k > kDecimalQuotientMaxPower) [[unlikely]]
+      raiseFailure(FailureKind::InternalError);
+#if defined(__SSE2_MATH__)
+    return static_cast<double>(static_cast<std::int64_t>(m)) / kExactPowersOfTen[k];
+#else
+    return soft::detail::decimalQuotient<soft::wide::Default>(m, k);
+#endif
   }
 
  private:
@@ -167,23 +267,30 @@ class Extended {
   static constexpr long double kTwo63 = 0x1p63L;
   static constexpr long double kDoubleThreshold = valueOf(kDoubleOverflowThreshold);
   static constexpr long double kSingleThreshold = valueOf(kSingleOverflowThreshold);
-  // m in [0, 2^63): the nearest integer, ties to even. m + 2^63 lies in
-  // [2^63, 2^64), where the 64-bit significand's unit is 1, so the addition
-  // rounds m to an integer under the round-to-nearest control word and the
-  // subtraction is exact.
-  static long double nearestOfMagnitude(long double m) {
-    return (m + kTwo63) - kTwo63;
-  }
-  constexpr Extended(long double v, Raw) : value_(v) {}
+  static constexpr double kExactPowersOfTen[kDecimalQuotientMaxPower + 1] = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
-  static Extended checked(long double r) {
-    if (!std::isfinite(r)) [[unlikely]]
-      raiseFailure(FailureKind::Overflow);
-    return Extended(r, Raw{});
+  // The nearest integer, ties to even: frndint under the model's control
+  // word. Exact; -0 and the values in (-1/2, 0) give -0.
+  static long double nearest(long double v) {
+    __asm__("frndint" : "+t"(v));
+    return v;
+  }
+  constexpr BasicExtended(long double v, Raw) : value_(v) {}
+
+  static BasicExtended result(long double r) {
+    if constexpr (kChecked) {
+      if (!std::isfinite(r)) [[unlikely]]
+        raiseFailure(FailureKind::Overflow);
+    }
+    return BasicExtended(r, Raw{});
   }
 
   long double value_ = 0.0L;
 };
+
+using Extended = BasicExtended<true>;
+using UncheckedExtended = BasicExtended<false>;
 
 }  // namespace x87
 

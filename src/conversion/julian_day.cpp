@@ -117,8 +117,6 @@ CalendarDate dateFromJulianDayChecked(double julianDay) {
 
 namespace {
 
-// n as an Extended. Exact: |n| < 2^53 wherever it is used (2^31 at most).
-Extended exactly(std::int64_t n) { return Extended(static_cast<double>(n)); }
 
 // floor(n / d) for d > 0.
 constexpr std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
@@ -151,7 +149,10 @@ bool inWholeDateRange(float day, std::int32_t month, std::int32_t year) {
          !switchNeedsG(year);
 }
 
-// Steps 1 to 7 of julianDayFromDate for a date of its whole-number domain.
+// Steps 1 to 7 of julianDayFromDate for a date of its whole-number domain,
+// the sums that carry the day's fraction in X (Extended, or its unchecked
+// twin).
+template <class X>
 double julianDayOfWholeDate(float day, std::int32_t month, std::int32_t year) {
   // 3. (the single comparison month > 2 of a whole month)
   std::int64_t y = year;
@@ -170,20 +171,22 @@ double julianDayOfWholeDate(float day, std::int32_t month, std::int32_t year) {
   const std::int64_t p = floorDiv(1461 * y, 4) + 1722519;
   const std::int64_t q = floorDiv((m + 1) * 306001, 10000);
   // 7.
-  const Extended daySum = exactly(p + q) + Extended(day);
-  const Extended offset = exactly(b) + dbl(-1524.5);
+  const X daySum = X::fromInteger(p + q) + X(day);
+  const X offset = X::fromInteger(b) + X(-1524.5);
   return (daySum + offset).toDouble();
 }
 
 // Steps 1 to 14 of dateFromJulianDay for a Julian Day of its whole-number
-// domain.
+// domain, the steps that carry the fraction in X (Extended, or its
+// unchecked twin).
+template <class X>
 CalendarDate dateOfWholeDay(double julianDay) {
   // 1.-3. T can never be -0 (a sum with +0.5 is -0 only from -0 + -0), so
   // the fraction from the integer Z, +0 for every |T| < 1, is the checked
   // path's, which subtracts trunc(T) (-0 for T in (-1, 0)).
-  const double t = (Extended(julianDay) + dbl(0.5)).toDouble();
-  const std::int64_t z = *truncatedValueOf(t);  // |t| <= 2^24 + 0.5
-  const double f = (Extended(t) - exactly(z)).toDouble();
+  const double t = (X(julianDay) + X(0.5)).toDouble();
+  const std::int64_t z = X::truncatedInteger(t);  // |t| <= 2^24 + 0.5
+  const double f = (X(t) - X::fromInteger(z)).toDouble();
 
   // 4., 5.
   std::int64_t a = z;
@@ -198,15 +201,16 @@ CalendarDate dateOfWholeDay(double julianDay) {
   const std::int64_t e = (10000 * (b - d)) / 306001;
   // 10. trunc(E * 30.6001) as an integer, the sums in Extended.
   const std::int64_t eTerm = (306001 * e) / 10000;
-  const double v = (exactly(b - d) + (Extended(f) - exactly(eTerm))).toDouble();
+  const double v = (X::fromInteger(b - d) + (X(f) - X::fromInteger(eTerm))).toDouble();
 
   CalendarDate out;
-  // 11.-13. In the order month, year, whole day.
+  // 11.-13. In the order month, year, whole day (truncatedInteger gives
+  // INT64_MIN beyond its range: outside the 16-bit range as well).
   out.month = wholeToInt16(e < 14 ? e - 1 : e - 13);
   out.year = wholeToInt16(out.month > 2 ? c - 4716 : c - 4715);
-  out.wholeDay = wholeToInt16(truncatedValueOf(v).value_or(std::numeric_limits<std::int64_t>::max()));
+  out.wholeDay = wholeToInt16(X::truncatedInteger(v));
   // 14.
-  out.hours = ((Extended(v) - Extended(out.wholeDay)) * dbl(24.0)).toSingle();
+  out.hours = ((X(v) - X(out.wholeDay)) * X(24.0)).toSingle();
   return out;
 }
 
@@ -218,12 +222,21 @@ bool inWholeDateDomain(float day, float month, float year) {
   return wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear);
 }
 
-double julianDayFromDate(float day, float month, float year) {
+template <class X>
+double julianDayFromDateIn(float day, float month, float year) {
   const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
   const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
   if (wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear)) [[likely]]
-    return julianDayOfWholeDate(day, *wholeMonth, *wholeYear);
+    return julianDayOfWholeDate<X>(day, *wholeMonth, *wholeYear);
   return julianDayFromDateChecked(day, month, year);
+}
+
+double julianDayFromDate(float day, float month, float year) {
+  return julianDayFromDateIn<Extended>(day, month, year);
+}
+
+double julianDayFromDateUnchecked(float day, float month, float year) {
+  return julianDayFromDateIn<UncheckedExtended>(day, month, year);
 }
 
 bool inWholeDayDomain(double julianDay) {
@@ -232,7 +245,13 @@ bool inWholeDayDomain(double julianDay) {
 
 CalendarDate dateFromJulianDay(double julianDay) {
   if (inWholeDayDomain(julianDay)) [[likely]]
-    return dateOfWholeDay(julianDay);
+    return dateOfWholeDay<Extended>(julianDay);
+  return dateFromJulianDayChecked(julianDay);
+}
+
+CalendarDate dateFromJulianDayUnchecked(double julianDay) {
+  if (inWholeDayDomain(julianDay)) [[likely]]
+    return dateOfWholeDay<UncheckedExtended>(julianDay);
   return dateFromJulianDayChecked(julianDay);
 }
 

@@ -15,6 +15,15 @@
 //   proven range (the domains below), those steps are integer arithmetic and
 //   only the steps that carry a fraction go through Extended.
 // julianDayFromDate and dateFromJulianDay choose between them.
+// julianDayFromDateUnchecked and dateFromJulianDayUnchecked are the same
+// choice for a line that runs through the unchecked operations of the
+// arithmetic model (extended.hpp): the whole-number path in
+// UncheckedExtended, which records a fault instead of raising it, and
+// outside its domain the checked path itself, which raises. Wherever
+// nothing is recorded and nothing raised, their results are those of
+// julianDayFromDate and dateFromJulianDay, bit for bit. (The one failure
+// that is no arithmetic operation's, a whole number outside the 16-bit
+// range, is raised by both.)
 // bench/prove_whole_days.cpp proves the two paths identical over the whole
 // of each domain (every whole year and month, every whole day number); the
 // test suite runs a slice of that proof.
@@ -54,6 +63,7 @@ namespace orbitrax {
 //   divisor is a non-zero constant and no value nears the double range).
 double julianDayFromDate(float day, float month, float year);
 double julianDayFromDateChecked(float day, float month, float year);
+double julianDayFromDateUnchecked(float day, float month, float year);
 
 // Domain of julianDayFromDate's whole-number path: year and month whole
 // numbers (either zero counts as 0) with |year| <= 65536 and |month| <= 99,
@@ -117,6 +127,7 @@ struct CalendarDate {
 //   not a calendar date (Julian Day -1 gives day 0, 12 h, month 1).
 CalendarDate dateFromJulianDay(double julianDay);
 CalendarDate dateFromJulianDayChecked(double julianDay);
+CalendarDate dateFromJulianDayUnchecked(double julianDay);
 
 // Domain of dateFromJulianDay's whole-number path: |julianDay| < 2^24 (the
 // formula's years -50644 to 41222, beyond the 16-bit year on both sides, so

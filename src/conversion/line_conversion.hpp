@@ -10,8 +10,22 @@ namespace orbitrax {
 
 // Fills every field of record from line (the line as read, without its line
 // end; only its first 127 bytes matter). values receives the line's working
-// values. Raises the failures of the field parse and the derivation; record
+// values. Raises the failures of the field parse and the derivation, with
+// values.step naming the field or step that failed (ConversionStep); record
 // is then partly filled and must not be written.
+//
+// The line runs first through the unchecked operations of the arithmetic
+// model (readAsteroidFieldsUnchecked, deriveOrbitUnchecked; extended.hpp
+// says what they guarantee), and the fault record is asked once, at the
+// end. When anything was recorded or raised, the fault record and the memo
+// are emptied and the line runs again through convertLineChecked, which
+// decides: the same record, or the failure with the kind and the step that
+// the checked operations raise. So the result is convertLineChecked's in
+// every case, bit for bit and failure for failure.
 void convertLine(std::string_view line, OrbitRecord& record, LineValues& values);
+
+// The line through the checked operations alone (readAsteroidFields,
+// deriveOrbit): the reference that convertLine equals.
+void convertLineChecked(std::string_view line, OrbitRecord& record, LineValues& values);
 
 }  // namespace orbitrax

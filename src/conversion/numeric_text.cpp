@@ -67,28 +67,30 @@ constexpr int kSignificantDigits = 18;
 // overflows (|P| is at most the text length, below 2^48 on x86-64).
 constexpr std::int64_t kExponentCap = 1'000'000'000'000'000LL;
 
-// The value of a nonzero M with the decimal exponent e: M scaled by at most
-// three powers of ten, one for each octal digit of |e| from the lowest, each
-// product rounded to 64 bits (Extended's multiply); then the overflow test
-// and the store to double (toDouble).
+// The value of a nonzero M (below 10^18) with the decimal exponent e: M
+// scaled by at most three powers of ten, one for each octal digit of |e|
+// from the lowest, each product rounded to 64 bits (the model's multiply, in
+// X: Extended, or its unchecked twin); then the store to double with its
+// overflow test (toDouble).
+template <class X>
 double scaleToDouble(std::uint64_t m, std::int64_t e) {
   using namespace powers_of_ten;
   if (e < kMinDecimalExponent) e = kMinDecimalExponent;
   if (e > kMaxDecimalExponent) e = kMaxDecimalExponent;
-  Extended x = Extended::fromUnsigned(m);
+  X x = X::fromInteger(static_cast<std::int64_t>(m));
   const bool negative = e < 0;
   const unsigned magnitude = static_cast<unsigned>(negative ? -e : e);
   const unsigned j0 = magnitude & 7u;
   const unsigned j1 = (magnitude >> 3) & 7u;
   const unsigned j2 = magnitude >> 6;  // at most 4 (positive) or 5 (negative)
   if (negative) {
-    if (j0 != 0) x = x * kNegativeUnits[j0];
-    if (j1 != 0) x = x * kNegativeEights[j1];
-    if (j2 != 0) x = x * kNegativeSixtyFours[j2];
+    if (j0 != 0) x = x * kNegativeUnits<X>[j0];
+    if (j1 != 0) x = x * kNegativeEights<X>[j1];
+    if (j2 != 0) x = x * kNegativeSixtyFours<X>[j2];
   } else {
-    if (j0 != 0) x = x * kPositiveUnits[j0];
-    if (j1 != 0) x = x * kPositiveEights[j1];
-    if (j2 != 0) x = x * kPositiveSixtyFours[j2];
+    if (j0 != 0) x = x * kPositiveUnits<X>[j0];
+    if (j1 != 0) x = x * kPositiveEights<X>[j1];
+    if (j2 != 0) x = x * kPositiveSixtyFours<X>[j2];
   }
   return x.toDouble();
 }
@@ -211,7 +213,7 @@ struct Mantissa {
     if (!seenNonzero) return 0.0;
     const std::uint64_t m18 = m * kPow10U64[kSignificantDigits - significant];
     const std::int64_t p = intDigits > 0 ? intDigits : -zerosAfterPoint;
-    const double magnitude = scaleToDouble(m18, exponent + p - kSignificantDigits);
+    const double magnitude = scaleToDouble<Extended>(m18, exponent + p - kSignificantDigits);
     return negative ? -magnitude : magnitude;  // -0 when the magnitude became 0
   }
 };
@@ -394,7 +396,10 @@ class ReportTrack {
 // is left to the general parse (where it ends the number).
 // Any other text (a tab, a second point or sign, a letter, a suffix, more
 // than 18 bytes) is left to the general parse: false, value untouched.
-template <bool commaIsPoint>
+// X is the arithmetic: Extended, or its unchecked twin. With the unchecked
+// twin, a short decimal (shortDecimalQuotient, numeric_text.hpp) is the
+// decimal quotient instead of the scaling.
+template <bool commaIsPoint, class X>
 inline bool parsePlainDecimal(std::string_view text, double& value) {
   if (text.size() > static_cast<std::size_t>(kSignificantDigits)) return false;
   const char* p = text.data();
@@ -426,14 +431,22 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
     value = 0.0;
     return true;
   }
+  const int intDigits = points == 0 ? digits : beforePoint;
+  if constexpr (!X::checked) {
+    const int decimals = digits - intDigits;
+    if (decimals <= kShortDecimalMaxDecimals && m < kShortDecimalMantissaLimit) {
+      const double magnitude = X::decimalQuotient(m, decimals);
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
   const int significant = decimalDigits(m);
   const int firstNonzero = digits - significant;  // digits before the first nonzero one
-  const int intDigits = points == 0 ? digits : beforePoint;
   // P: digits before the point from the first nonzero one, or minus the
   // zeros between the point and the first nonzero digit.
   const std::int64_t pExponent = intDigits - firstNonzero;
   const double magnitude =
-      scaleToDouble(m * kPow10U64[kSignificantDigits - significant], pExponent - kSignificantDigits);
+      scaleToDouble<X>(m * kPow10U64[kSignificantDigits - significant], pExponent - kSignificantDigits);
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -448,14 +461,22 @@ std::size_t firstComma(std::string_view text) {
 
 double parseNumber(std::string_view text) {
   double value;
-  if (parsePlainDecimal<false>(text, value)) return value;
+  if (parsePlainDecimal<false, Extended>(text, value)) return value;
   NoTrack none;
   return parse(Text(text, kNoComma), none);
 }
 
 double parseNumericField(std::string_view text) {
   double value;
-  if (parsePlainDecimal<true>(text, value)) return value;
+  if (parsePlainDecimal<true, Extended>(text, value)) return value;
+  NoTrack none;
+  return parse(Text(text, firstComma(text)), none);
+}
+
+double parseNumericFieldUnchecked(std::string_view text) {
+  double value;
+  if (parsePlainDecimal<true, UncheckedExtended>(text, value)) [[likely]]
+    return value;
   NoTrack none;
   return parse(Text(text, firstComma(text)), none);
 }

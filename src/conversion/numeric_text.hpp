@@ -21,6 +21,25 @@ double parseNumber(std::string_view text);
 // (Implemented without a copy: the parse reads that one character as '.'.)
 double parseNumericField(std::string_view text);
 
+// parseNumericField for a line that runs through the unchecked operations of
+// the arithmetic model (extended.hpp): the same value wherever no fault is
+// recorded. The text of nearly every field (blanks, a sign, digits with one
+// point) is read with the unchecked operations, and a short decimal among
+// them as one decimal quotient (below); any other text through the checked
+// general parse, whose failures are raised.
+double parseNumericFieldUnchecked(std::string_view text);
+
+// Short decimals: a plain decimal text whose digits, all of them with the
+// point left out, form the integer m < 10^9, and of which at most 4 stand
+// after the point (k of them). Its value by the rules is m / 10^k rounded
+// once to double (Extended::decimalQuotient), not only near it: the parse's
+// M and E depend on m and k alone (leading zeros add nothing), and
+// bench/prove_unchecked_lines.cpp checks every m below 10^9 with every k
+// from 0 to 4 against parseNumericField. With 5 decimals the two differ
+// ("0.09656" is one such text).
+inline constexpr int kShortDecimalMaxDecimals = 4;
+inline constexpr std::uint64_t kShortDecimalMantissaLimit = 1'000'000'000;
+
 // How the number of a text ended: at the end of the text (nothing but
 // ignored characters after it), with an accepted type suffix (its last
 // character), or before a character that cannot continue it, which the

@@ -6,59 +6,90 @@
 namespace orbitrax {
 namespace {
 
+// The Julian Day conversions in X's arithmetic: Extended (checked), or its
+// unchecked twin (julian_day.hpp).
+template <class X>
+double julianDayOf(float day, float month, float year) {
+  if constexpr (X::checked) {
+    return julianDayFromDate(day, month, year);
+  } else {
+    return julianDayFromDateUnchecked(day, month, year);
+  }
+}
+
+template <class X>
+CalendarDate dateOf(double julianDay) {
+  if constexpr (X::checked) {
+    return dateFromJulianDay(julianDay);
+  } else {
+    return dateFromJulianDayUnchecked(julianDay);
+  }
+}
+
 // Step E through the memo: the Julian Day of the last epoch when the line's
 // epoch is the same, bit for bit.
+template <class X>
 double epochJulianDayOf(const LineValues& values) {
   EpochMemo& memo = values.memo.epochJulianDay;
   if (const double* remembered = memo.find(values.epochDay, values.epochMonth, values.epochYear)) return *remembered;
-  const double julianDay = julianDayFromDate(values.epochDay, values.epochMonth, values.epochYear);
+  const double julianDay = julianDayOf<X>(values.epochDay, values.epochMonth, values.epochYear);
   memo.remember(values.epochDay, values.epochMonth, values.epochYear, julianDay);
   return julianDay;
 }
 
-}  // namespace
+// The step mark that names a failing step (checked only, as in
+// asteroid_fields.cpp).
+template <class X>
+void mark(LineValues& values, ConversionStep step) {
+  if constexpr (X::checked) values.step = step;
+}
 
-void deriveOrbit(LineValues& values, OrbitRecord& record) {
-  const Extended one(1.0);
-  const Extended gaussK(0.9856076686);        // degrees a day
-  const Extended daysPerPeriodYear(365.256898);
-  const Extended anomalyThreshold(180.0);
-  const Extended hoursPerDay(24.0);
+template <class X>
+void derive(LineValues& values, OrbitRecord& record) {
+  const X one(1.0);
+  const X gaussK(0.9856076686);        // degrees a day
+  const X daysPerPeriodYear(365.256898);
+  const X anomalyThreshold(180.0);
+  const X hoursPerDay(24.0);
 
-  values.step = ConversionStep::epochJulianDay;
-  const double epochJulianDay = epochJulianDayOf(values);
+  mark<X>(values, ConversionStep::epochJulianDay);
+  const double epochJulianDay = epochJulianDayOf<X>(values);
 
-  const Extended a(values.semiMajorAxis);
-  const Extended e(record.eccentricity);
-  const Extended meanAnomaly(values.meanAnomaly);
+  const X a(values.semiMajorAxis);
+  const X e(record.eccentricity);
+  const X meanAnomaly(values.meanAnomaly);
 
-  values.step = ConversionStep::periodYears;
+  mark<X>(values, ConversionStep::periodYears);
   record.periodYears = sqrt((a * a) * a).toDouble();
   record.isElliptic = e >= one ? 0 : 1;
-  values.step = ConversionStep::perihelionDistance;
+  mark<X>(values, ConversionStep::perihelionDistance);
   record.perihelionDistance = ((one - e) * a).toDouble();
 
-  values.step = ConversionStep::meanDailyMotion;
+  mark<X>(values, ConversionStep::meanDailyMotion);
   const double meanDailyMotion = (gaussK / (sqrt(a) * a)).toDouble();
-  values.step = ConversionStep::daysSincePerihelion;
-  const double daysSincePerihelion = (meanAnomaly / Extended(meanDailyMotion)).toDouble();
+  mark<X>(values, ConversionStep::daysSincePerihelion);
+  const double daysSincePerihelion = (meanAnomaly / X(meanDailyMotion)).toDouble();
 
-  values.step = ConversionStep::perihelionJulianDay;
+  mark<X>(values, ConversionStep::perihelionJulianDay);
   if (meanAnomaly > anomalyThreshold) {
     values.perihelionJulianDay =
-        (((Extended(record.periodYears) * daysPerPeriodYear) - Extended(daysSincePerihelion)) +
-         Extended(epochJulianDay))
-            .toDouble();
+        (((X(record.periodYears) * daysPerPeriodYear) - X(daysSincePerihelion)) + X(epochJulianDay)).toDouble();
   } else {
-    values.perihelionJulianDay = (Extended(epochJulianDay) - Extended(daysSincePerihelion)).toDouble();
+    values.perihelionJulianDay = (X(epochJulianDay) - X(daysSincePerihelion)).toDouble();
   }
 
-  values.step = ConversionStep::perihelionDate;
-  const CalendarDate passage = dateFromJulianDay(values.perihelionJulianDay);
-  values.step = ConversionStep::perihelionDay;
-  record.perihelionDay = (Extended(passage.wholeDay) + (Extended(passage.hours) / hoursPerDay)).toDouble();
+  mark<X>(values, ConversionStep::perihelionDate);
+  const CalendarDate passage = dateOf<X>(values.perihelionJulianDay);
+  mark<X>(values, ConversionStep::perihelionDay);
+  record.perihelionDay = (X(passage.wholeDay) + (X(passage.hours) / hoursPerDay)).toDouble();
   record.perihelionMonth = passage.month;
   record.perihelionYear = passage.year;
 }
+
+}  // namespace
+
+void deriveOrbit(LineValues& values, OrbitRecord& record) { derive<Extended>(values, record); }
+
+void deriveOrbitUnchecked(LineValues& values, OrbitRecord& record) { derive<UncheckedExtended>(values, record); }
 
 }  // namespace orbitrax

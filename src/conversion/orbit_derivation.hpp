@@ -44,4 +44,16 @@ namespace orbitrax {
 // (ConversionStep); the record is partly filled and not written.
 void deriveOrbit(LineValues& values, OrbitRecord& record);
 
+// deriveOrbit for a line that runs through the unchecked operations of the
+// arithmetic model (extended.hpp): the same steps in UncheckedExtended,
+// which records a fault instead of raising it; the failures that are no
+// arithmetic operation's (a whole number outside the 16-bit range in D7,
+// anything the checked paths of the Julian Day conversions raise outside
+// the whole-number domains) are raised. Sets no values.step; remembers the
+// epoch's Julian Day in values.memo even when a fault was recorded (whoever
+// finds the record set must empty values.memo). Wherever nothing is recorded
+// or raised, the record, the working values and the memo are those of
+// deriveOrbit, bit for bit.
+void deriveOrbitUnchecked(LineValues& values, OrbitRecord& record);
+
 }  // namespace orbitrax

@@ -6,8 +6,10 @@
 // operation runs at run time and is not folded by the compiler.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -17,11 +19,23 @@
 #include "conversion/extended.hpp"
 #include "conversion/extended_soft.hpp"
 #include "support/bits.hpp"
+#include "support/extended_cases.hpp"
 #include "support/extended_patterns.hpp"
 #include "support/failures.hpp"
 
 namespace orbitrax {
 namespace {
+
+// A fixed sequence of 64-bit words (xorshift), the same on every machine.
+struct XorShift64 {
+  std::uint64_t state;
+  std::uint64_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
 
 template <class T>
 T opaque(T v) {
@@ -185,13 +199,7 @@ ExtendedBits ulpsAway(ExtendedBits x, int units) {
 // integers, the 2^63 edge) and random significands, both signs: floor,
 // trunc and the 16-bit store agree with the reference bit for bit.
 TEST(ExtendedFloorTrunc, AgreeWithTheIntegerReference) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift64 next{0x9E3779B97F4A7C15ULL};
   std::vector<ExtendedBits> values;
   for (int e = -70; e <= 70; ++e) {
     const Extended p = value(powerOfTwo(e));
@@ -446,6 +454,255 @@ TEST(ExtendedBasics, Comparisons) {
   EXPECT_TRUE(value(-0.0) == value(0.0));
   EXPECT_TRUE(value(-0.0) >= value(0.0));
   EXPECT_TRUE((-value(0.0)).signBit());
+}
+
+TEST(ExtendedBasics, FromIntegerIsExact) {
+  struct Row {
+    std::int64_t n;
+    ExtendedBits bits;
+  };
+  const Row rows[] = {
+      {0, ExtendedBits{false, 0, 0}},
+      {1, kOne},
+      {-1, negative(kOne)},
+      {INT64_MAX, normal(62, 0xFFFFFFFFFFFFFFFE)},
+      {INT64_MIN, negative(powerOfTwo(63))},
+      {INT64_MIN + 1, negative(normal(62, 0xFFFFFFFFFFFFFFFE))},
+      {(std::int64_t{1} << 53) + 1, integerPattern(false, (std::uint64_t{1} << 53) + 1)},  // no double
+      {-((std::int64_t{1} << 62) + 3), integerPattern(true, (std::uint64_t{1} << 62) + 3)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.n);
+    EXPECT_EQ(Extended::fromInteger(opaque(row.n)).bits(), row.bits);
+    EXPECT_EQ(UncheckedExtended::fromInteger(opaque(row.n)).bits(), row.bits);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The read-outs of doubles
+
+TEST(ExtendedReadOuts, TruncatedIntegerTowardZeroWithinTheRange) {
+  const double belowTwo63 = 0x1.fffffffffffffp62;  // the largest double below 2^63
+  struct Row {
+    double d;
+    std::int64_t n;
+  };
+  const Row rows[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {0.5, 0},
+      {-0.5, 0},
+      {0x1.fffffffffffffp-1, 0},  // just below 1
+      {1.0, 1},
+      {-1.5, -1},
+      {-2.5, -2},
+      {0x1p-1074, 0},
+      {-0x1p-1074, 0},
+      {4503599627370495.5, 4503599627370495},  // 2^52 - 1/2
+      {-9007199254740993.0, -9007199254740992},  // rounds to 2^53 as a double literal
+      {belowTwo63, 0x7FFFFFFFFFFFFC00},
+      {-belowTwo63, -0x7FFFFFFFFFFFFC00},
+      {0x1p63, INT64_MIN},
+      {-0x1p63, INT64_MIN},
+      {1e300, INT64_MIN},
+      {-1e300, INT64_MIN},
+      {std::numeric_limits<double>::infinity(), INT64_MIN},
+      {-std::numeric_limits<double>::infinity(), INT64_MIN},
+      {std::numeric_limits<double>::quiet_NaN(), INT64_MIN},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.d);
+    EXPECT_EQ(Extended::truncatedInteger(opaque(row.d)), row.n);
+    EXPECT_EQ(UncheckedExtended::truncatedInteger(opaque(row.d)), row.n);
+  }
+}
+
+// m / 10^k rounded once to double, worked out on integers: the quotient of m
+// shifted to the top of 128 bits by 10^k, its 53 leading bits rounded to
+// nearest even from the bits below them and the remainder.
+std::uint64_t quotientReference(std::uint64_t m, int k) {
+  __extension__ typedef unsigned __int128 U128;
+  if (m == 0) return 0;
+  std::uint64_t d = 1;
+  for (int i = 0; i < k; ++i) d *= 10;
+  const int shift = 127 - static_cast<int>(std::bit_width(m));
+  const U128 n = static_cast<U128>(m) << shift;
+  U128 q = n / d;
+  const bool remainder = n % d != 0;
+  const int length = 128 - (static_cast<std::uint64_t>(q >> 64) != 0 ? std::countl_zero(static_cast<std::uint64_t>(q >> 64))
+                                                                       : 64 + std::countl_zero(static_cast<std::uint64_t>(q)));
+  const int dropped = length - 53;  // at least 14: q has 67 bits or more
+  const U128 rest = q & ((static_cast<U128>(1) << dropped) - 1);
+  const U128 half = static_cast<U128>(1) << (dropped - 1);
+  std::uint64_t kept = static_cast<std::uint64_t>(q >> dropped);
+  if (rest > half || (rest == half && (remainder || (kept & 1u) != 0))) ++kept;
+  // value = kept * 2^(dropped - shift); kept in [2^52, 2^53].
+  int exponent = dropped - shift + 52;
+  if (kept == (std::uint64_t{1} << 53)) {
+    kept >>= 1;
+    ++exponent;
+  }
+  return (static_cast<std::uint64_t>(exponent + 1023) << 52) | (kept & 0x000FFFFFFFFFFFFFu);
+}
+
+TEST(ExtendedReadOuts, QuotientReferenceOnKnownValues) {
+  EXPECT_EQ(quotientReference(1, 1), bitsOf(0.1));
+  EXPECT_EQ(quotientReference(3343272, 4), bitsOf(334.3272));
+  EXPECT_EQ(quotientReference(7, 0), bitsOf(7.0));
+  EXPECT_EQ(quotientReference((std::uint64_t{1} << 53) - 1, 18), bitsOf(0.009007199254740991));
+}
+
+TEST(ExtendedReadOuts, DecimalQuotientIsOneRoundingOfTheExactQuotient) {
+  XorShift64 next{0x2545F4914F6CDD1DULL};
+  std::vector<std::uint64_t> mantissas = {1, 2, 5, 9, 10, 99999999, 100000000, 999999999999999999u % (1ull << 53),
+                                          (std::uint64_t{1} << 53) - 1, std::uint64_t{1} << 52};
+  for (int bits = 1; bits <= 53; ++bits) {
+    for (int i = 0; i < 200; ++i) mantissas.push_back(next() >> (64 - bits));
+  }
+  for (const std::uint64_t m : mantissas) {
+    for (int k = 0; k <= kDecimalQuotientMaxPower; ++k) {
+      SCOPED_TRACE(::testing::Message() << m << " / 10^" << k);
+      ASSERT_EQ(bitsOf(Extended::decimalQuotient(opaque(m), k)), quotientReference(m, k));
+    }
+  }
+  EXPECT_EQ(bitsOf(Extended::decimalQuotient(0, 3)), 0u);
+}
+
+TEST(ExtendedReadOuts, DecimalQuotientRefusesArgumentsOutsideItsDomain) {
+  EXPECT_EQ(failureOf([] { (void)Extended::decimalQuotient(opaque(kDecimalQuotientLimit), 1); }),
+            FailureKind::InternalError);
+  EXPECT_EQ(failureOf([] { (void)Extended::decimalQuotient(1, opaque(kDecimalQuotientMaxPower + 1)); }),
+            FailureKind::InternalError);
+  EXPECT_EQ(failureOf([] { (void)UncheckedExtended::decimalQuotient(1, opaque(-1)); }), FailureKind::InternalError);
+  EXPECT_EQ(failureOf([] { (void)Extended::decimalQuotient(opaque(kDecimalQuotientLimit - 1), 0); }), kNoFailure);
+}
+
+// ---------------------------------------------------------------------------
+// Unchecked operations and the fault record
+
+// Each unchecked operation against its checked twin on one boundary: the
+// record it leaves (support::evaluate runs it from an empty record) and,
+// where it records nothing, the twin's result and no failure.
+TEST(ExtendedUnchecked, RecordsExactlyWhereTheCheckedTwinRaises) {
+  using support::Operation;
+  const ExtendedBits zero{false, 0, 0};
+  const ExtendedBits doubleThreshold = Extended::doubleOverflowThreshold;
+  const ExtendedBits singleThreshold = Extended::singleOverflowThreshold;
+  const auto of = [](double d) { return Extended(d).bits(); };
+  struct Row {
+    Operation op;
+    ExtendedBits a;
+    ExtendedBits b;
+    std::uint8_t record;
+  };
+  const Row rows[] = {
+      {Operation::UncheckedAdd, kLargest, kLargest, kOverflowFault},
+      {Operation::UncheckedAdd, kLargest, powerOfTwo(16319), kOverflowFault},  // the tie rounds up
+      {Operation::UncheckedAdd, kLargest, powerOfTwo(16318), 0},
+      {Operation::UncheckedAdd, of(1.0), of(0x1p-64), 0},
+      {Operation::UncheckedSubtract, negative(kLargest), kLargest, kOverflowFault},
+      {Operation::UncheckedSubtract, kOne, kOne, 0},
+      {Operation::UncheckedMultiply, kLargest, of(2.0), kOverflowFault},
+      {Operation::UncheckedMultiply, powerOfTwo(8192), powerOfTwo(8192), kOverflowFault},
+      {Operation::UncheckedMultiply, powerOfTwo(8192), powerOfTwo(8191), 0},  // 2^16383, the top binade
+      {Operation::UncheckedMultiply, powerOfTwo(-16000), powerOfTwo(-16000), 0},  // underflow is no fault
+      {Operation::UncheckedDivide, kOne, zero, kDivisionByZeroFault},
+      {Operation::UncheckedDivide, negative(kOne), negative(zero), kDivisionByZeroFault},
+      {Operation::UncheckedDivide, subnormal(1), zero, kDivisionByZeroFault},
+      {Operation::UncheckedDivide, zero, zero, kInvalidFault},
+      {Operation::UncheckedDivide, negative(zero), zero, kInvalidFault},
+      {Operation::UncheckedDivide, kLargest, powerOfTwo(-16000), kOverflowFault},
+      {Operation::UncheckedDivide, kOne, of(3.0), 0},
+      {Operation::UncheckedDivide, zero, kOne, 0},
+      {Operation::UncheckedSqrt, negative(kOne), {}, kInvalidFault},
+      {Operation::UncheckedSqrt, negative(subnormal(1)), {}, kInvalidFault},
+      {Operation::UncheckedSqrt, negative(zero), {}, 0},
+      {Operation::UncheckedSqrt, of(2.0), {}, 0},
+      {Operation::UncheckedToDouble, doubleThreshold, {}, kOverflowFault},
+      {Operation::UncheckedToDouble, negative(doubleThreshold), {}, kOverflowFault},
+      {Operation::UncheckedToDouble, ulpsAway(doubleThreshold, -1), {}, 0},
+      {Operation::UncheckedToDouble, powerOfTwo(-16000), {}, 0},
+      {Operation::UncheckedToDouble, kLargest, {}, kOverflowFault},
+      {Operation::UncheckedToSingle, singleThreshold, {}, kOverflowFault},
+      {Operation::UncheckedToSingle, of(-1e39), {}, kOverflowFault},
+      {Operation::UncheckedToSingle, ulpsAway(singleThreshold, -1), {}, 0},
+      {Operation::UncheckedToSingle, of(1e-46), {}, 0},
+      {Operation::UncheckedToInt16, of(32767.5), {}, kInvalidFault},
+      {Operation::UncheckedToInt16, ulpsAway(of(32767.5), -1), {}, 0},
+      {Operation::UncheckedToInt16, of(-32768.5), {}, 0},
+      {Operation::UncheckedToInt16, ulpsAway(of(-32768.5), 1), {}, kInvalidFault},
+      {Operation::UncheckedToInt16, of(65536.0), {}, kInvalidFault},  // 0 in 16 bits, still out of range
+      {Operation::UncheckedToInt16, of(-4294967296.0), {}, kInvalidFault},
+      {Operation::UncheckedToInt16, of(1e30), {}, kInvalidFault},
+      {Operation::UncheckedToInt16, of(-0.5), {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << support::kOperationNames[static_cast<int>(row.op)] << " "
+                                      << ::testing::PrintToString(row.a) << " " << ::testing::PrintToString(row.b));
+    const support::Outcome outcome = support::evaluate<Extended>(row.op, support::Operands{row.a, row.b});
+    EXPECT_EQ(outcome.faults, row.record);
+    EXPECT_EQ(outcome.faulted, row.record != 0);
+    EXPECT_TRUE(outcome.agrees);
+  }
+}
+
+// The record keeps every fault until it is cleared, whatever runs after it,
+// and a computation without a fault leaves it empty.
+TEST(ExtendedUnchecked, TheRecordIsStickyUntilCleared) {
+  using U = UncheckedExtended;
+  clearFaultRecord();
+  U x = U(opaque(1.5)) * U(opaque(2.0)) + U(opaque(0.25));
+  EXPECT_EQ(bitsOf(opaque(x).toDouble()), bitsOf(3.25));
+  EXPECT_EQ(opaque(x).toInt16(), 3);
+  EXPECT_EQ(recordedFaults(), 0);
+
+  EXPECT_EQ(bitsOf(opaque(U(1e300) * U(1e300)).toDouble()) & 0x7FF0000000000000u, 0x7FF0000000000000u);
+  EXPECT_EQ(recordedFaults(), kOverflowFault);
+  x = U(opaque(2.0)) + U(opaque(3.0));
+  EXPECT_EQ(bitsOf(opaque(x).toDouble()), bitsOf(5.0));
+  EXPECT_EQ(recordedFaults(), kOverflowFault);
+  (void)opaque(U(opaque(1.0)) / U(opaque(0.0))).toDouble();
+  EXPECT_EQ(recordedFaults(), kOverflowFault | kDivisionByZeroFault);
+  (void)opaque(U(opaque(40000.0))).toInt16();
+  EXPECT_EQ(recordedFaults(), kEveryFault);
+  EXPECT_EQ(U::recordedFaults(), kEveryFault);
+  EXPECT_EQ(Extended::recordedFaults(), kEveryFault);
+
+  clearFaultRecord();
+  EXPECT_EQ(recordedFaults(), 0);
+  (void)opaque(sqrt(U(opaque(-1.0)))).toDouble();
+  EXPECT_EQ(recordedFaults(), kInvalidFault);
+  Extended::clearFaultRecord();
+  EXPECT_EQ(recordedFaults(), 0);
+}
+
+// After a recorded fault the values are unspecified but harmless: every
+// operation, store and read-out takes them without a failure and without
+// undefined behaviour (the sanitizers run this too).
+TEST(ExtendedUnchecked, StandInValuesAfterAFaultAreHarmless) {
+  using U = UncheckedExtended;
+  clearFaultRecord();
+  const U stand[] = {U(opaque(1.0)) / U(opaque(0.0)), U(opaque(0.0)) / U(opaque(0.0)), sqrt(U(opaque(-2.0))),
+                     U::fromBits(opaque(kLargest)) * U(opaque(2.0)), -(U::fromBits(opaque(kLargest)) * U(opaque(2.0)))};
+  for (const U v : stand) {
+    const auto kind = failureOf([&] {
+      const U w = opaque(v);
+      (void)(w + w).toDouble();
+      (void)(w * w - w).toSingle();
+      (void)(w / w).toInt16();
+      (void)sqrt(w).toDouble();
+      (void)floor(w).toInt16();
+      (void)trunc(w).toInt16();
+      (void)U::truncatedInteger(opaque(w.toDouble()));
+      (void)(w < w || w == w || w >= U());
+      (void)U(opaque(w.toDouble())).toSingle();
+      (void)U(opaque(w.toSingle())).toDouble();
+    });
+    EXPECT_EQ(kind, kNoFailure);
+  }
+  EXPECT_NE(recordedFaults() & kInvalidFault, 0);
+  EXPECT_NE(recordedFaults() & kDivisionByZeroFault, 0);
+  clearFaultRecord();
 }
 
 }  // namespace

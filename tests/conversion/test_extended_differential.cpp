@@ -1,6 +1,8 @@
 // The software backend against the x87 unit, operation by operation: every
 // result compared as bits, every fault as its kind, for the wide arithmetic
-// of this compiler and for the portable one. Operands come from
+// of this compiler and for the portable one; for the unchecked operations
+// also the fault record they leave, and on each backend the unchecked
+// operation against its checked twin. Operands come from
 // extended_cases.hpp, biased to the hard places; the long run of the same
 // cases is bench/soak_extended.cpp.
 //
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion/extended.hpp"
 #include "conversion/extended_soft.hpp"
@@ -53,7 +56,7 @@ TEST_P(SoftAgainstX87, SameBitsAndFaults) {
     const Outcome native = evaluate<soft::Extended>(op, in);
     const Outcome portable = evaluate<soft::BasicExtended<soft::wide::Portable>>(op, in);
     reach.note(oracle);
-    if (native == oracle && portable == oracle) continue;
+    if (native == oracle && portable == oracle && oracle.agrees) continue;
     ++mismatches;
     if (reported++ < 10) {
       ADD_FAILURE() << kOperationNames[static_cast<int>(op)] << " case " << i << ": a " << describe(in.a)
@@ -75,6 +78,7 @@ TEST_P(SoftAgainstX87, SameBitsAndFaults) {
     case Operation::ToDouble:
     case Operation::ToSingle:
     case Operation::ToInt16:
+    case Operation::DecimalQuotient:  // InternalError outside its domain
       EXPECT_GT(reach.faults, 0u);
       break;
     case Operation::Floor:
@@ -82,16 +86,21 @@ TEST_P(SoftAgainstX87, SameBitsAndFaults) {
       EXPECT_GT(reach.zeros, 0u);
       break;
     default:
+      if (isUnchecked(op)) {
+        EXPECT_GT(reach.faults, 0u);
+      }
       break;
   }
 }
 
+std::vector<Operation> everyOperation() {
+  std::vector<Operation> ops;
+  for (int k = 0; k < kOperationCount; ++k) ops.push_back(static_cast<Operation>(k));
+  return ops;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    EveryOperation, SoftAgainstX87,
-    ::testing::Values(Operation::Add, Operation::Subtract, Operation::Multiply, Operation::Divide, Operation::Sqrt,
-                      Operation::Floor, Operation::Trunc, Operation::ToDouble, Operation::ToSingle,
-                      Operation::ToInt16, Operation::Compare, Operation::FromDouble, Operation::FromSingle,
-                      Operation::FromInteger),
+    EveryOperation, SoftAgainstX87, ::testing::ValuesIn(everyOperation()),
     [](const ::testing::TestParamInfo<Operation>& operation) {
       return std::string(kOperationNames[static_cast<int>(operation.param)]);
     });

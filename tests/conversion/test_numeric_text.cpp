@@ -360,12 +360,12 @@ void expectTable(const Extended* table, int count, int weight, int sign) {
 
 TEST(PowersOfTen, CorrectlyRoundedTo64Bits) {
   using namespace powers_of_ten;
-  expectTable(kPositiveUnits, 8, 1, 1);
-  expectTable(kPositiveEights, 8, 8, 1);
-  expectTable(kPositiveSixtyFours, 5, 64, 1);
-  expectTable(kNegativeUnits, 8, 1, -1);
-  expectTable(kNegativeEights, 8, 8, -1);
-  expectTable(kNegativeSixtyFours, 6, 64, -1);
+  expectTable(kPositiveUnits<Extended>, 8, 1, 1);
+  expectTable(kPositiveEights<Extended>, 8, 8, 1);
+  expectTable(kPositiveSixtyFours<Extended>, 5, 64, 1);
+  expectTable(kNegativeUnits<Extended>, 8, 1, -1);
+  expectTable(kNegativeEights<Extended>, 8, 8, -1);
+  expectTable(kNegativeSixtyFours<Extended>, 6, 64, -1);
 }
 
 // The big-integer routine itself: 10^k for k <= 27 is exact in 64 bits.
@@ -502,11 +502,12 @@ TEST(ParseNumericField, AgreesWithIndependentModel) {
 // Plain decimal text (blanks, one sign, digits, one point or, in a field,
 // comma; at most 18 bytes) has a parse of its own; the same text with a '#'
 // after it, an accepted suffix that changes no value, goes the general way.
-// The two must agree bit for bit: every text of up to 7 characters over an
-// alphabet that reaches every state of the plain parse (leading, inner and
-// trailing blanks, signs in and out of place, second points and commas,
-// leading and trailing zeros), then longer digit strings around the 18-byte
-// and 18-digit limits.
+// The two must agree bit for bit, and so must the unchecked field parse
+// (whose short decimals take the decimal quotient): every text of up to 7
+// characters over an alphabet that reaches every state of the plain parse
+// (leading, inner and trailing blanks, signs in and out of place, second
+// points and commas, leading and trailing zeros), then longer digit strings
+// around the 18-byte and 18-digit limits.
 // Calls visit(text) for every text of 0 to maxLength characters over the
 // alphabet, until it returns false; returns how many texts it was given.
 template <class Visit>
@@ -535,12 +536,14 @@ std::uint64_t generalBitsOf(std::string_view plain, double (*parse)(std::string_
 TEST(ParseNumericField, PlainDecimalsAgreeWithTheGeneralParse) {
   long compared = 0;
   forEachText(" 019.,-+5", 7, [&](const std::string& text) {
-    for (auto parse : {parseNumericField, parseNumber}) {
+    for (auto parse : {parseNumericField, parseNumber, parseNumericFieldUnchecked}) {
       const std::uint64_t got = bitsOf(parse(text));
       const std::uint64_t want = generalBitsOf(text, parse);
       if (got != want) {
         ADD_FAILURE() << show(text) << " gave 0x" << std::hex << got << ", the general parse 0x" << want
-                      << (parse == parseNumber ? " (parseNumber)" : " (parseNumericField)");
+                      << (parse == parseNumber                  ? " (parseNumber)"
+                          : parse == parseNumericFieldUnchecked ? " (parseNumericFieldUnchecked)"
+                                                                : " (parseNumericField)");
         return false;
       }
     }
@@ -570,6 +573,7 @@ TEST(ParseNumericField, LongPlainDecimalsAgreeWithTheGeneralParse) {
     if (rng() % 4 == 0) text += ' ';
     EXPECT_EQ(bitsOf(parseNumericField(text)), generalBitsOf(text, parseNumericField)) << show(text);
     EXPECT_EQ(bitsOf(parseNumber(text)), generalBitsOf(text, parseNumber)) << show(text);
+    EXPECT_EQ(bitsOf(parseNumericFieldUnchecked(text)), generalBitsOf(text, parseNumericField)) << show(text);
   }
 }
 

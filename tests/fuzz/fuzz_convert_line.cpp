@@ -13,7 +13,10 @@
 //   no infinity or NaN in any floating-point field;
 // - a failure's description (describeLineFailure) is put at the first
 //   column of a numeric field, begins with the words of its kind, and is,
-//   like the rest of the outcome, the same for every run of the line.
+//   like the rest of the outcome, the same for every run of the line;
+// - the outcome is convertLineChecked's (the line through the checked
+//   operations alone): the same bytes, or the same failure kind, step,
+//   column and words.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineValues values{};
   const Outcome first = convert(line, record, values);
   if (first.bytes) checkRecord(record, line);
+
+  OrbitRecord checkedRecord{};
+  LineValues checkedValues{};
+  if (orbitrax::fuzzing::convertLineOutcome(kTarget, line, checkedRecord, checkedValues,
+                                            orbitrax::convertLineChecked) != first)
+    fail("the outcome differs from the checked conversion's");
 
   OrbitRecord dirtyRecord;
   LineValues dirtyValues;

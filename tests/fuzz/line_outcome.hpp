@@ -1,6 +1,5 @@
-// What converting one line gave, for the fuzz targets of the conversion:
-// the record's 101 bytes, or the kind of the failure it raised with the words
-// and the column the diagnostic gives it. A failure of a kind the conversion
+// What converting one line gave (support/line_outcome.hpp), for the fuzz
+// targets of the conversion, with the checks of a failure. A failure of a kind the conversion
 // never raises, or one described at a column where no numeric field begins
 // or in words that are not its kind's, ends the run as a finding; anything
 // else thrown escapes and ends it as a crash.
@@ -13,12 +12,11 @@
 #include <string_view>
 
 #include "common/failure.hpp"
-#include "common/text_builder.hpp"
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
-#include "conversion/line_failure.hpp"
 #include "conversion/line_values.hpp"
 #include "recordfile/orbit_record.hpp"
+#include "support/line_outcome.hpp"
 
 namespace orbitrax::fuzzing {
 
@@ -27,13 +25,7 @@ namespace orbitrax::fuzzing {
   std::abort();
 }
 
-struct LineOutcome {
-  std::optional<EncodedRecord> bytes;
-  std::optional<FailureKind> failure;
-  std::string words;       // the failure's description
-  std::size_t column = 0;  // and where it is put
-  bool operator==(const LineOutcome&) const = default;
-};
+using support::LineOutcome;
 
 inline bool isConversionFailure(FailureKind kind) {
   switch (kind) {
@@ -62,20 +54,13 @@ inline void checkDescription(const char* target, const LineOutcome& o) {
   if (!o.words.starts_with(words)) fail(target, "a description that does not begin with its failure's words");
 }
 
+// The outcome of convert (convertLine unless told otherwise; the checked
+// reference convertLineChecked for a comparison), its failure checked.
 inline LineOutcome convertLineOutcome(const char* target, std::string_view line, OrbitRecord& record,
-                                      LineValues& values) {
-  LineOutcome o;
-  try {
-    convertLine(line, record, values);
-    EncodedRecord bytes;
-    encodeRecord(record, bytes);
-    o.bytes = bytes;
-  } catch (const Failure& f) {
-    if (!isConversionFailure(f.kind)) fail(target, "failure of a kind the conversion never raises");
-    o.failure = f.kind;
-    FixedText<512> words;
-    o.column = describeLineFailure(line, values, record, f.kind, words.builder());
-    o.words = words.view();
+                                      LineValues& values, support::ConvertLine convert = convertLine) {
+  const LineOutcome o = support::lineOutcome(convert, line, record, values);
+  if (o.failure) {
+    if (!isConversionFailure(*o.failure)) fail(target, "failure of a kind the conversion never raises");
     checkDescription(target, o);
   }
   return o;

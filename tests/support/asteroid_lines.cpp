@@ -20,6 +20,13 @@ std::vector<std::string> fixtureLines(std::size_t count) {
   return lines;
 }
 
+std::vector<std::string> allFixtureLines() {
+  const std::string text = readFileBytes(fixturePath("asteroids.txt"));
+  std::size_t count = 0;
+  for (std::size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos + 2)) ++count;
+  return fixtureLines(count);
+}
+
 std::string joinedLines(const std::vector<std::string>& lines, std::string_view lineEnd) {
   std::string text;
   for (const auto& line : lines) {

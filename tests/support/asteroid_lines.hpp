@@ -18,6 +18,9 @@ namespace orbitrax::support {
 // without their CR LF); examples/sample.txt holds the first 20 of them.
 std::vector<std::string> fixtureLines(std::size_t count);
 
+// Every line of tests/fixtures/asteroids.txt.
+std::vector<std::string> allFixtureLines();
+
 // The lines, each followed by `lineEnd`.
 std::string joinedLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
 

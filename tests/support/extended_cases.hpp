@@ -34,12 +34,47 @@ enum class Operation : std::uint8_t {
   FromDouble,
   FromSingle,
   FromInteger,
+  FromInteger64,     // fromInteger(std::int64_t)
+  TruncatedInteger,  // truncatedInteger(double)
+  DecimalQuotient,   // decimalQuotient(m, k)
+  // The unchecked twins of the operations that can fault, in the order of
+  // their checked twins above: the fault record they leave, the result when
+  // they record nothing, and whether that agrees with the checked twin.
+  UncheckedAdd,
+  UncheckedSubtract,
+  UncheckedMultiply,
+  UncheckedDivide,
+  UncheckedSqrt,
+  UncheckedToDouble,
+  UncheckedToSingle,
+  UncheckedToInt16,
 };
-inline constexpr int kOperationCount = 14;
+inline constexpr int kOperationCount = 25;
 inline constexpr const char* kOperationNames[kOperationCount] = {
-    "add",      "subtract", "multiply", "divide",  "sqrt",       "floor",      "trunc",
-    "toDouble", "toSingle", "toInt16",  "compare", "fromDouble", "fromSingle", "fromInteger",
+    "add",          "subtract",          "multiply",          "divide",          "sqrt",
+    "floor",        "trunc",             "toDouble",          "toSingle",        "toInt16",
+    "compare",      "fromDouble",        "fromSingle",        "fromInteger",     "fromInteger64",
+    "truncInteger", "decimalQuotient",   "uncheckedAdd",      "uncheckedSubtract", "uncheckedMultiply",
+    "uncheckedDivide", "uncheckedSqrt",  "uncheckedToDouble", "uncheckedToSingle", "uncheckedToInt16",
 };
+
+constexpr bool isUnchecked(Operation op) { return op >= Operation::UncheckedAdd; }
+
+// The checked twin of an unchecked operation (the operation itself for a
+// checked one).
+constexpr Operation checkedTwin(Operation op) {
+  switch (op) {
+    case Operation::UncheckedAdd: return Operation::Add;
+    case Operation::UncheckedSubtract: return Operation::Subtract;
+    case Operation::UncheckedMultiply: return Operation::Multiply;
+    case Operation::UncheckedDivide: return Operation::Divide;
+    case Operation::UncheckedSqrt: return Operation::Sqrt;
+    case Operation::UncheckedToDouble: return Operation::ToDouble;
+    case Operation::UncheckedToSingle: return Operation::ToSingle;
+    case Operation::UncheckedToInt16: return Operation::ToInt16;
+    default: return op;
+  }
+}
 
 // splitmix64: every output a bijective mix of a counter, so case i of a
 // seed is computed without the cases before it.
@@ -193,9 +228,44 @@ inline ExtendedBits partnerForSum(Rng& rng, ExtendedBits a) {
   return pattern(sign, ea - d, significand(rng));
 }
 
+// A double near the places where truncation to an integer is hard: whole
+// numbers and their neighbours (a unit of the last place either side,
+// halves), the ends of the 64-bit range, values below 1, and any pattern at
+// all (infinities and NaNs included).
+inline std::uint64_t doubleForTruncation(Rng& rng) {
+  const std::uint64_t sign = rng.coin() ? 0x8000'0000'0000'0000u : 0u;
+  switch (rng.below(5)) {
+    case 0:
+    case 1: {
+      // A whole number of 1 to 66 bits, or half way past one, then a unit of
+      // the last place either side: the exponent e of its top bit, random
+      // fraction bits, those below the units cleared (and the half's set).
+      const int e = rng.between(0, 65);
+      std::uint64_t fraction = rng.next() >> 12;
+      if (e < 52) {
+        fraction &= ~((std::uint64_t{1} << (52 - e)) - 1);
+        if (rng.coin()) fraction |= std::uint64_t{1} << (51 - e);
+      }
+      const std::uint64_t raw = (static_cast<std::uint64_t>(1023 + e) << 52) | fraction;
+      return sign | (raw + static_cast<std::uint64_t>(rng.between(-1, 1)));
+    }
+    case 2: {
+      // 2^62, 2^63 and 2^64, a few units either side.
+      const std::uint64_t edge = (static_cast<std::uint64_t>(1023 + rng.between(62, 64)) << 52);
+      return sign | (edge + static_cast<std::uint64_t>(rng.between(-3, 3)));
+    }
+    case 3: {
+      // Below 1: a fraction, a subnormal or a zero.
+      const int exponent = rng.coin() ? rng.between(1000, 1022) : rng.between(0, 2);
+      return sign | (static_cast<std::uint64_t>(exponent) << 52) | (rng.next() >> 12);
+    }
+    default: return rng.next();
+  }
+}
+
 inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) {
   Rng rng = caseRng(op, seed, index);
-  switch (op) {
+  switch (checkedTwin(op)) {
     case Operation::Add:
     case Operation::Subtract:
     case Operation::Compare: {
@@ -295,7 +365,7 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
     }
     case Operation::ToDouble:
     case Operation::ToSingle: {
-      const bool dbl = op == Operation::ToDouble;
+      const bool dbl = checkedTwin(op) == Operation::ToDouble;
       const int fraction = dbl ? 52 : 23;
       const int bias = dbl ? 1023 : 127;
       const ExtendedBits threshold = dbl ? ExtendedBits{false, 1023 + kExtendedBias, 0xFFFFFFFFFFFFFC00u}
@@ -348,20 +418,40 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
     case Operation::FromDouble:
     case Operation::FromSingle:
     case Operation::FromInteger:
+    case Operation::FromInteger64:
       // The operand is in a.significand: raw bits of a double, a single or
-      // an integer (the low 16 bits as int16, all 64 as fromUnsigned).
+      // an integer (the low 16 bits as int16, all 64 as fromUnsigned and as
+      // the signed 64-bit integer of fromInteger).
       return {ExtendedBits{rng.coin(), 0, rng.next() >> (rng.below(4) == 0 ? rng.below(64) : 0)}, {}};
+    case Operation::TruncatedInteger: return {ExtendedBits{false, 0, doubleForTruncation(rng)}, {}};
+    case Operation::DecimalQuotient: {
+      // m in a.significand, of 0 to 53 bits (a few of 54, beyond the
+      // domain), k in b.significand, 0 to 18 (a few -1 or 19).
+      const int bits = rng.below(32) == 0 ? 54 : rng.between(0, 53);
+      std::uint64_t m = bits == 0 ? 0 : rng.next() >> (64 - bits);
+      if (rng.below(8) == 0) m = std::uint64_t{1} << rng.below(54);
+      const int k = rng.below(32) == 0 ? (rng.coin() ? -1 : 19) : rng.between(0, 18);
+      return {ExtendedBits{false, 0, m}, ExtendedBits{false, 0, static_cast<std::uint64_t>(static_cast<std::int64_t>(k))}};
+    }
+    default: break;
   }
   return {};
 }
 
 // What one operation produced: a pattern, a narrower value's bits, an
 // integer, the comparison results, or the kind of the fault it raised.
+// Of an unchecked operation: the fault record it left (faults), its result
+// when that is empty (bits and other, else 0), the kind its checked twin
+// raised (faulted, kind), and whether the two agree as the contract says
+// (the record empty exactly when the twin raised nothing, the same result
+// then, the record's bit the kind's).
 struct Outcome {
   bool faulted = false;
   FailureKind kind = FailureKind::InternalError;
   ExtendedBits bits{};
   std::uint64_t other = 0;
+  std::uint8_t faults = 0;
+  bool agrees = true;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -373,61 +463,117 @@ inline std::string describe(ExtendedBits b) {
 }
 
 inline std::string describe(const Outcome& o) {
-  if (o.faulted) return "fault " + std::to_string(static_cast<int>(o.kind));
-  char text[32];
-  std::snprintf(text, sizeof text, " other %016llX", static_cast<unsigned long long>(o.other));
-  return describe(o.bits) + text;
+  std::string text;
+  if (o.faulted) {
+    text = "fault " + std::to_string(static_cast<int>(o.kind));
+  } else {
+    char other[32];
+    std::snprintf(other, sizeof other, " other %016llX", static_cast<unsigned long long>(o.other));
+    text = describe(o.bits) + other;
+  }
+  if (o.faults != 0 || !o.agrees) {
+    text += " record " + std::to_string(o.faults) + (o.agrees ? "" : " DISAGREES WITH THE CHECKED TWIN");
+  }
+  return text;
 }
 
-// The operation on backend E (x87::Extended, soft::BasicExtended<...>).
+// The operation `op` (a checked one) on the number type N, into out; a
+// fault of N's checked operations propagates.
+template <class N>
+void compute(Operation op, const Operands& in, Outcome& out) {
+  const auto a = [&] { return N::fromBits(in.a); };
+  const auto b = [&] { return N::fromBits(in.b); };
+  switch (op) {
+    case Operation::Add: out.bits = (a() + b()).bits(); break;
+    case Operation::Subtract: out.bits = (a() - b()).bits(); break;
+    case Operation::Multiply: out.bits = (a() * b()).bits(); break;
+    case Operation::Divide: out.bits = (a() / b()).bits(); break;
+    case Operation::Sqrt: out.bits = sqrt(a()).bits(); break;
+    case Operation::Floor: out.bits = floor(a()).bits(); break;
+    case Operation::Trunc: out.bits = trunc(a()).bits(); break;
+    case Operation::ToDouble: out.other = std::bit_cast<std::uint64_t>(a().toDouble()); break;
+    case Operation::ToSingle: out.other = std::bit_cast<std::uint32_t>(a().toSingle()); break;
+    case Operation::ToInt16: out.other = static_cast<std::uint16_t>(a().toInt16()); break;
+    case Operation::Compare: {
+      const N x = a(), y = b();
+      out.other = (x == y ? 1u : 0u) | (x < y ? 2u : 0u) | (x > y ? 4u : 0u) | (x <= y ? 8u : 0u) |
+                  (x >= y ? 16u : 0u) | (x.isZero() ? 32u : 0u) | (x.signBit() ? 64u : 0u);
+      out.bits = (-x).bits();
+      out.other |= static_cast<std::uint64_t>(abs(y).bits().significand != y.bits().significand) << 7;
+      break;
+    }
+    case Operation::FromDouble: {
+      const std::uint64_t raw = in.a.significand;
+      if (((raw >> 52) & 0x7FF) == 0x7FF) break;  // not finite: not an operand
+      out.bits = N(std::bit_cast<double>(raw)).bits();
+      break;
+    }
+    case Operation::FromSingle: {
+      const auto raw = static_cast<std::uint32_t>(in.a.significand);
+      if (((raw >> 23) & 0xFF) == 0xFF) break;
+      out.bits = N(std::bit_cast<float>(raw)).bits();
+      break;
+    }
+    case Operation::FromInteger:
+      out.bits = N(static_cast<std::int16_t>(in.a.significand & 0xFFFF)).bits();
+      out.other = N::fromUnsigned(in.a.significand).bits().significand;
+      out.other ^= N::fromUnsigned(in.a.significand).bits().exponent;
+      break;
+    case Operation::FromInteger64:
+      out.bits = N::fromInteger(static_cast<std::int64_t>(in.a.significand)).bits();
+      break;
+    case Operation::TruncatedInteger:
+      out.other = static_cast<std::uint64_t>(N::truncatedInteger(std::bit_cast<double>(in.a.significand)));
+      break;
+    case Operation::DecimalQuotient:
+      out.other = std::bit_cast<std::uint64_t>(
+          N::decimalQuotient(in.a.significand, static_cast<int>(static_cast<std::int64_t>(in.b.significand))));
+      break;
+    default: break;
+  }
+}
+
+// The record bit that stands for a checked twin's failure kind: Overflow is
+// an overflow or an invalid operation (0 / 0, the 16-bit store).
+inline bool recordFitsKind(std::uint8_t faults, FailureKind kind) {
+  switch (kind) {
+    case FailureKind::DivisionByZero: return faults == kDivisionByZeroFault;
+    case FailureKind::IllegalFunctionCall: return faults == kInvalidFault;
+    case FailureKind::Overflow: return faults == kOverflowFault || faults == kInvalidFault;
+    default: return false;
+  }
+}
+
+// The operation on backend E (x87::Extended, soft::BasicExtended<...>); an
+// unchecked operation runs on E::Unchecked from an empty fault record, and
+// its checked twin on E.
 template <class E>
 Outcome evaluate(Operation op, const Operands& in) {
   Outcome out;
   try {
-    const auto a = [&] { return E::fromBits(in.a); };
-    const auto b = [&] { return E::fromBits(in.b); };
-    switch (op) {
-      case Operation::Add: out.bits = (a() + b()).bits(); break;
-      case Operation::Subtract: out.bits = (a() - b()).bits(); break;
-      case Operation::Multiply: out.bits = (a() * b()).bits(); break;
-      case Operation::Divide: out.bits = (a() / b()).bits(); break;
-      case Operation::Sqrt: out.bits = sqrt(a()).bits(); break;
-      case Operation::Floor: out.bits = floor(a()).bits(); break;
-      case Operation::Trunc: out.bits = trunc(a()).bits(); break;
-      case Operation::ToDouble: out.other = std::bit_cast<std::uint64_t>(a().toDouble()); break;
-      case Operation::ToSingle: out.other = std::bit_cast<std::uint32_t>(a().toSingle()); break;
-      case Operation::ToInt16: out.other = static_cast<std::uint16_t>(a().toInt16()); break;
-      case Operation::Compare: {
-        const E x = a(), y = b();
-        out.other = (x == y ? 1u : 0u) | (x < y ? 2u : 0u) | (x > y ? 4u : 0u) | (x <= y ? 8u : 0u) |
-                    (x >= y ? 16u : 0u) | (x.isZero() ? 32u : 0u) | (x.signBit() ? 64u : 0u);
-        out.bits = (-x).bits();
-        out.other |= static_cast<std::uint64_t>(abs(y).bits().significand != y.bits().significand) << 7;
-        break;
-      }
-      case Operation::FromDouble: {
-        const std::uint64_t raw = in.a.significand;
-        if (((raw >> 52) & 0x7FF) == 0x7FF) break;  // not finite: not an operand
-        out.bits = E(std::bit_cast<double>(raw)).bits();
-        break;
-      }
-      case Operation::FromSingle: {
-        const auto raw = static_cast<std::uint32_t>(in.a.significand);
-        if (((raw >> 23) & 0xFF) == 0xFF) break;
-        out.bits = E(std::bit_cast<float>(raw)).bits();
-        break;
-      }
-      case Operation::FromInteger:
-        out.bits = E(static_cast<std::int16_t>(in.a.significand & 0xFFFF)).bits();
-        out.other = E::fromUnsigned(in.a.significand).bits().significand;
-        out.other ^= E::fromUnsigned(in.a.significand).bits().exponent;
-        break;
-    }
+    compute<E>(checkedTwin(op), in, out);
   } catch (const Failure& failure) {
+    out = Outcome{};
     out.faulted = true;
     out.kind = failure.kind;
   }
-  return out;
+  if (!isUnchecked(op)) return out;
+
+  Outcome unchecked;
+  E::clearFaultRecord();
+  compute<typename E::Unchecked>(checkedTwin(op), in, unchecked);
+  unchecked.faults = E::recordedFaults();
+  E::clearFaultRecord();
+  if (unchecked.faults != 0) {
+    unchecked.bits = {};
+    unchecked.other = 0;
+    unchecked.agrees = out.faulted && recordFitsKind(unchecked.faults, out.kind);
+  } else {
+    unchecked.agrees = !out.faulted && unchecked.bits == out.bits && unchecked.other == out.other;
+  }
+  unchecked.faulted = out.faulted;
+  unchecked.kind = out.kind;
+  return unchecked;
 }
 
 }  // namespace orbitrax::support

@@ -1,0 +1,88 @@
+// The conversion's unchecked paths proven to give what the checked paths
+// give (tests/support/line_path_proofs.hpp says what each proof compares):
+//
+//   fixture  convertLine against convertLineChecked on every line of the
+//            fixture list, in order
+//   lines    the same on mutated and random lines (--lines N, 10,000,000 by
+//            default), in runs of 100,000 carried lines, each run from a
+//            seed of its own
+//   short    the short decimal quotient against the parse it replaces: every
+//            m below 10^9 + 10^6 (the last 10^6 outside its domain) with each
+//            k from 0 to 4 digits after the point
+//
+//   orbitrax_prove_unchecked_lines [--threads N] [--lines N] [PART...]
+//
+// With no PART, all three. Prints each part's tally and time; exits with 1
+// when any input gave a different outcome (the first one is shown) or a part
+// never reached the path it proves.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "proof_runner.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/line_path_proofs.hpp"
+
+namespace {
+
+using orbitrax::support::inPieces;
+using orbitrax::support::ProofTally;
+using orbitrax::support::report;
+
+constexpr std::int64_t kLinesPerRun = 100000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::int64_t lineCount = 10'000'000;
+  std::vector<std::string> parts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--lines" && i + 1 < argc) {
+      lineCount = std::max<std::int64_t>(1, std::atoll(argv[++i]));
+    } else if (arg == "fixture" || arg == "lines" || arg == "short") {
+      parts.emplace_back(arg);
+    } else {
+      std::fprintf(stderr, "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [fixture] [lines] [short]\n");
+      return 2;
+    }
+  }
+  if (parts.empty()) parts = {"fixture", "lines", "short"};
+
+  const std::vector<std::string> fixture = orbitrax::support::allFixtureLines();
+  bool ok = true;
+  for (const std::string& part : parts) {
+    const auto start = std::chrono::steady_clock::now();
+    ProofTally t;
+    if (part == "fixture") {
+      t = orbitrax::support::proveLinePaths(fixture);
+    } else if (part == "lines") {
+      const std::int64_t runs = (lineCount + kLinesPerRun - 1) / kLinesPerRun;
+      t = inPieces(0, runs - 1, threads, [&](std::int64_t from, std::int64_t to) {
+        ProofTally pieces;
+        for (std::int64_t run = from; run <= to; ++run)
+          pieces.add(orbitrax::support::proveLinePaths(orbitrax::support::mutatedLines(
+              fixture, kLinesPerRun, 0x11AE0000u + static_cast<std::uint64_t>(run))));
+        return pieces;
+      });
+    } else {
+      for (int k = 0; k <= 4; ++k)
+        t.add(inPieces(0, 1'000'000'000 + 1'000'000 - 1, threads, [k](std::int64_t from, std::int64_t to) {
+          return orbitrax::support::proveShortDecimals(static_cast<std::uint64_t>(from),
+                                                       static_cast<std::uint64_t>(to), k);
+        }));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ok = report(part.c_str(), t, seconds) && ok;
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,118 @@
+// The conversion's unchecked paths against the checked paths: slices of the
+// proofs that bench/prove_unchecked_lines.cpp runs at length
+// (tests/support/line_path_proofs.hpp), and the fault record a line leaves
+// behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/failure.hpp"
+#include "conversion/extended.hpp"
+#include "conversion/line_conversion.hpp"
+#include "conversion/line_values.hpp"
+#include "conversion/numeric_text.hpp"
+#include "support/asteroid_lines.hpp"
+#include "support/line_path_proofs.hpp"
+
+namespace orbitrax {
+namespace {
+
+using support::ProofTally;
+
+void expectProven(const ProofTally& t) {
+  EXPECT_EQ(t.mismatches, 0u) << t.firstMismatch;
+  EXPECT_GT(t.inDomain, 0u) << "the path under proof was never taken";
+}
+
+// A fixture line with one field's text replaced, right-aligned.
+std::string withField(AsteroidField field, std::string_view text) {
+  support::LineBuilder builder;
+  builder.at(1, support::fixtureLines(1)[0]);
+  std::string line = builder.line();
+  const FieldColumns& columns = columnsOf(field);
+  line.replace(columns.firstColumn - 1, columns.width, std::string(columns.width, ' '));
+  return support::LineBuilder(line.size()).at(1, line).right(field, text).line();
+}
+
+// Lines that fail at fields and at the derivation's steps.
+std::vector<std::string> failingLines() {
+  return {
+      withField(AsteroidField::epochYear, "9E99"),      withField(AsteroidField::copiedDouble1, "1E5000"),
+      withField(AsteroidField::epochDay, "4E38"),       withField(AsteroidField::meanAnomaly, "1E400"),
+      withField(AsteroidField::semiMajorAxis, "-1"),    withField(AsteroidField::semiMajorAxis, "0"),
+      withField(AsteroidField::semiMajorAxis, "1E200"), withField(AsteroidField::copiedDouble2, "-2E308"),
+      withField(AsteroidField::eccentricity, "1E999"),  withField(AsteroidField::copiedDouble3, "2E308"),
+      withField(AsteroidField::copiedSingle1, "4E38"),  withField(AsteroidField::copiedSingle2, "5E38"),
+      withField(AsteroidField::meanAnomaly, "1E300"),   withField(AsteroidField::epochYear, "1E30"),
+      withField(AsteroidField::copiedDouble1, "1.8E308"),
+  };
+}
+
+// Each failing line twice, then a line that converts, so that what a failing
+// line leaves (the fault record, the memo of its texts) meets the same line
+// and the next one.
+std::vector<std::string> failingAndGoodLines() {
+  const std::string good = support::fixtureLines(2)[1];
+  std::vector<std::string> lines;
+  for (const std::string& line : failingLines()) {
+    lines.push_back(line);
+    lines.push_back(line);
+    lines.push_back(good);
+  }
+  return lines;
+}
+
+TEST(UncheckedLines, TheWholeFixtureListAsTheCheckedPathConvertsIt) {
+  const std::vector<std::string> lines = support::allFixtureLines();
+  const ProofTally t = support::proveLinePaths(lines);
+  expectProven(t);
+  EXPECT_EQ(t.inDomain, lines.size());
+}
+
+TEST(UncheckedLines, FailuresKeepTheirKindStepAndDescription) {
+  for (const std::string& line : failingLines()) {
+    OrbitRecord record{};
+    LineValues values{};
+    EXPECT_THROW(convertLineChecked(line, record, values), Failure) << line;
+  }
+  const std::vector<std::string> lines = failingAndGoodLines();
+  const ProofTally t = support::proveLinePaths(lines);
+  expectProven(t);
+  EXPECT_EQ(t.inDomain, lines.size() / 3) << "the good lines convert, the others fail";
+}
+
+TEST(UncheckedLines, MutatedAndRandomLines) {
+  const ProofTally t =
+      support::proveLinePaths(support::mutatedLines(support::allFixtureLines(), 30000, 0x5EED14B0u));
+  expectProven(t);
+  EXPECT_LT(t.inDomain, t.inputs) << "some mutated lines must fail";
+}
+
+// A line that faults is converted again through the checked operations; the
+// record must be empty afterwards, or every later line would run twice.
+TEST(UncheckedLines, NoLineLeavesAFaultRecorded) {
+  OrbitRecord record{};
+  LineValues values{};
+  for (const std::string& line : failingAndGoodLines()) {
+    try {
+      convertLine(line, record, values);
+    } catch (const Failure&) {
+    }
+    EXPECT_EQ(recordedFaults(), 0u) << line;
+  }
+}
+
+TEST(ShortDecimals, EveryMantissaOfASliceWithUpToFourDecimals) {
+  for (int k = 0; k <= kShortDecimalMaxDecimals; ++k) {
+    SCOPED_TRACE(k);
+    expectProven(support::proveShortDecimals(0, 200000, k));
+    expectProven(support::proveShortDecimals(kShortDecimalMantissaLimit - 50000, kShortDecimalMantissaLimit + 50000, k));
+    for (std::uint64_t p = 10000; p < kShortDecimalMantissaLimit; p *= 10)
+      expectProven(support::proveShortDecimals(p - 3000, p + 3000, k));
+  }
+}
+
+}  // namespace
+}  // namespace orbitrax
