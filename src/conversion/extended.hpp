@@ -115,7 +115,7 @@
 // reassociate, to contract or to assume that no infinity occurs would compute
 // other values and miss faults.
 #if defined(__FAST_MATH__)
-#error "orbitrax's arithmetic model needs IEEE semantics: build without -ffast-math or -Ofast"
+#error "orbitrax's arithmetic model needs IEEE semantics: build without the fast-math options"
 #endif
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
 #error "orbitrax's arithmetic model detects overflow by testing for infinities: build without -ffinite-math-only"
