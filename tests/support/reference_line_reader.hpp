@@ -1,0 +1,213 @@
+// ReferenceLineReader: the line reader that LineReader's scan replaced,
+// kept unchanged as the reference of the differential checks (the fuzz
+// target, tests/lines, bench/prove_line_reader). The same contract as
+// LineReader (lines/line_reader.hpp), the same interface; it takes each
+// stretch of content up to the next CR, LF, NUL or 0x1A in one pass of a
+// 16-byte scan that tests all four bytes, and looks at the byte after a CR
+// in a pass of its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "lines/byte_source.hpp"
+#include "lines/line_reader.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orbitrax::support {
+
+using orbitrax::ByteSource;
+using orbitrax::LineEnd;
+using orbitrax::LineReader;
+
+class ReferenceLineReader {
+ public:
+  static constexpr std::size_t kKeptBytes = LineReader::kKeptBytes;
+  static constexpr std::size_t kDefaultChunkSize = LineReader::kDefaultChunkSize;
+
+  // Reads in chunks of chunkSize bytes into a buffer of its own.
+  explicit ReferenceLineReader(ByteSource& source, std::size_t chunkSize = kDefaultChunkSize);
+  // Reads in chunks of buffer.size() (> 0) bytes into `buffer`, which must
+  // outlive the reader; allocates nothing.
+  ReferenceLineReader(ByteSource& source, std::span<std::uint8_t> buffer);
+  // The same, keeping the first kept.size() (>= kKeptBytes) bytes of each
+  // line in `kept`, which must outlive the reader.
+  ReferenceLineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept);
+  ReferenceLineReader(const ReferenceLineReader&) = delete;
+  ReferenceLineReader& operator=(const ReferenceLineReader&) = delete;
+
+  // True exactly when no further byte of the data can be read (end of the
+  // stream, or the next byte is 0x1A). Looks at the next byte without taking
+  // it (may read the next chunk, and so raise).
+  bool sourceAtEnd();
+
+  // Reads the next line; call only when sourceAtEnd() has just given false.
+  // Returns its first min(127, lastLineLength()) bytes (or as many as the
+  // kept buffer holds), valid until the next call. The line is empty (to be
+  // skipped) exactly when lastLineLength() is 0.
+  std::string_view readSourceLine();
+
+  // Full length of the line last read, NULs not counted.
+  std::uint64_t lastLineLength() const noexcept { return lastLength_; }
+  // How the line last read ended.
+  LineEnd lastLineEnd() const noexcept { return lastEnd_; }
+
+  // The NUL bytes dropped so far, in every line read (a NUL between a CR
+  // and its LF counts with the line the CR ends).
+  std::uint64_t nulsDropped() const noexcept { return nuls_; }
+  // Whether the data ended at a 0x1A; then the bytes of the current chunk
+  // from that 0x1A on, which the reader has read from the stream but not
+  // taken (what follows them is still in the stream).
+  bool endedAtCtrlZ() const noexcept { return ctrlZSeen_; }
+  std::span<const std::uint8_t> untakenBytes() const noexcept {
+    return std::span<const std::uint8_t>(chunk_ + pos_, len_ - pos_);
+  }
+
+ private:
+  // Makes at least one unread byte available; false at the end of the stream.
+  bool fill();
+
+  ByteSource& source_;
+  std::vector<std::uint8_t> owned_;
+  std::uint8_t* chunk_;
+  std::size_t chunkSize_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool streamEnded_ = false;
+  bool ctrlZSeen_ = false;
+  std::array<char, kKeptBytes> ownKept_{};
+
+namespace reference_detail {
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+inline bool isSpecial(std::uint8_t c) { return c == reference_detail::kCr || c == reference_detail::kLf || c == reference_detail::kNul || c == reference_detail::kCtrlZ; }
+
+// The first byte in [p, stop) that is CR, LF, NUL or 0x1A, or stop. Every
+// other byte is line content, so the stretch before it can be taken whole.
+// SSE2 is part of every x86-64 processor: 16 bytes a step, the tail byte by
+// byte; only bytes inside [p, stop) are ever loaded.
+inline const std::uint8_t* findSpecial(const std::uint8_t* p, const std::uint8_t* stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i ctrlZ = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  while (stop - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p != stop && !isSpecial(*p)) ++p;
+  return p;
+}
+
+}  // namespace reference_detail
+
+ReferenceLineReader::LineReader(ByteSource& source, std::size_t chunkSize)
+    : source_(source), owned_(chunkSize == 0 ? 1 : chunkSize), chunk_(owned_.data()), chunkSize_(owned_.size()) {}
+
+ReferenceLineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer)
+    : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {}
+
+ReferenceLineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept)
+    : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {
+  if (kept.size() >= kKeptBytes) {
+    kept_ = kept.data();
+    keep_ = kept.size();
+  }
+}
+
+inline bool ReferenceLineReader::fill() {
+  if (pos_ < len_) return true;
+  if (streamEnded_) return false;
+  pos_ = 0;
+  len_ = source_.readSome(chunk_, chunkSize_);
+  if (len_ == 0) streamEnded_ = true;
+  return len_ != 0;
+}
+
+inline bool ReferenceLineReader::sourceAtEnd() {
+  if (ctrlZSeen_) return true;
+  if (!fill()) return true;
+  if (chunk_[pos_] == reference_detail::kCtrlZ) {
+    ctrlZSeen_ = true;
+    return true;
+  }
+  return false;
+}
+
+inline std::string_view ReferenceLineReader::readSourceLine() {
+  const std::size_t keep = keep_;
+  std::size_t kept = 0;  // bytes held in kept_, at most keep
+  std::uint64_t length = 0;
+  LineEnd end = LineEnd::EndOfData;
+  bool afterCr = false;
+  // Each pass takes one stretch of content bytes up to the next special byte
+  // (or the chunk's end), then acts on that byte. Chunks are read exactly as
+  // a byte-at-a-time reader would read them: only when the current one is
+  // used up and another byte is needed.
+  while (!ctrlZSeen_ && fill()) {
+    const std::uint8_t* const base = chunk_;
+    const std::uint8_t* p = base + pos_;
+    if (afterCr) {
+      // The byte after a line-ending CR (NULs already dropped).
+      if (*p == reference_detail::kNul) {
+        ++pos_;
+        ++nuls_;
+        continue;
+      }
+      if (*p == reference_detail::kLf) {
+        ++pos_;
+        end = LineEnd::CrLf;
+      }
+      break;
+    }
+    const std::uint8_t* const stop = base + len_;
+    const std::uint8_t* const special = reference_detail::findSpecial(p, stop);
+    const std::size_t run = static_cast<std::size_t>(special - p);
+    if (kept < keep) {
+      const std::size_t take = run < keep - kept ? run : keep - kept;
+      std::memcpy(kept_ + kept, p, take);
+      kept += take;
+    }
+    length += run;
+    pos_ = static_cast<std::size_t>(special - base);
+    if (special == stop) continue;
+    const std::uint8_t c = *special;
+    if (c == reference_detail::kCtrlZ) {  // left unread: the data ends before it
+      ctrlZSeen_ = true;
+      break;
+    }
+    ++pos_;
+    if (c == reference_detail::kCr) {
+      afterCr = true;
+      end = LineEnd::Cr;
+    } else if (c == reference_detail::kLf) {
+      end = LineEnd::Lf;
+      break;
+    } else {  // a NUL is dropped and the line goes on
+      ++nuls_;
+    }
+  }
+  lastLength_ = length;
+  lastEnd_ = end;
+  return std::string_view(kept_, kept);
+}
+
+
+}  // namespace orbitrax::support
