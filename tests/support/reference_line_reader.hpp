@@ -84,6 +84,12 @@ class ReferenceLineReader {
   bool streamEnded_ = false;
   bool ctrlZSeen_ = false;
   std::array<char, kKeptBytes> ownKept_{};
+  char* kept_ = ownKept_.data();
+  std::size_t keep_ = kKeptBytes;  // bytes of a line kept in kept_
+  std::uint64_t nuls_ = 0;
+  std::uint64_t lastLength_ = 0;
+  LineEnd lastEnd_ = LineEnd::EndOfData;
+};
 
 namespace reference_detail {
 constexpr std::uint8_t kCr = 0x0D;
@@ -91,7 +97,7 @@ constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-inline bool isSpecial(std::uint8_t c) { return c == reference_detail::kCr || c == reference_detail::kLf || c == reference_detail::kNul || c == reference_detail::kCtrlZ; }
+inline bool isSpecial(std::uint8_t c) { return c == kCr || c == kLf || c == kNul || c == kCtrlZ; }
 
 // The first byte in [p, stop) that is CR, LF, NUL or 0x1A, or stop. Every
 // other byte is line content, so the stretch before it can be taken whole.
@@ -118,13 +124,13 @@ inline const std::uint8_t* findSpecial(const std::uint8_t* p, const std::uint8_t
 
 }  // namespace reference_detail
 
-ReferenceLineReader::LineReader(ByteSource& source, std::size_t chunkSize)
+inline ReferenceLineReader::ReferenceLineReader(ByteSource& source, std::size_t chunkSize)
     : source_(source), owned_(chunkSize == 0 ? 1 : chunkSize), chunk_(owned_.data()), chunkSize_(owned_.size()) {}
 
-ReferenceLineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer)
+inline ReferenceLineReader::ReferenceLineReader(ByteSource& source, std::span<std::uint8_t> buffer)
     : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {}
 
-ReferenceLineReader::LineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept)
+inline ReferenceLineReader::ReferenceLineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept)
     : source_(source), chunk_(buffer.data()), chunkSize_(buffer.size()) {
   if (kept.size() >= kKeptBytes) {
     kept_ = kept.data();
