@@ -45,20 +45,8 @@ using orbitrax::LineReader;
   std::abort();
 }
 
-// Small deterministic generator (xorshift64*), seeded from the input.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed | 1) {}
-  std::uint64_t next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1DULL;
-  }
-
- private:
-  std::uint64_t state_;
-};
+// Small deterministic generator, seeded from the input.
+using Random = orbitrax::support::DifferentialRandom;
 
 // Hands out the input, at most `piece` bytes a call or, with a generator, a
 // random count from 1 to the asked count; watches how it is read.

@@ -30,50 +30,24 @@ using orbitrax::LineReader;
 
 class ReferenceLineReader {
  public:
+  // Each member as LineReader's of the same name.
   static constexpr std::size_t kKeptBytes = LineReader::kKeptBytes;
   static constexpr std::size_t kDefaultChunkSize = LineReader::kDefaultChunkSize;
-
-  // Reads in chunks of chunkSize bytes into a buffer of its own.
   explicit ReferenceLineReader(ByteSource& source, std::size_t chunkSize = kDefaultChunkSize);
-  // Reads in chunks of buffer.size() (> 0) bytes into `buffer`, which must
-  // outlive the reader; allocates nothing.
   ReferenceLineReader(ByteSource& source, std::span<std::uint8_t> buffer);
-  // The same, keeping the first kept.size() (>= kKeptBytes) bytes of each
-  // line in `kept`, which must outlive the reader.
   ReferenceLineReader(ByteSource& source, std::span<std::uint8_t> buffer, std::span<char> kept);
   ReferenceLineReader(const ReferenceLineReader&) = delete;
   ReferenceLineReader& operator=(const ReferenceLineReader&) = delete;
-
-  // True exactly when no further byte of the data can be read (end of the
-  // stream, or the next byte is 0x1A). Looks at the next byte without taking
-  // it (may read the next chunk, and so raise).
   bool sourceAtEnd();
-
-  // Reads the next line; call only when sourceAtEnd() has just given false.
-  // Returns its first min(127, lastLineLength()) bytes (or as many as the
-  // kept buffer holds), valid until the next call. The line is empty (to be
-  // skipped) exactly when lastLineLength() is 0.
   std::string_view readSourceLine();
-
-  // Full length of the line last read, NULs not counted.
   std::uint64_t lastLineLength() const noexcept { return lastLength_; }
-  // How the line last read ended.
   LineEnd lastLineEnd() const noexcept { return lastEnd_; }
-
-  // The NUL bytes dropped so far, in every line read (a NUL between a CR
-  // and its LF counts with the line the CR ends).
   std::uint64_t nulsDropped() const noexcept { return nuls_; }
-  // Whether the data ended at a 0x1A; then the bytes of the current chunk
-  // from that 0x1A on, which the reader has read from the stream but not
-  // taken (what follows them is still in the stream).
   bool endedAtCtrlZ() const noexcept { return ctrlZSeen_; }
-  std::span<const std::uint8_t> untakenBytes() const noexcept {
-    return std::span<const std::uint8_t>(chunk_ + pos_, len_ - pos_);
-  }
+  std::span<const std::uint8_t> untakenBytes() const noexcept { return {chunk_ + pos_, len_ - pos_}; }
 
  private:
-  // Makes at least one unread byte available; false at the end of the stream.
-  bool fill();
+  bool fill();  // at least one unread byte; false at the end of the stream
 
   ByteSource& source_;
   std::vector<std::uint8_t> owned_;
@@ -85,7 +59,7 @@ class ReferenceLineReader {
   bool ctrlZSeen_ = false;
   std::array<char, kKeptBytes> ownKept_{};
   char* kept_ = ownKept_.data();
-  std::size_t keep_ = kKeptBytes;  // bytes of a line kept in kept_
+  std::size_t keep_ = kKeptBytes;
   std::uint64_t nuls_ = 0;
   std::uint64_t lastLength_ = 0;
   LineEnd lastEnd_ = LineEnd::EndOfData;
