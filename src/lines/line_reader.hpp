@@ -58,7 +58,10 @@ class LineReader {
   // True exactly when no further byte of the data can be read (end of the
   // stream, or the next byte is 0x1A). Looks at the next byte without taking
   // it (may read the next chunk, and so raise).
-  bool sourceAtEnd();
+  bool sourceAtEnd() {
+    if (!ctrlZSeen_ && pos_ < len_ && chunk_[pos_] != 0x1A) return false;
+    return sourceAtEndAfterChunk();
+  }
 
   // Reads the next line; call only when sourceAtEnd() has just given false.
   // Returns its first min(127, lastLineLength()) bytes (or as many as the
@@ -85,6 +88,11 @@ class LineReader {
  private:
   // Makes at least one unread byte available; false at the end of the stream.
   bool fill();
+  // sourceAtEnd() where the chunk is used up or its next byte is 0x1A.
+  bool sourceAtEndAfterChunk();
+  // The end of a line whose CR is the chunk's last byte or is followed by
+  // a NUL.
+  LineEnd lineEndAfterCrAcrossChunks();
 
   ByteSource& source_;
   std::vector<std::uint8_t> owned_;

@@ -17,6 +17,10 @@
 //   first 0x1A, and it says whether the data ended at a 0x1A;
 // - the stream is never read again once a chunk holding a 0x1A was read, nor
 //   after it reported its end.
+// Then the reader and the reader its scan replaced read the input through
+// the same script of reads drawn from the input (chunk size, short reads,
+// kept buffer, a read error at one read): every answer, call by call, the
+// same (support/line_reader_differential.hpp).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +33,7 @@
 
 #include "lines/byte_source.hpp"
 #include "lines/line_reader.hpp"
+#include "support/line_reader_differential.hpp"
 
 namespace {
 
@@ -40,20 +45,8 @@ using orbitrax::LineReader;
   std::abort();
 }
 
-// Small deterministic generator (xorshift64*), seeded from the input.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed | 1) {}
-  std::uint64_t next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1DULL;
-  }
-
- private:
-  std::uint64_t state_;
-};
+// Small deterministic generator, seeded from the input.
+using Random = orbitrax::support::DifferentialRandom;
 
 // Hands out the input, at most `piece` bytes a call or, with a generator, a
 // random count from 1 to the asked count; watches how it is read.
@@ -156,5 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkResplit(input, expected, chunkSize, &random);
   const std::size_t keptSize = LineReader::kKeptBytes + static_cast<std::size_t>(random.next() % 600);
   checkResplit(input, expected, 1 + static_cast<std::size_t>(random.next() % 300), &random, keptSize);
+
+  orbitrax::support::DifferentialRandom scriptRandom(seed);
+  for (int round = 0; round < 2; ++round) {
+    const auto script = orbitrax::support::biasedReadScript(scriptRandom, input.size());
+    const auto outcome = orbitrax::support::compareLineReaders(input, script);
+    if (!outcome.mismatch.empty()) {
+      std::fprintf(stderr, "fuzz_line_reader: against the reference: %s\n", outcome.mismatch.c_str());
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "lines/line_reader.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/failures.hpp"
+#include "support/line_reader_differential.hpp"
+#include "support/reference_line_reader.hpp"
 
 namespace orbitrax {
 namespace {
@@ -332,6 +334,80 @@ TEST(LineReader, ReadErrorRaises) {
   ASSERT_FALSE(reader.sourceAtEnd());
   EXPECT_EQ(reader.readSourceLine(), "AB");
   EXPECT_EQ(support::failureOf([&] { (void)reader.sourceAtEnd(); }), FailureKind::DeviceIoError);
+}
+
+// The reader that the bulk scan replaced is the reference of the
+// differential checks: it follows the contract on its own.
+TEST(ReferenceLineReader, FollowsTheContract) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 100; ++round) {
+    const std::string bytes = randomText(rng, rng() % 4000) + (round % 3 == 0 ? "\x1A" "after" : "");
+    const std::size_t chunkSize = 1 + rng() % 200;
+    FakeByteSource source(bytes, 1 + rng() % 300);
+    support::ReferenceLineReader reader(source, chunkSize);
+    std::vector<Line> lines;
+    while (!reader.sourceAtEnd()) {
+      const auto kept = reader.readSourceLine();
+      lines.push_back({std::string(kept), reader.lastLineLength(), reader.lastLineEnd()});
+    }
+    ASSERT_EQ(lines, contractLines(bytes)) << "round " << round << " chunk " << chunkSize;
+  }
+}
+
+// The same answers as the reference, call by call, on every input of the
+// tables above: at chunk sizes around the scan's steps, with short reads,
+// a kept buffer of its own, and a read error at each of the first reads.
+TEST(LineReader, AnswersAsTheReferenceOnTheTables) {
+  std::vector<std::string> inputs;
+  for (const auto& c : lineEndTable()) inputs.push_back(c.bytes);
+  const std::string specials[] = {"\r\n", "\r", "\n", std::string(1, '\0'), B("\r\0\n", 3), "\x1A", "\t", "\x1B"};
+  for (std::size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 126u, 127u, 128u, 129u}) {
+    for (const auto& special : specials) {
+      std::string bytes;
+      for (std::size_t i = 0; i < at; ++i) bytes += static_cast<char>('a' + i % 26);
+      inputs.push_back(bytes + special + "tail of the input, longer than one scan step\r\n" + special);
+    }
+  }
+  for (const auto& bytes : inputs) {
+    for (std::size_t chunk : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 64u, 127u, 128u, 65536u}) {
+      for (std::size_t failAt : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}, SIZE_MAX}) {
+        for (const bool shortReads : {false, true}) {
+          support::ReadScript script;
+          script.chunkSize = chunk;
+          script.failAtRead = failAt;
+          script.shortReadSeed = shortReads ? 99 : 0;
+          script.keptSize = shortReads ? 200 : LineReader::kKeptBytes;
+          const auto outcome = support::compareLineReaders(bytes, script);
+          EXPECT_EQ(outcome.mismatch, "") << "input of " << bytes.size() << " bytes, chunk " << chunk
+                                          << ", read error at " << failAt << ", short reads " << shortReads;
+        }
+      }
+    }
+  }
+}
+
+// The same on a slice of the long differential run (bench/prove_line_reader
+// runs it over 10^8 bytes and more): random inputs biased toward line
+// lengths around the steps and the kept bytes and toward every kind of
+// line end, through random scripts of reads.
+TEST(LineReader, AnswersAsTheReferenceOnBiasedRandomInputs) {
+  support::DifferentialRandom random(20261225);
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+  std::uint64_t failed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string input = support::biasedReaderInput(random, random.below(round % 10 == 0 ? 20000 : 2000));
+    const support::ReadScript script = support::biasedReadScript(random, input.size());
+    const auto outcome = support::compareLineReaders(input, script);
+    ASSERT_EQ(outcome.mismatch, "") << "round " << round;
+    bytes += input.size();
+    lines += outcome.lines;
+    failed += outcome.failed ? 1 : 0;
+  }
+  // The slice reaches what it is meant to: many lines, and read errors.
+  EXPECT_GT(bytes, 2'000'000u);
+  EXPECT_GT(lines, 20'000u);
+  EXPECT_GT(failed, 100u);
 }
 
 }  // namespace
