@@ -451,10 +451,12 @@ constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
 // ---------------------------------------------------------------------------
 // Square root
 
-// The first guess of the reciprocal square root over [i/256, (i+1)/256) for
-// i = 64..255: its value at the interval's midpoint, times 2^24, rounded
-// down; about 8 bits good over the interval. Computed by exact integer
-// square roots at compile time.
+// The first guess of the reciprocal square root over [i/1024, (i+1)/1024)
+// for i = 256..1023: its value at the interval's midpoint, times 2^15,
+// rounded down; about 10 bits good over the interval (the slope of
+// x^-1/2 is at most 4 on [1/4, 1), over half an interval 2^-11, against a
+// value of at least 1). Computed by exact integer square roots at compile
+// time.
 constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
   std::uint64_t root = 0;
   for (int bit = 31; bit >= 0; --bit) {
@@ -464,12 +466,15 @@ constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
   return root;
 }
 struct ReciprocalSqrtTable {
-  std::uint32_t entry[192];
+  static constexpr int kFirst = 256;
+  static constexpr int kIndexBits = 10;
+  std::uint16_t entry[1024 - kFirst];
   constexpr ReciprocalSqrtTable() : entry() {
-    // At the midpoint (2i + 1)/512: sqrt(512 / (2i + 1)) * 2^24
-    // = sqrt(2^57 / (2i + 1)).
-    for (int i = 64; i < 256; ++i) {
-      entry[i - 64] = static_cast<std::uint32_t>(integerSqrtSlow((std::uint64_t{1} << 57) / static_cast<std::uint64_t>(2 * i + 1)));
+    // At the midpoint (2i + 1)/2048: sqrt(2048 / (2i + 1)) * 2^15
+    // = sqrt(2^41 / (2i + 1)), below 2^16.
+    for (int i = kFirst; i < 1024; ++i) {
+      entry[i - kFirst] =
+          static_cast<std::uint16_t>(integerSqrtSlow((std::uint64_t{1} << 41) / static_cast<std::uint64_t>(2 * i + 1)));
     }
   }
 };
@@ -480,43 +485,12 @@ struct RootAndRemainder {
   wide::U128 remainder;  // below 2^65
 };
 
-// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
-//
-// Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table and three Newton
-// steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point (A = n.hi/2^64),
-// which leave y within a few parts in 2^58 of the true reciprocal, on either
-// side. The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
-// product or shift here overflows. Then
-// r0 = A * y * 2^64, good to about 2^-56, and one Heron step
-// r1 = r0 + (n - r0^2) / (2 r0) in the direction r0 errs, with 1/(2 r0)
-// taken from y. r1 lies within a unit of the root; the exact remainder then
-// moves it onto floor(sqrt(n)). The estimate decides only how many
-// correction steps run, never the result.
+// floor(sqrt(n)) and n - root^2 from any estimate r < 2^64: steps down
+// while r^2 > n, then up while n - r^2 > 2r. Exact whatever the estimate;
+// the number of steps is the estimate's error.
 template <class Wide>
-constexpr RootAndRemainder integerSqrt(wide::U128 n) {
-  const std::uint64_t a = n.hi;
-  std::uint64_t y = std::uint64_t{kReciprocalSqrt.entry[(a >> 56) - 64]} << 38;  // Y * 2^62
-  for (int step = 0; step < 3; ++step) {
-    const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
-    const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
-    const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
-    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
-  }
-  std::uint64_t r = Wide::multiply(a, y).hi << 2;
+constexpr RootAndRemainder correctedRoot(wide::U128 n, std::uint64_t r) {
   wide::U128 square = Wide::multiply(r, r);
-  // Heron step, in whichever direction r0 errs: delta = |n - r^2| y / 2^127.
-  const bool below = !wide::less(n, square);
-  const wide::U128 d = below ? wide::sub(n, square) : wide::sub(square, n);
-  const wide::U128 t = wide::add(Wide::multiply(d.hi, y), wide::U128{0, Wide::multiply(d.lo, y).hi});
-  const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
-  if (below) {
-    const std::uint64_t r1 = r + delta;
-    r = r1 < r ? ~std::uint64_t{0} : r1;  // the root is below 2^64
-  } else {
-    r -= delta;  // delta < r: the root is at least 2^63
-  }
-  square = Wide::multiply(r, r);
-  // Corrections: down while r^2 > n, then up while n - r^2 > 2r.
   while (wide::less(n, square)) {
     // (r - 1)^2 = r^2 - 2r + 1
     square = wide::add(wide::sub(square, wide::U128{r >> 63, r << 1}), wide::U128{0, 1});
@@ -530,6 +504,46 @@ constexpr RootAndRemainder integerSqrt(wide::U128 n) {
     ++r;
   }
   return RootAndRemainder{r, remainder};
+}
+
+// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
+//
+// Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table (10 bits) and two
+// Newton steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point
+// (A = n.hi/2^64), which leave y within about 2^-38 of the true reciprocal
+// (the relative error e becomes about 1.5 e^2 a step), on either side.
+// The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
+// product or shift here overflows. Then
+// r0 = A * y * 2^64, good to about 2^-38, and one Heron step
+// r1 = r0 + (n - r0^2) / (2 r0) with 1/(2 r0) taken from y, in whichever
+// direction r0 errs: n - r0^2 is read as a signed 128-bit word (its
+// magnitude is near 2^91, far below 2^127) and the step is added or
+// subtracted through a mask, since the direction is as good as random.
+// r1 lies within a unit of the root; the exact remainder then moves it
+// onto floor(sqrt(n)) (correctedRoot). The estimate decides only how many
+// correction steps run, never the result.
+template <class Wide>
+constexpr RootAndRemainder integerSqrt(wide::U128 n) {
+  const std::uint64_t a = n.hi;
+  constexpr int kIndexShift = 64 - ReciprocalSqrtTable::kIndexBits;
+  std::uint64_t y = std::uint64_t{kReciprocalSqrt.entry[(a >> kIndexShift) - ReciprocalSqrtTable::kFirst]} << 47;  // Y * 2^62
+  for (int step = 0; step < 2; ++step) {
+    const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
+    const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
+    const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
+    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
+  }
+  std::uint64_t r = Wide::multiply(a, y).hi << 2;
+  // Heron step: delta = |n - r^2| y / 2^127, added when r^2 <= n.
+  const wide::U128 d = wide::sub(n, Wide::multiply(r, r));
+  const std::uint64_t negative = 0 - (d.hi >> 63);  // all ones when r^2 > n
+  const wide::U128 magnitude = wide::sub(wide::U128{d.hi ^ negative, d.lo ^ negative}, wide::U128{negative, negative});
+  const wide::U128 t = wide::add(Wide::multiply(magnitude.hi, y), wide::U128{0, Wide::multiply(magnitude.lo, y).hi});
+  const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
+  const std::uint64_t r1 = r + ((delta ^ negative) - negative);
+  // Upwards past 2^64 - 1: the root is below 2^64, so the largest word.
+  r = r1 | (~negative & (0 - static_cast<std::uint64_t>(r1 < r)));
+  return correctedRoot<Wide>(n, r);
 }
 
 // sqrt(a) for a >= 0 or a == -0.
