@@ -237,11 +237,14 @@ constexpr bool magnitudeLess(ExtendedBits a, ExtendedBits b) {
 constexpr ExtendedBits largest(bool sign) { return ExtendedBits{sign, kExtendedMaxExponent, ~std::uint64_t{0}}; }
 
 // The cold paths (results outside the normal range, zero and subnormal
-// operands of multiply and divide) also exist as out-of-line copies (extended_soft.cpp), which the
+// operands of add, multiply and divide, sums of operands 64 or more places
+// apart) also exist as out-of-line copies (extended_soft.cpp), which the
 // hot operations call at run time so that they stay small enough to be
 // inlined; constant evaluation uses the inline definitions.
 template <class Faults>
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
+template <class Faults>
+ExtendedBits addGeneralOutOfLine(ExtendedBits a, ExtendedBits b);
 template <class Wide, class Faults>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
 template <class Wide, class Faults>
@@ -314,7 +317,7 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
   return wide::U128{0, sig != 0 ? 1u : 0u};
 }
 
-// a + b, with b's sign given separately (so that a - b is the same kernel).
+// a + b (b's sign already set: a - b is the same kernel).
 //
 // Zeros: x + (+-0) is x, and +-0 + +-0 is -0 only when both are -0. Other
 // operands: the larger magnitude x and the smaller y are picked (without a
@@ -332,8 +335,7 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
 //     rounding sees the true remainder's position; below that distance
 //     nothing is shifted past the end and the difference is exact.
 template <class Faults>
-constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
-  b.sign = bSign;
+constexpr ExtendedBits addGeneral(ExtendedBits a, ExtendedBits b) {
   if (isZero(a) || isZero(b)) [[unlikely]] {
     if (!isZero(b)) return b;
     if (!isZero(a)) return a;
@@ -359,6 +361,56 @@ constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
       return ExtendedBits{sign, 0, hi};
   } else {
     const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
+    hi = d.hi;
+    lo = d.lo;
+    if (hi == 0) [[unlikely]] {
+      if (lo == 0) return zero(false);
+      hi = lo;
+      lo = 0;
+      exp -= 64;
+    }
+    const int shift = std::countl_zero(hi);
+    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
+    lo <<= shift;
+    exp -= shift;
+  }
+  return roundToExtended<Faults>(sign, exp, hi, lo);
+}
+
+// a + b, with b's sign given separately: the kernel above when either
+// operand is a zero or a subnormal or the exponents lie 64 or more apart
+// (out of line at run time); otherwise the same steps with both operands
+// normal (exponents read as they are) and the alignment within one word,
+// which is what nearly every sum meets. Both give the same bits.
+template <class Faults>
+[[gnu::always_inline]] constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
+  b.sign = bSign;
+  const bool swap = magnitudeLess(a, b);
+  const int bigExponent = swap ? b.exponent : a.exponent;
+  const int smallExponent = swap ? a.exponent : b.exponent;
+  const int distance = bigExponent - smallExponent;
+  if (smallExponent == 0 || distance >= 64) [[unlikely]] {
+    if (std::is_constant_evaluated()) return addGeneral<Faults>(a, b);
+    return addGeneralOutOfLine<Faults>(a, b);
+  }
+  const bool sign = swap ? b.sign : a.sign;
+  const std::uint64_t x = swap ? b.significand : a.significand;
+  const std::uint64_t y = swap ? a.significand : b.significand;
+  int exp = bigExponent;
+  const std::uint64_t alignedHi = y >> distance;
+  const std::uint64_t alignedLo = (y << 1) << (63 - distance);  // two steps: no shift by 64 at distance 0
+  std::uint64_t hi, lo;
+  if (a.sign == b.sign) {
+    // A carry out of bit 63 moves the sum one place right; it needs a
+    // distance of at least 1, which leaves bit 0 of alignedLo clear.
+    hi = x + alignedHi;
+    const std::uint64_t carry = hi < x ? 1u : 0u;
+    const std::uint64_t mask = 0 - carry;
+    lo = (((alignedLo >> 1) | (hi << 63)) & mask) | (alignedLo & ~mask);
+    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
+    exp += static_cast<int>(carry);
+  } else {
+    const wide::U128 d = wide::sub(wide::U128{x, 0}, wide::U128{alignedHi, alignedLo});
     hi = d.hi;
     lo = d.lo;
     if (hi == 0) [[unlikely]] {
@@ -790,10 +842,10 @@ class BasicExtended {
     return BasicExtended(b);
   }
 
-  friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
+  [[gnu::always_inline]] friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, b.bits_.sign));
   }
-  friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
+  [[gnu::always_inline]] friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, !b.bits_.sign));
   }
   friend constexpr BasicExtended operator*(BasicExtended a, BasicExtended b) {

@@ -168,6 +168,46 @@ TYPED_TEST(SoftExtended, SignsOfZeroInSubtraction) {
   EXPECT_EQ((x - x).bits(), (ExtendedBits{false, 0, 0}));
 }
 
+// The sum of two normal operands within 64 places of each other (the inline
+// path) against the general kernel, over a grid: exponent distances 0..70
+// either way (past 64 the general kernel answers), both signs, edge
+// significands (carries, ties, cancellation to zero and to subnormals), and
+// exponents at both ends of the range (overflow, tiny results); bits and the
+// fault, raised or recorded.
+TEST(SoftAdd, NormalOperandsAgreeWithTheGeneralKernel) {
+  const std::uint64_t significands[] = {0x8000000000000000, 0x8000000000000001, 0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFE,
+                                        0xC000000000000000, 0x8000000000000400, 0xAAAAAAAAAAAAAAAB, 0x9E3779B97F4A7C15};
+  const int bases[] = {1, 2, 64, kExtendedBias, kExtendedMaxExponent - 1, kExtendedMaxExponent};
+  for (const int base : bases) {
+    for (int distance = -70; distance <= 70; ++distance) {
+      const int other = base + distance;
+      if (other < 1 || other > kExtendedMaxExponent) continue;
+      for (const std::uint64_t x : significands) {
+        for (const std::uint64_t y : significands) {
+          for (const bool sa : {false, true}) {
+            for (const bool sb : {false, true}) {
+              const ExtendedBits a{sa, static_cast<std::uint16_t>(base), x};
+              const ExtendedBits b{sb, static_cast<std::uint16_t>(other), y};
+              const auto raised = [](auto f) { return outcome<ExtendedBits>(f); };
+              ASSERT_EQ(raised([&] { return soft::detail::add<soft::RaiseFaults>(a, b, b.sign); }),
+                        raised([&] { return soft::detail::addGeneral<soft::RaiseFaults>(a, b); }))
+                  << ::testing::PrintToString(a) << " + " << ::testing::PrintToString(b);
+              soft::clearFaultRecord();
+              const ExtendedBits fast = soft::detail::add<soft::RecordFaults>(a, b, b.sign);
+              const std::uint8_t fastFaults = soft::recordedFaults();
+              soft::clearFaultRecord();
+              const ExtendedBits general = soft::detail::addGeneral<soft::RecordFaults>(a, b);
+              ASSERT_EQ(fast, general) << ::testing::PrintToString(a) << " + " << ::testing::PrintToString(b);
+              ASSERT_EQ(fastFaults, soft::recordedFaults());
+            }
+          }
+        }
+      }
+    }
+  }
+  soft::clearFaultRecord();
+}
+
 // ---------------------------------------------------------------------------
 // Multiplication
 
