@@ -317,6 +317,39 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
   return wide::U128{0, sig != 0 ? 1u : 0u};
 }
 
+// The sum or difference of x (the larger magnitude's significand, at
+// exponent exp) and t (the smaller one aligned to exp, sticky bit in bit 0),
+// rounded once; see add below.
+template <class Faults>
+[[gnu::always_inline]] constexpr ExtendedBits sumOfAligned(bool sign, int exp, std::uint64_t x, wide::U128 t, bool sameSign) {
+  std::uint64_t hi, lo;
+  if (sameSign) {
+    hi = x + t.hi;
+    const std::uint64_t carry = hi < x ? 1u : 0u;
+    const std::uint64_t mask = 0 - carry;
+    lo = (((t.lo >> 1) | (hi << 63)) & mask) | (t.lo & ~mask);  // t.lo is even when there is a carry
+    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
+    exp += static_cast<int>(carry);
+    if ((hi & kExtendedIntegerBit) == 0) [[unlikely]]
+      return ExtendedBits{sign, 0, hi};  // two subnormals: exact
+  } else {
+    const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
+    hi = d.hi;
+    lo = d.lo;
+    if (hi == 0) [[unlikely]] {
+      if (lo == 0) return zero(false);
+      hi = lo;
+      lo = 0;
+      exp -= 64;
+    }
+    const int shift = std::countl_zero(hi);
+    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
+    lo <<= shift;
+    exp -= shift;
+  }
+  return roundToExtended<Faults>(sign, exp, hi, lo);
+}
+
 // a + b (b's sign already set: a - b is the same kernel).
 //
 // Zeros: x + (+-0) is x, and +-0 + +-0 is -0 only when both are -0. Other
@@ -349,32 +382,7 @@ constexpr ExtendedBits addGeneral(ExtendedBits a, ExtendedBits b) {
   const std::uint64_t y = swap ? a.significand : b.significand;
   int exp = bigExponent + (bigExponent == 0 ? 1 : 0);
   const wide::U128 t = alignRight(y, exp - smallExponent - (smallExponent == 0 ? 1 : 0));
-  std::uint64_t hi, lo;
-  if (a.sign == b.sign) {
-    hi = x + t.hi;
-    const std::uint64_t carry = hi < x ? 1u : 0u;
-    const std::uint64_t mask = 0 - carry;
-    lo = (((t.lo >> 1) | (hi << 63)) & mask) | (t.lo & ~mask);  // t.lo is even when there is a carry
-    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
-    exp += static_cast<int>(carry);
-    if ((hi & kExtendedIntegerBit) == 0) [[unlikely]]
-      return ExtendedBits{sign, 0, hi};
-  } else {
-    const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
-    hi = d.hi;
-    lo = d.lo;
-    if (hi == 0) [[unlikely]] {
-      if (lo == 0) return zero(false);
-      hi = lo;
-      lo = 0;
-      exp -= 64;
-    }
-    const int shift = std::countl_zero(hi);
-    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
-    lo <<= shift;
-    exp -= shift;
-  }
-  return roundToExtended<Faults>(sign, exp, hi, lo);
+  return sumOfAligned<Faults>(sign, exp, x, t, a.sign == b.sign);
 }
 
 // a + b, with b's sign given separately: the kernel above when either
@@ -396,35 +404,8 @@ template <class Faults>
   const bool sign = swap ? b.sign : a.sign;
   const std::uint64_t x = swap ? b.significand : a.significand;
   const std::uint64_t y = swap ? a.significand : b.significand;
-  int exp = bigExponent;
-  const std::uint64_t alignedHi = y >> distance;
-  const std::uint64_t alignedLo = (y << 1) << (63 - distance);  // two steps: no shift by 64 at distance 0
-  std::uint64_t hi, lo;
-  if (a.sign == b.sign) {
-    // A carry out of bit 63 moves the sum one place right; it needs a
-    // distance of at least 1, which leaves bit 0 of alignedLo clear.
-    hi = x + alignedHi;
-    const std::uint64_t carry = hi < x ? 1u : 0u;
-    const std::uint64_t mask = 0 - carry;
-    lo = (((alignedLo >> 1) | (hi << 63)) & mask) | (alignedLo & ~mask);
-    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
-    exp += static_cast<int>(carry);
-  } else {
-    const wide::U128 d = wide::sub(wide::U128{x, 0}, wide::U128{alignedHi, alignedLo});
-    hi = d.hi;
-    lo = d.lo;
-    if (hi == 0) [[unlikely]] {
-      if (lo == 0) return zero(false);
-      hi = lo;
-      lo = 0;
-      exp -= 64;
-    }
-    const int shift = std::countl_zero(hi);
-    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
-    lo <<= shift;
-    exp -= shift;
-  }
-  return roundToExtended<Faults>(sign, exp, hi, lo);
+  // distance < 64: alignRight's first case, the others folded away.
+  return sumOfAligned<Faults>(sign, bigExponent, x, alignRight(y, distance), a.sign == b.sign);
 }
 
 // The product of two normalised significands, in [2^126, 2^128), rounded
