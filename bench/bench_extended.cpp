@@ -7,8 +7,9 @@
 // Operands are 1024 values of the kind a line's conversion meets (doubles
 // of random significand between 2^-20 and 2^20, both signs, through the
 // constructor), cycled; each iteration runs the operation on every one of
-// them, independently (throughput, not a dependency chain). The figure is
-// the Time column divided by 1024, shown as the counter ns_per_op.
+// them, independently (throughput, not a dependency chain), except the
+// *Chain figures (latency). The figure is the Time column divided by 1024,
+// shown as the counter ns_per_op.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -80,6 +81,24 @@ template <class E>
 void BM_Compare(benchmark::State& s) { binary<E>(s, [](E a, E b) { return a < b; }); }
 template <class E>
 void BM_Sqrt(benchmark::State& s) { unary<E>(s, [](E a) { return sqrt(a); }, true); }
+// Latency: the same operations as a chain, each result an operand of the
+// next (as the square roots and sums of a line's derivation are), where
+// the throughput figures above let independent operations overlap.
+template <class E, class Op>
+void chained(benchmark::State& state, Op op) {
+  const std::vector<E> a = sample<E>(true, 0);
+  for (auto _ : state) {
+    E x = a[0];
+    for (std::size_t i = 0; i < kValues; ++i) x = op(x, a[i]);
+    benchmark::DoNotOptimize(x);
+  }
+  reportOps(state);
+}
+// sqrt(x) + a stays within the sample's range and never faults.
+template <class E>
+void BM_SqrtChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return sqrt(x) + a; }); }
+template <class E>
+void BM_AddChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return (x + a) - a; }); }
 template <class E>
 void BM_Floor(benchmark::State& s) { unary<E>(s, [](E a) { return floor(a); }); }
 template <class E>
@@ -194,6 +213,8 @@ ORBITRAX_BENCH_BOTH_TWINS(BM_Subtract);
 ORBITRAX_BENCH_BOTH_TWINS(BM_Multiply);
 ORBITRAX_BENCH_BOTH_TWINS(BM_Divide);
 ORBITRAX_BENCH_BOTH_TWINS(BM_Sqrt);
+ORBITRAX_BENCH_BOTH_TWINS(BM_SqrtChain);
+ORBITRAX_BENCH_BOTH_TWINS(BM_AddChain);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Floor);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Trunc);
 ORBITRAX_BENCH_BOTH_TWINS(BM_ToDouble);

@@ -9,6 +9,11 @@ ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t 
   return roundOutsideNormalRange<Faults>(sign, exp, sig, extra);
 }
 
+template <class Faults>
+ExtendedBits addGeneralOutOfLine(ExtendedBits a, ExtendedBits b) {
+  return addGeneral<Faults>(a, b);
+}
+
 template <class Wide, class Faults>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b) {
   return multiplyWithTinyOperand<Wide, Faults>(a, b);
@@ -25,6 +30,8 @@ ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b) {
 
 template ExtendedBits roundOutsideNormalRangeOutOfLine<RaiseFaults>(bool, int, std::uint64_t, std::uint64_t);
 template ExtendedBits roundOutsideNormalRangeOutOfLine<RecordFaults>(bool, int, std::uint64_t, std::uint64_t);
+template ExtendedBits addGeneralOutOfLine<RaiseFaults>(ExtendedBits, ExtendedBits);
+template ExtendedBits addGeneralOutOfLine<RecordFaults>(ExtendedBits, ExtendedBits);
 ORBITRAX_COLD_PATHS(wide::Portable, RaiseFaults)
 ORBITRAX_COLD_PATHS(wide::Portable, RecordFaults)
 #if defined(__SIZEOF_INT128__)

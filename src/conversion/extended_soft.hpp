@@ -237,11 +237,14 @@ constexpr bool magnitudeLess(ExtendedBits a, ExtendedBits b) {
 constexpr ExtendedBits largest(bool sign) { return ExtendedBits{sign, kExtendedMaxExponent, ~std::uint64_t{0}}; }
 
 // The cold paths (results outside the normal range, zero and subnormal
-// operands of multiply and divide) also exist as out-of-line copies (extended_soft.cpp), which the
+// operands of add, multiply and divide, sums of operands 64 or more places
+// apart) also exist as out-of-line copies (extended_soft.cpp), which the
 // hot operations call at run time so that they stay small enough to be
 // inlined; constant evaluation uses the inline definitions.
 template <class Faults>
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
+template <class Faults>
+ExtendedBits addGeneralOutOfLine(ExtendedBits a, ExtendedBits b);
 template <class Wide, class Faults>
 ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
 template <class Wide, class Faults>
@@ -314,7 +317,40 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
   return wide::U128{0, sig != 0 ? 1u : 0u};
 }
 
-// a + b, with b's sign given separately (so that a - b is the same kernel).
+// The sum or difference of x (the larger magnitude's significand, at
+// exponent exp) and t (the smaller one aligned to exp, sticky bit in bit 0),
+// rounded once; see add below.
+template <class Faults>
+[[gnu::always_inline]] constexpr ExtendedBits sumOfAligned(bool sign, int exp, std::uint64_t x, wide::U128 t, bool sameSign) {
+  std::uint64_t hi, lo;
+  if (sameSign) {
+    hi = x + t.hi;
+    const std::uint64_t carry = hi < x ? 1u : 0u;
+    const std::uint64_t mask = 0 - carry;
+    lo = (((t.lo >> 1) | (hi << 63)) & mask) | (t.lo & ~mask);  // t.lo is even when there is a carry
+    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
+    exp += static_cast<int>(carry);
+    if ((hi & kExtendedIntegerBit) == 0) [[unlikely]]
+      return ExtendedBits{sign, 0, hi};  // two subnormals: exact
+  } else {
+    const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
+    hi = d.hi;
+    lo = d.lo;
+    if (hi == 0) [[unlikely]] {
+      if (lo == 0) return zero(false);
+      hi = lo;
+      lo = 0;
+      exp -= 64;
+    }
+    const int shift = std::countl_zero(hi);
+    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
+    lo <<= shift;
+    exp -= shift;
+  }
+  return roundToExtended<Faults>(sign, exp, hi, lo);
+}
+
+// a + b (b's sign already set: a - b is the same kernel).
 //
 // Zeros: x + (+-0) is x, and +-0 + +-0 is -0 only when both are -0. Other
 // operands: the larger magnitude x and the smaller y are picked (without a
@@ -332,8 +368,7 @@ constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
 //     rounding sees the true remainder's position; below that distance
 //     nothing is shifted past the end and the difference is exact.
 template <class Faults>
-constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
-  b.sign = bSign;
+constexpr ExtendedBits addGeneral(ExtendedBits a, ExtendedBits b) {
   if (isZero(a) || isZero(b)) [[unlikely]] {
     if (!isZero(b)) return b;
     if (!isZero(a)) return a;
@@ -347,32 +382,30 @@ constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
   const std::uint64_t y = swap ? a.significand : b.significand;
   int exp = bigExponent + (bigExponent == 0 ? 1 : 0);
   const wide::U128 t = alignRight(y, exp - smallExponent - (smallExponent == 0 ? 1 : 0));
-  std::uint64_t hi, lo;
-  if (a.sign == b.sign) {
-    hi = x + t.hi;
-    const std::uint64_t carry = hi < x ? 1u : 0u;
-    const std::uint64_t mask = 0 - carry;
-    lo = (((t.lo >> 1) | (hi << 63)) & mask) | (t.lo & ~mask);  // t.lo is even when there is a carry
-    hi = (((hi >> 1) | kExtendedIntegerBit) & mask) | (hi & ~mask);
-    exp += static_cast<int>(carry);
-    if ((hi & kExtendedIntegerBit) == 0) [[unlikely]]
-      return ExtendedBits{sign, 0, hi};
-  } else {
-    const wide::U128 d = wide::sub(wide::U128{x, 0}, t);
-    hi = d.hi;
-    lo = d.lo;
-    if (hi == 0) [[unlikely]] {
-      if (lo == 0) return zero(false);
-      hi = lo;
-      lo = 0;
-      exp -= 64;
-    }
-    const int shift = std::countl_zero(hi);
-    hi = (hi << shift) | ((lo >> 1) >> (63 - shift));  // two steps: no shift by 64 at shift = 0
-    lo <<= shift;
-    exp -= shift;
+  return sumOfAligned<Faults>(sign, exp, x, t, a.sign == b.sign);
+}
+
+// a + b, with b's sign given separately: the kernel above when either
+// operand is a zero or a subnormal or the exponents lie 64 or more apart
+// (out of line at run time); otherwise the same steps with both operands
+// normal (exponents read as they are) and the alignment within one word,
+// which is what nearly every sum meets. Both give the same bits.
+template <class Faults>
+[[gnu::always_inline]] constexpr ExtendedBits add(ExtendedBits a, ExtendedBits b, bool bSign) {
+  b.sign = bSign;
+  const bool swap = magnitudeLess(a, b);
+  const int bigExponent = swap ? b.exponent : a.exponent;
+  const int smallExponent = swap ? a.exponent : b.exponent;
+  const int distance = bigExponent - smallExponent;
+  if (smallExponent == 0 || distance >= 64) [[unlikely]] {
+    if (std::is_constant_evaluated()) return addGeneral<Faults>(a, b);
+    return addGeneralOutOfLine<Faults>(a, b);
   }
-  return roundToExtended<Faults>(sign, exp, hi, lo);
+  const bool sign = swap ? b.sign : a.sign;
+  const std::uint64_t x = swap ? b.significand : a.significand;
+  const std::uint64_t y = swap ? a.significand : b.significand;
+  // distance < 64: alignRight's first case, the others folded away.
+  return sumOfAligned<Faults>(sign, bigExponent, x, alignRight(y, distance), a.sign == b.sign);
 }
 
 // The product of two normalised significands, in [2^126, 2^128), rounded
@@ -451,10 +484,12 @@ constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
 // ---------------------------------------------------------------------------
 // Square root
 
-// The first guess of the reciprocal square root over [i/256, (i+1)/256) for
-// i = 64..255: its value at the interval's midpoint, times 2^24, rounded
-// down; about 8 bits good over the interval. Computed by exact integer
-// square roots at compile time.
+// The first guess of the reciprocal square root over [i/1024, (i+1)/1024)
+// for i = 256..1023: its value at the interval's midpoint, times 2^15,
+// rounded down; about 10 bits good over the interval (the slope of
+// x^-1/2 is at most 4 on [1/4, 1), over half an interval 2^-11, against a
+// value of at least 1). Computed by exact integer square roots at compile
+// time.
 constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
   std::uint64_t root = 0;
   for (int bit = 31; bit >= 0; --bit) {
@@ -464,12 +499,15 @@ constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
   return root;
 }
 struct ReciprocalSqrtTable {
-  std::uint32_t entry[192];
+  static constexpr int kFirst = 256;
+  static constexpr int kIndexBits = 10;
+  std::uint16_t entry[1024 - kFirst];
   constexpr ReciprocalSqrtTable() : entry() {
-    // At the midpoint (2i + 1)/512: sqrt(512 / (2i + 1)) * 2^24
-    // = sqrt(2^57 / (2i + 1)).
-    for (int i = 64; i < 256; ++i) {
-      entry[i - 64] = static_cast<std::uint32_t>(integerSqrtSlow((std::uint64_t{1} << 57) / static_cast<std::uint64_t>(2 * i + 1)));
+    // At the midpoint (2i + 1)/2048: sqrt(2048 / (2i + 1)) * 2^15
+    // = sqrt(2^41 / (2i + 1)), below 2^16.
+    for (int i = kFirst; i < 1024; ++i) {
+      entry[i - kFirst] =
+          static_cast<std::uint16_t>(integerSqrtSlow((std::uint64_t{1} << 41) / static_cast<std::uint64_t>(2 * i + 1)));
     }
   }
 };
@@ -480,43 +518,12 @@ struct RootAndRemainder {
   wide::U128 remainder;  // below 2^65
 };
 
-// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
-//
-// Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table and three Newton
-// steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point (A = n.hi/2^64),
-// which leave y within a few parts in 2^58 of the true reciprocal, on either
-// side. The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
-// product or shift here overflows. Then
-// r0 = A * y * 2^64, good to about 2^-56, and one Heron step
-// r1 = r0 + (n - r0^2) / (2 r0) in the direction r0 errs, with 1/(2 r0)
-// taken from y. r1 lies within a unit of the root; the exact remainder then
-// moves it onto floor(sqrt(n)). The estimate decides only how many
-// correction steps run, never the result.
+// floor(sqrt(n)) and n - root^2 from any estimate r < 2^64: steps down
+// while r^2 > n, then up while n - r^2 > 2r. Exact whatever the estimate;
+// the number of steps is the estimate's error.
 template <class Wide>
-constexpr RootAndRemainder integerSqrt(wide::U128 n) {
-  const std::uint64_t a = n.hi;
-  std::uint64_t y = std::uint64_t{kReciprocalSqrt.entry[(a >> 56) - 64]} << 38;  // Y * 2^62
-  for (int step = 0; step < 3; ++step) {
-    const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
-    const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
-    const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
-    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
-  }
-  std::uint64_t r = Wide::multiply(a, y).hi << 2;
+constexpr RootAndRemainder correctedRoot(wide::U128 n, std::uint64_t r) {
   wide::U128 square = Wide::multiply(r, r);
-  // Heron step, in whichever direction r0 errs: delta = |n - r^2| y / 2^127.
-  const bool below = !wide::less(n, square);
-  const wide::U128 d = below ? wide::sub(n, square) : wide::sub(square, n);
-  const wide::U128 t = wide::add(Wide::multiply(d.hi, y), wide::U128{0, Wide::multiply(d.lo, y).hi});
-  const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
-  if (below) {
-    const std::uint64_t r1 = r + delta;
-    r = r1 < r ? ~std::uint64_t{0} : r1;  // the root is below 2^64
-  } else {
-    r -= delta;  // delta < r: the root is at least 2^63
-  }
-  square = Wide::multiply(r, r);
-  // Corrections: down while r^2 > n, then up while n - r^2 > 2r.
   while (wide::less(n, square)) {
     // (r - 1)^2 = r^2 - 2r + 1
     square = wide::add(wide::sub(square, wide::U128{r >> 63, r << 1}), wide::U128{0, 1});
@@ -530,6 +537,46 @@ constexpr RootAndRemainder integerSqrt(wide::U128 n) {
     ++r;
   }
   return RootAndRemainder{r, remainder};
+}
+
+// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
+//
+// Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table (10 bits) and two
+// Newton steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point
+// (A = n.hi/2^64), which leave y within about 2^-38 of the true reciprocal
+// (the relative error e becomes about 1.5 e^2 a step), on either side.
+// The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
+// product or shift here overflows. Then
+// r0 = A * y * 2^64, good to about 2^-38, and one Heron step
+// r1 = r0 + (n - r0^2) / (2 r0) with 1/(2 r0) taken from y, in whichever
+// direction r0 errs: n - r0^2 is read as a signed 128-bit word (its
+// magnitude is near 2^91, far below 2^127) and the step is added or
+// subtracted through a mask, since the direction is as good as random.
+// r1 lies within a unit of the root; the exact remainder then moves it
+// onto floor(sqrt(n)) (correctedRoot). The estimate decides only how many
+// correction steps run, never the result.
+template <class Wide>
+constexpr RootAndRemainder integerSqrt(wide::U128 n) {
+  const std::uint64_t a = n.hi;
+  constexpr int kIndexShift = 64 - ReciprocalSqrtTable::kIndexBits;
+  std::uint64_t y = std::uint64_t{kReciprocalSqrt.entry[(a >> kIndexShift) - ReciprocalSqrtTable::kFirst]} << 47;  // Y * 2^62
+  for (int step = 0; step < 2; ++step) {
+    const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
+    const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
+    const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
+    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
+  }
+  std::uint64_t r = Wide::multiply(a, y).hi << 2;
+  // Heron step: delta = |n - r^2| y / 2^127, added when r^2 <= n.
+  const wide::U128 d = wide::sub(n, Wide::multiply(r, r));
+  const std::uint64_t negative = 0 - (d.hi >> 63);  // all ones when r^2 > n
+  const wide::U128 magnitude = wide::sub(wide::U128{d.hi ^ negative, d.lo ^ negative}, wide::U128{negative, negative});
+  const wide::U128 t = wide::add(Wide::multiply(magnitude.hi, y), wide::U128{0, Wide::multiply(magnitude.lo, y).hi});
+  const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
+  const std::uint64_t r1 = r + ((delta ^ negative) - negative);
+  // Upwards past 2^64 - 1: the root is below 2^64, so the largest word.
+  r = r1 | (~negative & (0 - static_cast<std::uint64_t>(r1 < r)));
+  return correctedRoot<Wide>(n, r);
 }
 
 // sqrt(a) for a >= 0 or a == -0.
@@ -776,10 +823,10 @@ class BasicExtended {
     return BasicExtended(b);
   }
 
-  friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
+  [[gnu::always_inline]] friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, b.bits_.sign));
   }
-  friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
+  [[gnu::always_inline]] friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, !b.bits_.sign));
   }
   friend constexpr BasicExtended operator*(BasicExtended a, BasicExtended b) {

@@ -168,6 +168,46 @@ TYPED_TEST(SoftExtended, SignsOfZeroInSubtraction) {
   EXPECT_EQ((x - x).bits(), (ExtendedBits{false, 0, 0}));
 }
 
+// The sum of two normal operands within 64 places of each other (the inline
+// path) against the general kernel, over a grid: exponent distances 0..70
+// either way (past 64 the general kernel answers), both signs, edge
+// significands (carries, ties, cancellation to zero and to subnormals), and
+// exponents at both ends of the range (overflow, tiny results); bits and the
+// fault, raised or recorded.
+TEST(SoftAdd, NormalOperandsAgreeWithTheGeneralKernel) {
+  const std::uint64_t significands[] = {0x8000000000000000, 0x8000000000000001, 0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFE,
+                                        0xC000000000000000, 0x8000000000000400, 0xAAAAAAAAAAAAAAAB, 0x9E3779B97F4A7C15};
+  const int bases[] = {1, 2, 64, kExtendedBias, kExtendedMaxExponent - 1, kExtendedMaxExponent};
+  for (const int base : bases) {
+    for (int distance = -70; distance <= 70; ++distance) {
+      const int other = base + distance;
+      if (other < 1 || other > kExtendedMaxExponent) continue;
+      for (const std::uint64_t x : significands) {
+        for (const std::uint64_t y : significands) {
+          for (const bool sa : {false, true}) {
+            for (const bool sb : {false, true}) {
+              const ExtendedBits a{sa, static_cast<std::uint16_t>(base), x};
+              const ExtendedBits b{sb, static_cast<std::uint16_t>(other), y};
+              const auto raised = [](auto f) { return outcome<ExtendedBits>(f); };
+              ASSERT_EQ(raised([&] { return soft::detail::add<soft::RaiseFaults>(a, b, b.sign); }),
+                        raised([&] { return soft::detail::addGeneral<soft::RaiseFaults>(a, b); }))
+                  << ::testing::PrintToString(a) << " + " << ::testing::PrintToString(b);
+              soft::clearFaultRecord();
+              const ExtendedBits fast = soft::detail::add<soft::RecordFaults>(a, b, b.sign);
+              const std::uint8_t fastFaults = soft::recordedFaults();
+              soft::clearFaultRecord();
+              const ExtendedBits general = soft::detail::addGeneral<soft::RecordFaults>(a, b);
+              ASSERT_EQ(fast, general) << ::testing::PrintToString(a) << " + " << ::testing::PrintToString(b);
+              ASSERT_EQ(fastFaults, soft::recordedFaults());
+            }
+          }
+        }
+      }
+    }
+  }
+  soft::clearFaultRecord();
+}
+
 // ---------------------------------------------------------------------------
 // Multiplication
 
@@ -665,30 +705,66 @@ TEST(SoftWideArithmetic, PortableDivideLeavesTheTrueRemainder) {
   }
 }
 
-// The integer square root is exact (r^2 <= n < (r + 1)^2, remainder n - r^2)
-// at both ends of every interval of its first-guess table and at the ends of
-// its domain.
+// floor(sqrt(n)) and n - floor(sqrt(n))^2 as the integer square root must
+// give them: r^2 + remainder == n and remainder <= 2r.
+template <class Root>
+void expectExactRoot(soft::wide::U128 n, const Root& s) {
+  using soft::wide::U128;
+  const U128 square = referenceProduct(s.root, s.root);
+  ASSERT_EQ(soft::wide::add(square, s.remainder), n) << std::hex << n.hi << ":" << n.lo;
+  // (r + 1)^2 = r^2 + 2r + 1 > n, that is remainder <= 2r.
+  ASSERT_FALSE(soft::wide::less(U128{s.root >> 63, s.root << 1}, s.remainder)) << std::hex << n.hi << ":" << n.lo;
+}
+
+// The integer square root is exact at both ends and at the middle of every
+// interval of its first-guess table, at the ends of its domain, and at
+// perfect squares and their neighbours (remainders 0 and 2r).
 TEST(SoftWideArithmetic, IntegerSqrtAtTheTableEdges) {
   using soft::wide::U128;
+  using Table = soft::detail::ReciprocalSqrtTable;
   std::vector<U128> inputs = {{0x4000000000000000, 0}, {0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF},
                               {0xFFFFFFFFFFFFFFFF, 0}, {0xFFFFFFFFFFFFFFFE, 0x0000000000000001}};
-  for (std::uint64_t i = 64; i < 256; ++i) {
+  constexpr int kShift = 64 - Table::kIndexBits;
+  for (std::uint64_t i = Table::kFirst; i < (std::uint64_t{1} << Table::kIndexBits); ++i) {
     for (const std::uint64_t lo : {std::uint64_t{0}, ~std::uint64_t{0}}) {
-      inputs.push_back({i << 56, lo});
-      inputs.push_back({(i << 56) | 0x00FFFFFFFFFFFFFF, lo});
-      inputs.push_back({(i << 56) | 0x0080000000000000, lo});
+      inputs.push_back({i << kShift, lo});
+      inputs.push_back({(i << kShift) | ((std::uint64_t{1} << kShift) - 1), lo});
+      inputs.push_back({(i << kShift) | (std::uint64_t{1} << (kShift - 1)), lo});
     }
+  }
+  for (const std::uint64_t r : {std::uint64_t{0x8000000000000000}, std::uint64_t{0xB504F333F9DE6484},
+                                std::uint64_t{0xFFFFFFFFFFFFFFFF}, std::uint64_t{0xC000000000000001}}) {
+    const U128 square = referenceProduct(r, r);
+    inputs.push_back(square);
+    if (r != kExtendedIntegerBit) inputs.push_back(soft::wide::sub(square, U128{0, 1}));  // 2^126 - 1 is below the domain
+    inputs.push_back(soft::wide::add(square, U128{r >> 63, r << 1}));  // (r + 1)^2 - 1
   }
   for (const U128 n : inputs) {
     const auto s = soft::detail::integerSqrt<soft::wide::Portable>(n);
-    const U128 square = referenceProduct(s.root, s.root);
-    ASSERT_EQ(soft::wide::add(square, s.remainder), n) << std::hex << n.hi << ":" << n.lo;
-    // (r + 1)^2 = r^2 + 2r + 1 > n, that is remainder <= 2r.
-    ASSERT_FALSE(soft::wide::less(U128{s.root >> 63, s.root << 1}, s.remainder)) << std::hex << n.hi;
+    expectExactRoot(n, s);
 #if defined(__SIZEOF_INT128__)
     const auto native = soft::detail::integerSqrt<soft::wide::Native>(n);
     ASSERT_EQ(native.root, s.root);
+    ASSERT_EQ(native.remainder, s.remainder);
 #endif
+  }
+}
+
+// The stepwise correction behind the integer square root's estimate gives
+// the exact root from estimates off by many units either way.
+TEST(SoftWideArithmetic, IntegerSqrtCorrectionFromEstimatesOffEitherWay) {
+  using soft::wide::U128;
+  const U128 inputs[] = {{0x4000000000000000, 0}, {0x5A827999FCEF3242, 0x1234}, {0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF}};
+  for (const U128 n : inputs) {
+    const std::uint64_t root = soft::detail::integerSqrt<soft::wide::Portable>(n).root;
+    for (const std::uint64_t offset : {0u, 1u, 2u, 3u, 40u, 1000u}) {
+      for (const std::uint64_t estimate : {root - offset, root + offset}) {
+        if (root == ~std::uint64_t{0} && estimate < offset) continue;  // no estimate above the largest word
+        const auto s = soft::detail::correctedRoot<soft::wide::Portable>(n, estimate);
+        ASSERT_EQ(s.root, root) << std::hex << n.hi << " from " << estimate;
+        expectExactRoot(n, s);
+      }
+    }
   }
 }
 
