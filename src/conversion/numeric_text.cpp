@@ -502,9 +502,9 @@ inline std::uint64_t wordOf(const char* p) {
   }
 }
 
-// A word of eight text bytes, all digits but at most one '.': its digits
-// (the point left out) as the integer digitsValue, the number of digits
-// after the point, and the number of digits. False for any other word.
+// A word of eight text bytes, all digits but at most one '.': the value of
+// its digits (the point left out), how many stand after the point, and how
+// many there are. False for any other word.
 struct Digits {
   std::uint64_t value;
   int decimals;
@@ -546,8 +546,8 @@ constexpr bool readWord(std::uint64_t w, Digits& out) {
 // decimal exponent's magnitude 18 + k - sig is below 64: of scaleToDouble's
 // three products only the first two can be needed, and both run, a factor
 // of index 0 being 1, by which a product is exact (the same bits as the
-// product left out, and no fault): on x87 no branch on where the point
-// stands.
+// product left out, and no fault): on x87 no branch on which powers the
+// exponent needs.
 inline double wordDecimalValue(std::uint64_t m, int k) {
   using namespace powers_of_ten;
   using X = UncheckedExtended;
