@@ -43,6 +43,41 @@ void BM_ParseNumericField_RealFields(benchmark::State& state, double (*parse)(st
 BENCHMARK_CAPTURE(BM_ParseNumericField_RealFields, checked, parseNumericField);
 BENCHMARK_CAPTURE(BM_ParseNumericField_RealFields, unchecked, parseNumericFieldUnchecked);
 
+// The fields eight bytes wide of the lines below, one per iteration: the
+// field parse, and the full-width parse that reads them as words.
+constexpr std::string_view kEightWide[] = {
+    "334.3272", "0.078636", "73.53163", "80.26644", "10.58680", "315.0911", "0.229986", "310.8426",
+    "172.9179", "34.92714", "306.6224", "0.256775", "247.8039", "169.8459", "12.99223", "61.19230",
+};
+void BM_ParseEightWideFields(benchmark::State& state, double (*parse)(std::string_view)) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(parse(kEightWide[i]));
+    i = (i + 1) % std::size(kEightWide);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_ParseEightWideFields, unchecked, parseNumericFieldUnchecked);
+BENCHMARK_CAPTURE(BM_ParseEightWideFields, full_width, parseFullWidthFieldUnchecked<8>);
+
+// The same for the two other widths of fields that are parsed on every line.
+constexpr std::string_view kNineWide[] = {"2.7666190", "2.7694633", "2.6704222", "2.3619872", "22.561830", "133.50870"};
+constexpr std::string_view kSixWide[] = {"3.3300", "4.1200", "5.1200", "3.2000", "14.970", "7.0100"};
+void BM_ParseOtherWidths(benchmark::State& state, double (*parse9)(std::string_view),
+                         double (*parse6)(std::string_view)) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(parse9(kNineWide[i]));
+    benchmark::DoNotOptimize(parse6(kSixWide[i]));
+    i = (i + 1) % std::size(kNineWide);
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, unchecked, parseNumericFieldUnchecked, parseNumericFieldUnchecked);
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width, parseFullWidthFieldUnchecked<9>, parseFullWidthFieldUnchecked<6>);
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width_9, parseFullWidthFieldUnchecked<9>, parseNumericFieldUnchecked);
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width_6, parseNumericFieldUnchecked, parseFullWidthFieldUnchecked<6>);
+
 void BM_ParseNumericField(benchmark::State& state, std::string_view text) {
   for (auto _ : state) {
     std::string_view t = text;
@@ -59,20 +94,23 @@ BENCHMARK_CAPTURE(BM_ParseNumericField, blanks_, std::string_view("        "));
 BENCHMARK_CAPTURE(BM_ParseNumericField, exponent_8_3E26, std::string_view("8.3E26"));
 BENCHMARK_CAPTURE(BM_ParseNumericField, radix_HFFFF, std::string_view("&HFFFF"));
 
-// readAsteroidFields of real lines: eleven fields each.
-void BM_ReadAsteroidFields(benchmark::State& state) {
+// readAsteroidFields of real lines: eleven fields each, the memo kept from
+// line to line as in a run; checked, and unchecked as a line runs first.
+void BM_ReadAsteroidFields(benchmark::State& state,
+                           void (*read)(std::string_view, OrbitRecord&, LineValues&)) {
   OrbitRecord record;
   LineValues values;
   std::size_t i = 0;
   for (auto _ : state) {
-    readAsteroidFields(kLines[i], record, values);
+    read(kLines[i], record, values);
     benchmark::DoNotOptimize(record);
     benchmark::DoNotOptimize(values);
     if (++i == std::size(kLines)) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReadAsteroidFields);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, checked, readAsteroidFields);
+BENCHMARK_CAPTURE(BM_ReadAsteroidFields, unchecked, readAsteroidFieldsUnchecked);
 
 }  // namespace
 

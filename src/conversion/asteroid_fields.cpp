@@ -9,12 +9,12 @@ namespace {
 
 // The field parse and the holding as single in X's arithmetic: Extended
 // (checked), or its unchecked twin (faults recorded, see extended.hpp).
-template <class X>
+template <class X, AsteroidField field>
 double parseField(std::string_view text) {
   if constexpr (X::checked) {
     return parseNumericField(text);
   } else {
-    return parseNumericFieldUnchecked(text);
+    return parseFullWidthFieldUnchecked<columnsOf(field).width>(text);
   }
 }
 
@@ -36,7 +36,7 @@ double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
   mark<X>(values, field);
-  return parseField<X>(fieldText(line, columns));
+  return parseField<X, field>(fieldText(line, columns));
 }
 
 template <class X, AsteroidField field>
@@ -44,7 +44,7 @@ float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
   mark<X>(values, field);
-  return holdAsSingleIn<X>(parseField<X>(fieldText(line, columns)));
+  return holdAsSingleIn<X>(parseField<X, field>(fieldText(line, columns)));
 }
 
 // A field held as single, through its memo: the remembered value when the
@@ -59,7 +59,7 @@ float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<fi
   mark<X>(values, field);
   const std::string_view text = fieldText(line, columns);
   if (const float* remembered = memo.find(text)) return *remembered;
-  const float value = holdAsSingleIn<X>(parseField<X>(text));
+  const float value = holdAsSingleIn<X>(parseField<X, field>(text));
   memo.remember(text, value);
   return value;
 }

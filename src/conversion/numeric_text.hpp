@@ -29,6 +29,13 @@ double parseNumericField(std::string_view text);
 // general parse, whose failures are raised.
 double parseNumericFieldUnchecked(std::string_view text);
 
+// parseNumericFieldUnchecked of a field's text, for a field `width` bytes
+// wide (2, 4, 5, 6, 8 or 9): a text of that full width whose bytes are all
+// digits but at most one '.' is read eight bytes at a time; any other text
+// as parseNumericFieldUnchecked reads it.
+template <std::size_t width>
+double parseFullWidthFieldUnchecked(std::string_view text);
+
 // Short decimals: a plain decimal text whose digits, all of them with the
 // point left out, form the integer m < 10^9, and of which at most 4 stand
 // after the point (k of them). Its value by the rules is m / 10^k rounded

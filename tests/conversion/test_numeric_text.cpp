@@ -16,6 +16,7 @@
 #include "conversion/numeric_text.hpp"
 #include "conversion/powers_of_ten.hpp"
 #include "exact_model.hpp"
+#include "full_width_proof.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/bits.hpp"
 #include "support/failures.hpp"
@@ -551,6 +552,122 @@ TEST(ParseNumericField, PlainDecimalsAgreeWithTheGeneralParse) {
     return true;
   });
   EXPECT_EQ(compared, 5380840);  // 9^0 + ... + 9^7: no length skipped
+}
+
+// The full-width field parse reads a text of its width as words; every text
+// of up to 7 characters over the same alphabet, through the parse of each
+// field width, gives the general parse's value: texts of the width that it
+// reads, those it leaves (blanks, signs, commas, second points) and texts
+// cut short.
+double parseAtWidth(std::size_t width, std::string_view text) {
+  switch (width) {
+    case 2: return parseFullWidthFieldUnchecked<2>(text);
+    case 4: return parseFullWidthFieldUnchecked<4>(text);
+    case 5: return parseFullWidthFieldUnchecked<5>(text);
+    case 6: return parseFullWidthFieldUnchecked<6>(text);
+    case 8: return parseFullWidthFieldUnchecked<8>(text);
+    case 9: return parseFullWidthFieldUnchecked<9>(text);
+    default: break;
+  }
+  ADD_FAILURE() << "no full-width parse for width " << width;
+  return 0.0;
+}
+constexpr std::size_t kFieldWidths[] = {2, 4, 5, 6, 8, 9};
+
+TEST(ParseFullWidthField, PlainDecimalsAgreeWithTheGeneralParse) {
+  long compared = 0;
+  forEachText(" 019.,-+5", 7, [&](const std::string& text) {
+    const std::uint64_t want = generalBitsOf(text, parseNumericField);
+    for (const std::size_t width : kFieldWidths) {
+      if (text.size() > width || (width > 6 && text.size() + 2 < width)) continue;
+      const std::uint64_t got = bitsOf(parseAtWidth(width, text));
+      if (got != want) {
+        ADD_FAILURE() << show(text) << " at width " << width << " gave 0x" << std::hex << got
+                      << ", the general parse 0x" << want;
+        return false;
+      }
+    }
+    ++compared;
+    return true;
+  });
+  EXPECT_EQ(compared, 5380840);
+}
+
+// Every text the word path reads, for the widths up to 6, and slices of
+// those of widths 8 and 9 (bench/prove_full_width_fields runs them whole):
+// the first and last texts of each place of the point and a random sample.
+TEST(ParseFullWidthField, EveryDigitTextOfTheShortWidths) {
+  using namespace support;
+  const ProofTally tallies[] = {
+      proveFullWidthField<2>(0, fullWidthTextCount<2>() - 1),
+      proveFullWidthField<4>(0, fullWidthTextCount<4>() - 1),
+      proveFullWidthField<5>(0, fullWidthTextCount<5>() - 1),
+      proveFullWidthField<6>(0, fullWidthTextCount<6>() - 1),
+  };
+  for (const ProofTally& t : tallies) EXPECT_EQ(t.mismatches, 0u) << t.firstMismatch;
+  EXPECT_EQ(tallies[3].inputs, 1600000u);  // 10^6 + 6 * 10^5
+}
+
+template <std::size_t width>
+void proveSlicesOf() {
+  using namespace support;
+  std::int64_t shorter = 1;
+  for (std::size_t i = 0; i + 1 < width; ++i) shorter *= 10;
+  std::mt19937_64 rng(width);
+  std::uint64_t inputs = 0;
+  auto check = [&](std::int64_t first, std::int64_t last) {
+    const ProofTally t = proveFullWidthField<width>(first, last);
+    inputs += t.inputs;
+    EXPECT_EQ(t.mismatches, 0u) << t.firstMismatch;
+  };
+  // Without a point, then each place of the point: the ends of each block.
+  check(0, 20000);
+  check(10 * shorter - 20000, 10 * shorter - 1);
+  for (std::int64_t q = 0; q < static_cast<std::int64_t>(width); ++q) {
+    const std::int64_t block = 10 * shorter + q * shorter;
+    check(block, block + 20000);
+    check(block + shorter - 20000, block + shorter - 1);
+  }
+  for (int i = 0; i < 300000; ++i) {
+    const auto n = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(fullWidthTextCount<width>()));
+    check(n, n);
+  }
+  EXPECT_GT(inputs, 600000u);
+}
+
+TEST(ParseFullWidthField, SlicesOfTheLongWidths) {
+  proveSlicesOf<8>();
+  proveSlicesOf<9>();
+}
+
+// Every byte value in every place of real field texts, and of texts with a
+// point, a sign or a blank already in them: the word tests must leave every
+// text that is not digits with at most one '.' to the field parse, which
+// decides its value or its failure.
+TEST(ParseFullWidthField, EveryByteInEveryPlace) {
+  const std::string_view bases[] = {
+      "15", "2022", "9.00", "12.5", "0.120", "-0.12", "3.3300", "99.999", "-9.999", "334.3272", "0.078636",
+      "1234567.", ".1234567", "12345678", "2.7666190", "1234.5678", "123456789", "12345678.", "0.0000000",
+  };
+  long compared = 0;
+  for (const std::string_view base : bases) {
+    for (std::size_t place = 0; place < base.size(); ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text(base);
+        text[place] = static_cast<char>(byte);
+        double want = 0.0;
+        double got = 0.0;
+        const auto wantFailure = failureOf([&] { want = parseNumericFieldUnchecked(text); });
+        const auto gotFailure = failureOf([&] { got = parseAtWidth(text.size(), text); });
+        ASSERT_EQ(gotFailure, wantFailure) << show(text);
+        if (!wantFailure) {
+          ASSERT_EQ(bitsOf(got), bitsOf(want)) << show(text);
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 256 * 127);
 }
 
 TEST(ParseNumericField, LongPlainDecimalsAgreeWithTheGeneralParse) {
