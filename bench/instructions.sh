@@ -36,11 +36,13 @@ cd "$dir"
 
 # The parts, inclusive: each counts what it calls. A line runs through the
 # unchecked parts; the checked conversion only after a fault (0 calls on a
-# list that converts).
+# list that converts). The record write has no function of its own (the
+# run's loop holds it): its encoding is a part, the rest of it counts in the
+# whole run sequence.
 parts="orbitrax::LineReader::readSourceLine,orbitrax::convertLine,orbitrax::readAsteroidFieldsUnchecked"
 parts="$parts,orbitrax::parseNumericFieldUnchecked"
 parts="$parts,orbitrax::deriveOrbitUnchecked,orbitrax::julianDayFromDateUnchecked,orbitrax::dateFromJulianDayUnchecked"
-parts="$parts,orbitrax::convertLineChecked,orbitrax::OrbitRecordFile::writeNextRecord"
+parts="$parts,orbitrax::convertLineChecked,orbitrax::encodeRecord"
 
 head -n 1 "$list" >CNT1.TXT
 head -n $((lines + 1)) "$list" >CNTN.TXT

@@ -46,10 +46,9 @@ off_t PosixFileApi::seek(int fd, off_t offset) { return ::lseek(fd, offset, SEEK
 
 // The destination is a regular file (it could be cut to length 0): a write
 // to it finishes even when a caught signal comes meanwhile.
-ssize_t PosixFileApi::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-  ssize_t n;
-  do n = ::pwrite(fd, buffer, count, offset);
-  while (retry(n < 0));
+ssize_t PosixFileApi::pwriteAfterFailure(int fd, const void* buffer, std::size_t count, off_t offset) noexcept {
+  ssize_t n = -1;
+  while (retry(n < 0)) n = ::pwrite(fd, buffer, count, offset);
   return n;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <bitset>
 #include <cstddef>
@@ -42,7 +43,13 @@ class PosixFileApi final : public FileApi {
   int open(const char* path, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t count) override;
   off_t seek(int fd, off_t offset) override;
-  ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  // Inline: a caller that knows the object's type makes the write call
+  // itself, with no call of its own in between; the retries are out of line.
+  ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+    const ssize_t n = ::pwrite(fd, buffer, count, offset);
+    if (n < 0) [[unlikely]] return pwriteAfterFailure(fd, buffer, count, offset);
+    return n;
+  }
   int ftruncate(int fd, off_t length) override;
   int lockExclusive(int fd) override;
   int isDirectory(int fd, bool* isDirectory) override;
@@ -54,6 +61,10 @@ class PosixFileApi final : public FileApi {
   // terminal), noted once at opening; other descriptors are asked each time.
   static constexpr std::size_t kNotedDescriptors = 1024;
   bool canBlock(int fd) const noexcept;
+  // pwrite's result after a first call that failed: errno as that call set
+  // it, or the call again where it is retried.
+  [[gnu::cold, gnu::noinline]] static ssize_t pwriteAfterFailure(int fd, const void* buffer, std::size_t count,
+                                                                 off_t offset) noexcept;
   std::bitset<kNotedDescriptors> noted_;
   std::bitset<kNotedDescriptors> canBlock_;
 };

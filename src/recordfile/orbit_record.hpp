@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace orbitrax {
@@ -65,10 +66,17 @@ void encodeRecord(const OrbitRecord& record, EncodedRecord& out) noexcept;
 void decodeRecord(const EncodedRecord& bytes, OrbitRecord& out) noexcept;
 
 // Copies the first min(text.size(), N) bytes of text into field and fills the
-// rest with blanks (0x20); no terminator.
+// rest with blanks (0x20); no terminator. A text that fills the field, the
+// usual case, is one copy of N bytes, a length known here (a few stores);
+// a shorter one goes byte by byte.
 template <std::size_t N>
 void assignFixedText(std::array<char, N>& field, std::string_view text) noexcept {
-  const std::size_t n = text.size() < N ? text.size() : N;
+  static_assert(N > 0);
+  if (text.size() >= N) {
+    std::memcpy(field.data(), text.data(), N);
+    return;
+  }
+  const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
   for (std::size_t i = n; i < N; ++i) field[i] = ' ';
 }

@@ -76,26 +76,20 @@ void OrbitRecordFile::openRecordFile(const std::string& path, std::string_view c
   nextRecordNumber_ = 1;
 }
 
-void OrbitRecordFile::writeNextRecord(const OrbitRecord& record) {
-  const std::uint64_t offset = (nextRecordNumber_ - 1) * kOrbitRecordSize;
-  static_assert((kMaxRecordCount - 1) * kOrbitRecordSize <= 0xFFFFFFFFull &&
-                kMaxRecordCount * kOrbitRecordSize > 0xFFFFFFFFull);
-  if (nextRecordNumber_ == 0 || offset > 0xFFFFFFFFull)
-    raiseFileFailure(FileOperation::Write, FailureKind::BadRecordNumber);
-  EncodedRecord bytes;
-  encodeRecord(record, bytes);
-  const ssize_t n = files_.pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  if (n != static_cast<ssize_t>(bytes.size())) {
-    const int e = n < 0 ? errno : 0;
-    const FailureKind kind = n < 0 ? failureKindFromErrno(e) : FailureKind::DiskFull;
-    // The file never ends in a partial record. Errors of this clean-up are
-    // not reported over the write's own failure.
-    files_.ftruncate(fd_, static_cast<off_t>(offset));
-    files_.close(fd_);
-    fd_ = -1;
-    raiseFileFailure(FileOperation::Write, kind, e);
-  }
-  ++nextRecordNumber_;
+static_assert((kMaxRecordCount - 1) * kOrbitRecordSize <= 0xFFFFFFFFull &&
+              kMaxRecordCount * kOrbitRecordSize > 0xFFFFFFFFull);
+
+void OrbitRecordFile::refuseRecordNumber() { raiseFileFailure(FileOperation::Write, FailureKind::BadRecordNumber); }
+
+void OrbitRecordFile::failWrite(ssize_t n, std::uint64_t offset) {
+  const int e = n < 0 ? errno : 0;
+  const FailureKind kind = n < 0 ? failureKindFromErrno(e) : FailureKind::DiskFull;
+  // The file never ends in a partial record. Errors of this clean-up are
+  // not reported over the write's own failure.
+  files_.ftruncate(fd_, static_cast<off_t>(offset));
+  files_.close(fd_);
+  fd_ = -1;
+  raiseFileFailure(FileOperation::Write, kind, e);
 }
 
 void OrbitRecordFile::closeRecordFile() {

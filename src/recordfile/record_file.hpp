@@ -59,7 +59,17 @@ class OrbitRecordFile {
   // bits (unsigned) it raises BadRecordNumber and writes nothing. When the
   // write fails or is short, the file is cut back to (n-1)*101, closed, and
   // the failure raised: the errno's kind, DiskFull for a short write.
-  void writeNextRecord(const OrbitRecord& record);
+  // Defined here, with its failures out of line, so that the run's loop
+  // holds it whole and the write call returns straight into the loop.
+  void writeNextRecord(const OrbitRecord& record) {
+    const std::uint64_t offset = (nextRecordNumber_ - 1) * kOrbitRecordSize;
+    if (nextRecordNumber_ == 0 || offset > 0xFFFFFFFFull) [[unlikely]] refuseRecordNumber();
+    EncodedRecord bytes;
+    encodeRecord(record, bytes);
+    const ssize_t n = files_.pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n != static_cast<ssize_t>(bytes.size())) [[unlikely]] failWrite(n, offset);
+    ++nextRecordNumber_;
+  }
 
   // Closes the file; the file counts as closed afterwards even when close
   // reports an error, which then raises.
@@ -69,6 +79,11 @@ class OrbitRecordFile {
   std::uint64_t nextRecordNumber() const noexcept { return nextRecordNumber_; }
 
  private:
+  // writeNextRecord's failures: the record number past the last, and a
+  // write that failed (n < 0, errno still the write's) or fell short.
+  [[noreturn, gnu::cold, gnu::noinline]] static void refuseRecordNumber();
+  [[noreturn, gnu::cold, gnu::noinline]] void failWrite(ssize_t n, std::uint64_t offset);
+
   FileApi& files_;
   int fd_ = -1;
   std::uint64_t nextRecordNumber_ = 1;

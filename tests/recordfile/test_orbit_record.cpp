@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "recordfile/orbit_record.hpp"
 
@@ -86,6 +89,31 @@ TEST(AssignFixedText, CutsOrFillsWithBlanks) {
   std::array<char, 1> kind{};
   assignFixedText(kind, "T");
   EXPECT_EQ(kind[0], 'T');
+}
+
+// Every length of text from empty to past the field, against the rule
+// itself (the first min(size, N) bytes, then blanks), for the name's width
+// and the kind code's: the whole-field copy and the byte-by-byte path meet
+// at size == N. The texts hold every kind of byte (NUL, blank, 0xFF) and the
+// field starts out full of something else.
+template <std::size_t N>
+void expectEveryLengthFollowsTheRule() {
+  std::string source(N + 5, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>((i * 97 + 31) % 256);
+  for (std::size_t size = 0; size <= source.size(); ++size) {
+    const std::string_view text(source.data(), size);
+    std::array<char, N> field;
+    field.fill('\x5A');
+    assignFixedText(field, text);
+    std::string want(N, ' ');
+    want.replace(0, std::min(size, N), text.substr(0, std::min(size, N)));
+    EXPECT_EQ(std::string(field.data(), N), want) << "N " << N << ", size " << size;
+  }
+}
+
+TEST(AssignFixedText, EveryLengthFollowsTheRule) {
+  expectEveryLengthFollowsTheRule<28>();
+  expectEveryLengthFollowsTheRule<1>();
 }
 
 }  // namespace
