@@ -241,15 +241,21 @@ constexpr ExtendedBits largest(bool sign) { return ExtendedBits{sign, kExtendedM
 // operands of add, multiply and divide, sums of operands 64 or more places
 // apart) also exist as out-of-line copies (extended_soft.cpp), which the
 // hot operations call at run time so that they stay small enough to be
-// inlined; constant evaluation uses the inline definitions.
+// inlined; constant evaluation uses the inline definitions. They take the
+// operands' fields one by one, which stay in registers: an ExtendedBits
+// argument would have the hot path pack its fields into one word, or store
+// them, before it knows whether the cold path runs.
 template <class Faults>
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
 template <class Faults>
-ExtendedBits addGeneralOutOfLine(ExtendedBits a, ExtendedBits b);
+ExtendedBits addGeneralOutOfLine(bool aSign, std::uint16_t aExponent, std::uint64_t aSignificand, bool bSign,
+                                 std::uint16_t bExponent, std::uint64_t bSignificand);
 template <class Wide, class Faults>
-ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+ExtendedBits multiplyWithTinyOperandOutOfLine(bool aSign, std::uint16_t aExponent, std::uint64_t aSignificand,
+                                              bool bSign, std::uint16_t bExponent, std::uint64_t bSignificand);
 template <class Wide, class Faults>
-ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+ExtendedBits divideWithTinyOperandOutOfLine(bool aSign, std::uint16_t aExponent, std::uint64_t aSignificand,
+                                            bool bSign, std::uint16_t bExponent, std::uint64_t bSignificand);
 
 // roundTiny: exp < 1, sig normalised. Shifts sig.extra right by 1 - exp onto
 // the subnormal grid, keeping every bit shifted out of extra as a sticky bit,
@@ -400,7 +406,7 @@ template <class Faults>
   const int distance = bigExponent - smallExponent;
   if (smallExponent == 0 || distance >= 64) [[unlikely]] {
     if (std::is_constant_evaluated()) return addGeneral<Faults>(a, b);
-    return addGeneralOutOfLine<Faults>(a, b);
+    return addGeneralOutOfLine<Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent, b.significand);
   }
   const bool sign = swap ? b.sign : a.sign;
   const std::uint64_t x = swap ? b.significand : a.significand;
@@ -432,7 +438,8 @@ template <class Wide, class Faults>
 constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide, Faults>(a, b);
-    return multiplyWithTinyOperandOutOfLine<Wide, Faults>(a, b);
+    return multiplyWithTinyOperandOutOfLine<Wide, Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent,
+                                                          b.significand);
   }
   return roundProduct<Wide, Faults>(a.sign != b.sign, a.exponent + b.exponent - kExtendedBias + 1, a.significand,
                             b.significand);
@@ -476,7 +483,8 @@ template <class Wide, class Faults>
 constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide, Faults>(a, b);
-    return divideWithTinyOperandOutOfLine<Wide, Faults>(a, b);
+    return divideWithTinyOperandOutOfLine<Wide, Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent,
+                                                        b.significand);
   }
   return roundQuotient<Wide, Faults>(a.sign != b.sign, a.exponent - b.exponent + kExtendedBias, a.significand,
                              b.significand);
