@@ -597,9 +597,11 @@ constexpr std::uint64_t estimatedRoot(wide::U128 n) {
 
 // floor(sqrt(n)) and n - root^2 for n.hi >= 2^62: the exact remainder
 // moves the estimate onto the root (correctedRoot). The estimate decides
-// only how many correction steps run, never the result.
+// only how many correction steps run, never the result. Out of line: a
+// line has two square roots, and inlined at each call they add about 20
+// instructions apiece and run no faster.
 template <class Wide>
-constexpr RootAndRemainder integerSqrt(wide::U128 n) {
+[[gnu::noinline]] constexpr RootAndRemainder integerSqrt(wide::U128 n) {
   return correctedRoot<Wide>(n, estimatedRoot<Wide>(n));
 }
 
