@@ -100,6 +100,15 @@ void BM_SqrtChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return sqr
 template <class E>
 void BM_AddChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return (x + a) - a; }); }
 template <class E>
+void BM_MultiplyChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return (x * a) * E(0.75); }); }
+// A quotient and a product: (x / a) * a stays near x.
+template <class E>
+void BM_DivideChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return (x / a) * a; }); }
+// A store to double and back, as a line's derivation passes its values on,
+// with a sum to keep each store inexact.
+template <class E>
+void BM_StoreChain(benchmark::State& s) { chained<E>(s, [](E x, E a) { return E((x + a).toDouble()) - a; }); }
+template <class E>
 void BM_Floor(benchmark::State& s) { unary<E>(s, [](E a) { return floor(a); }); }
 template <class E>
 void BM_Trunc(benchmark::State& s) { unary<E>(s, [](E a) { return trunc(a); }); }
@@ -215,6 +224,9 @@ ORBITRAX_BENCH_BOTH_TWINS(BM_Divide);
 ORBITRAX_BENCH_BOTH_TWINS(BM_Sqrt);
 ORBITRAX_BENCH_BOTH_TWINS(BM_SqrtChain);
 ORBITRAX_BENCH_BOTH_TWINS(BM_AddChain);
+ORBITRAX_BENCH_BOTH_TWINS(BM_MultiplyChain);
+ORBITRAX_BENCH_BOTH_TWINS(BM_DivideChain);
+ORBITRAX_BENCH_BOTH_TWINS(BM_StoreChain);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Floor);
 ORBITRAX_BENCH_ALL_BACKENDS(BM_Trunc);
 ORBITRAX_BENCH_BOTH_TWINS(BM_ToDouble);

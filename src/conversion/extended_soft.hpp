@@ -55,6 +55,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -240,15 +241,21 @@ constexpr ExtendedBits largest(bool sign) { return ExtendedBits{sign, kExtendedM
 // operands of add, multiply and divide, sums of operands 64 or more places
 // apart) also exist as out-of-line copies (extended_soft.cpp), which the
 // hot operations call at run time so that they stay small enough to be
-// inlined; constant evaluation uses the inline definitions.
+// inlined; constant evaluation uses the inline definitions. They take the
+// operands' fields one by one, which stay in registers: an ExtendedBits
+// argument would have the hot path pack its fields into one word, or store
+// them, before it knows whether the cold path runs.
 template <class Faults>
 ExtendedBits roundOutsideNormalRangeOutOfLine(bool sign, int exp, std::uint64_t sig, std::uint64_t extra);
 template <class Faults>
-ExtendedBits addGeneralOutOfLine(ExtendedBits a, ExtendedBits b);
+ExtendedBits addGeneralOutOfLine(bool aSign, std::uint16_t aExponent, std::uint64_t aSignificand, bool bSign,
+                                 std::uint16_t bExponent, std::uint64_t bSignificand);
 template <class Wide, class Faults>
-ExtendedBits multiplyWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+ExtendedBits multiplyWithTinyOperandOutOfLine(bool aSign, std::uint16_t aExponent, std::uint64_t aSignificand,
+                                              bool bSign, std::uint16_t bExponent, std::uint64_t bSignificand);
 template <class Wide, class Faults>
-ExtendedBits divideWithTinyOperandOutOfLine(ExtendedBits a, ExtendedBits b);
+ExtendedBits divideWithTinyOperandOutOfLine(bool aSign, std::uint16_t aExponent, std::uint64_t aSignificand,
+                                            bool bSign, std::uint16_t bExponent, std::uint64_t bSignificand);
 
 // roundTiny: exp < 1, sig normalised. Shifts sig.extra right by 1 - exp onto
 // the subnormal grid, keeping every bit shifted out of extra as a sticky bit,
@@ -399,7 +406,7 @@ template <class Faults>
   const int distance = bigExponent - smallExponent;
   if (smallExponent == 0 || distance >= 64) [[unlikely]] {
     if (std::is_constant_evaluated()) return addGeneral<Faults>(a, b);
-    return addGeneralOutOfLine<Faults>(a, b);
+    return addGeneralOutOfLine<Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent, b.significand);
   }
   const bool sign = swap ? b.sign : a.sign;
   const std::uint64_t x = swap ? b.significand : a.significand;
@@ -431,7 +438,8 @@ template <class Wide, class Faults>
 constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide, Faults>(a, b);
-    return multiplyWithTinyOperandOutOfLine<Wide, Faults>(a, b);
+    return multiplyWithTinyOperandOutOfLine<Wide, Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent,
+                                                          b.significand);
   }
   return roundProduct<Wide, Faults>(a.sign != b.sign, a.exponent + b.exponent - kExtendedBias + 1, a.significand,
                             b.significand);
@@ -475,7 +483,8 @@ template <class Wide, class Faults>
 constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide, Faults>(a, b);
-    return divideWithTinyOperandOutOfLine<Wide, Faults>(a, b);
+    return divideWithTinyOperandOutOfLine<Wide, Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent,
+                                                        b.significand);
   }
   return roundQuotient<Wide, Faults>(a.sign != b.sign, a.exponent - b.exponent + kExtendedBias, a.significand,
                              b.significand);
@@ -488,8 +497,10 @@ constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
 // for i = 256..1023: its value at the interval's midpoint, times 2^15,
 // rounded down; about 10 bits good over the interval (the slope of
 // x^-1/2 is at most 4 on [1/4, 1), over half an interval 2^-11, against a
-// value of at least 1). Computed by exact integer square roots at compile
-// time.
+// value of at least 1). Beside it, the exact cube of that integer, times
+// 2^16 (below 2^64: the guess is below 2^16), so that the first Newton
+// step needs one product. Computed by exact integer square roots at
+// compile time.
 constexpr std::uint64_t integerSqrtSlow(std::uint64_t n) {
   std::uint64_t root = 0;
   for (int bit = 31; bit >= 0; --bit) {
@@ -502,12 +513,14 @@ struct ReciprocalSqrtTable {
   static constexpr int kFirst = 256;
   static constexpr int kIndexBits = 10;
   std::uint16_t entry[1024 - kFirst];
-  constexpr ReciprocalSqrtTable() : entry() {
+  std::uint64_t cube[1024 - kFirst];
+  constexpr ReciprocalSqrtTable() : entry(), cube() {
     // At the midpoint (2i + 1)/2048: sqrt(2048 / (2i + 1)) * 2^15
     // = sqrt(2^41 / (2i + 1)), below 2^16.
     for (int i = kFirst; i < 1024; ++i) {
-      entry[i - kFirst] =
-          static_cast<std::uint16_t>(integerSqrtSlow((std::uint64_t{1} << 41) / static_cast<std::uint64_t>(2 * i + 1)));
+      const std::uint64_t guess = integerSqrtSlow((std::uint64_t{1} << 41) / static_cast<std::uint64_t>(2 * i + 1));
+      entry[i - kFirst] = static_cast<std::uint16_t>(guess);
+      cube[i - kFirst] = (guess * guess * guess) << 16;
     }
   }
 };
@@ -539,28 +552,32 @@ constexpr RootAndRemainder correctedRoot(wide::U128 n, std::uint64_t r) {
   return RootAndRemainder{r, remainder};
 }
 
-// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62.
+// An estimate of floor(sqrt(n)) for n.hi >= 2^62, within a unit of it.
 //
-// Estimate: y ~ 2^62 / sqrt(n.hi / 2^64) from the table (10 bits) and two
-// Newton steps y <- y (3 - A y^2) / 2, each in 64-bit fixed point
-// (A = n.hi/2^64), which leave y within about 2^-38 of the true reciprocal
-// (the relative error e becomes about 1.5 e^2 a step), on either side.
-// The reciprocal lies in (1, 2], so y stays near or below 2^63 and no
-// product or shift here overflows. Then
+// y ~ 2^62 / sqrt(n.hi / 2^64) from the table (10 bits) and two
+// Newton steps y <- y (3 - A y^2) / 2 in 64-bit fixed point
+// (A = n.hi/2^64), the first from the table's cube of the guess (one
+// product, exact but for one truncation), which leave y within about
+// 2^-38 of the true reciprocal (the relative error e becomes about
+// 1.5 e^2 a step), on either side. The reciprocal lies in (1, 2], so y
+// stays near or below 2^63 and no product or shift here overflows. Then
 // r0 = A * y * 2^64, good to about 2^-38, and one Heron step
 // r1 = r0 + (n - r0^2) / (2 r0) with 1/(2 r0) taken from y, in whichever
 // direction r0 errs: n - r0^2 is read as a signed 128-bit word (its
 // magnitude is near 2^91, far below 2^127) and the step is added or
 // subtracted through a mask, since the direction is as good as random.
-// r1 lies within a unit of the root; the exact remainder then moves it
-// onto floor(sqrt(n)) (correctedRoot). The estimate decides only how many
-// correction steps run, never the result.
+// r1 lies within a unit of the root.
 template <class Wide>
-constexpr RootAndRemainder integerSqrt(wide::U128 n) {
+constexpr std::uint64_t estimatedRoot(wide::U128 n) {
   const std::uint64_t a = n.hi;
   constexpr int kIndexShift = 64 - ReciprocalSqrtTable::kIndexBits;
-  std::uint64_t y = std::uint64_t{kReciprocalSqrt.entry[(a >> kIndexShift) - ReciprocalSqrtTable::kFirst]} << 47;  // Y * 2^62
-  for (int step = 0; step < 2; ++step) {
+  const std::size_t index = static_cast<std::size_t>((a >> kIndexShift) - ReciprocalSqrtTable::kFirst);
+  // The first step from the guess G = entry / 2^15 and its cube:
+  // Y = 3G/2 - A G^3 / 2; times 2^62, the first term is 3 entry * 2^46
+  // and the second a * cube / 2^64, the high word of one product.
+  const std::uint64_t guess = kReciprocalSqrt.entry[index];
+  std::uint64_t y = ((3 * guess) << 46) - Wide::multiply(a, kReciprocalSqrt.cube[index]).hi;  // Y * 2^62
+  {
     const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
     const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
     const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
@@ -575,8 +592,17 @@ constexpr RootAndRemainder integerSqrt(wide::U128 n) {
   const std::uint64_t delta = (t.hi << 1) | (t.lo >> 63);
   const std::uint64_t r1 = r + ((delta ^ negative) - negative);
   // Upwards past 2^64 - 1: the root is below 2^64, so the largest word.
-  r = r1 | (~negative & (0 - static_cast<std::uint64_t>(r1 < r)));
-  return correctedRoot<Wide>(n, r);
+  return r1 | (~negative & (0 - static_cast<std::uint64_t>(r1 < r)));
+}
+
+// floor(sqrt(n)) and n - root^2 for n.hi >= 2^62: the exact remainder
+// moves the estimate onto the root (correctedRoot). The estimate decides
+// only how many correction steps run, never the result. Out of line: a
+// line has two square roots, and inlined at each call they add about 20
+// instructions apiece and run no faster.
+template <class Wide>
+[[gnu::noinline]] constexpr RootAndRemainder integerSqrt(wide::U128 n) {
+  return correctedRoot<Wide>(n, estimatedRoot<Wide>(n));
 }
 
 // sqrt(a) for a >= 0 or a == -0.

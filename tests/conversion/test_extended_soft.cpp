@@ -718,7 +718,8 @@ void expectExactRoot(soft::wide::U128 n, const Root& s) {
 
 // The integer square root is exact at both ends and at the middle of every
 // interval of its first-guess table, at the ends of its domain, and at
-// perfect squares and their neighbours (remainders 0 and 2r).
+// perfect squares and their neighbours (remainders 0 and 2r); its estimate
+// is within a unit there.
 TEST(SoftWideArithmetic, IntegerSqrtAtTheTableEdges) {
   using soft::wide::U128;
   using Table = soft::detail::ReciprocalSqrtTable;
@@ -742,6 +743,10 @@ TEST(SoftWideArithmetic, IntegerSqrtAtTheTableEdges) {
   for (const U128 n : inputs) {
     const auto s = soft::detail::integerSqrt<soft::wide::Portable>(n);
     expectExactRoot(n, s);
+    // The estimate lands within a unit of the root, so the correction
+    // takes at most one step.
+    const std::uint64_t estimate = soft::detail::estimatedRoot<soft::wide::Portable>(n);
+    ASSERT_LE(estimate > s.root ? estimate - s.root : s.root - estimate, 1u) << std::hex << n.hi << ":" << n.lo;
 #if defined(__SIZEOF_INT128__)
     const auto native = soft::detail::integerSqrt<soft::wide::Native>(n);
     ASSERT_EQ(native.root, s.root);
