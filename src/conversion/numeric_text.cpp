@@ -383,6 +383,53 @@ class ReportTrack {
   bool any_ = false;
 };
 
+// The decimal quotient in place of the scaling, for a plain decimal of the
+// digits m (all of them, the point left out; 0 < m < 10^9) with k of them
+// after the point (kShortDecimalMaxDecimals < k <= kGuardedQuotientMaxDecimals):
+// q = m / 10^k rounded once to double, given in `value` when the scaling is
+// sure to round to q too. The scaling's two products, each by a power of
+// ten rounded to 64 bits and each rounded to 64 bits, come within a
+// relative 2^-62 of v = m / 10^k (four roundings of at most 2^-64 each), so
+// its store to double gives q whenever v lies farther than that from the
+// midpoints between q and its neighbours. With q = Q * 2^-s (Q the 53-bit
+// significand), R = m * 2^s - Q * 10^k is v - q in units of 2^-s / 10^k: the
+// midpoints stand at R = +-10^k / 2 and the scaling's error is below
+// 10^k / 512 in those units (v * 2^s < 2^53). So |R| < 10^k * 127 / 256
+// keeps the scaling's value inside q's interval with room to spare. A q
+// whose significand is 2^52 has the midpoint below it at half the distance:
+// such q are left to the scaling. R is below 2^63 in magnitude, so it is
+// found modulo 2^64 (m * 2^s with s of 39 to 79 here, q lying between
+// 10^-8 and 10^4). False, value untouched, when the scaling must decide.
+constexpr std::uint64_t kQuotientGuard[kGuardedQuotientMaxDecimals + 1] = {  // 10^k * 127 / 256, rounded down
+    0, 0, 0, 0, 0, 100000ULL * 127 / 256, 1000000ULL * 127 / 256, 10000000ULL * 127 / 256, 100000000ULL * 127 / 256};
+
+template <class X>
+inline bool guardedQuotient(std::uint64_t m, int k, double& value) {
+  const double q = X::decimalQuotient(m, k);
+  const auto bits = std::bit_cast<std::uint64_t>(q);
+  constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << 52;
+  const std::uint64_t fraction = bits & (kImplicitBit - 1);
+  if (fraction == 0) return false;
+  const unsigned shift = 1075u - static_cast<unsigned>(bits >> 52);
+  const std::uint64_t scaledM = shift < 64 ? m << shift : 0;
+  const std::uint64_t r = scaledM - (fraction | kImplicitBit) * kPow10U64[k];  // R modulo 2^64
+  if (r + kQuotientGuard[k] >= 2 * kQuotientGuard[k]) return false;  // R outside [-guard, guard)
+  value = q;
+  return true;
+}
+
+// The unchecked value of a plain decimal with the digits m (0 < m < 10^9)
+// and k decimals, when a decimal quotient gives it: the short decimal's
+// quotient, or the guarded quotient. False when the scaling must run.
+template <class X>
+inline bool quotientValue(std::uint64_t m, int k, double& value) {
+  if (k <= kShortDecimalMaxDecimals) {
+    value = X::decimalQuotient(m, k);
+    return true;
+  }
+  return k <= kGuardedQuotientMaxDecimals && guardedQuotient<X>(m, k, value);
+}
+
 // The text of nearly every field: at most 18 bytes of blanks, then an
 // optional sign, then digits with at most one point, blanks anywhere among
 // them, and nothing else. For such text the general parse takes no radix
@@ -435,9 +482,8 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
   }
   const int intDigits = points == 0 ? digits : beforePoint;
   if constexpr (!X::checked) {
-    const int decimals = digits - intDigits;
-    if (decimals <= kShortDecimalMaxDecimals && m < kShortDecimalMantissaLimit) {
-      const double magnitude = X::decimalQuotient(m, decimals);
+    double magnitude;
+    if (m < kShortDecimalMantissaLimit && quotientValue<X>(m, digits - intDigits, magnitude)) {
       value = negative ? -magnitude : magnitude;
       return true;
     }
@@ -552,7 +598,7 @@ inline double wordDecimalValue(std::uint64_t m, int k) {
   using namespace powers_of_ten;
   using X = UncheckedExtended;
   if (m == 0) return 0.0;
-  if (k <= kShortDecimalMaxDecimals) return X::decimalQuotient(m, k);  // m < 10^9 holds
+  if (double q; quotientValue<X>(m, k, q)) return q;  // m < 10^9 holds
   const int significant = decimalDigits(m);
   const auto magnitude = static_cast<unsigned>(kSignificantDigits + k - significant);
   X x = X::fromInteger(static_cast<std::int64_t>(m * kPow10U64[kSignificantDigits - significant]));

@@ -25,8 +25,9 @@ double parseNumericField(std::string_view text);
 // the arithmetic model (extended.hpp): the same value wherever no fault is
 // recorded. The text of nearly every field (blanks, a sign, digits with one
 // point) is read with the unchecked operations, and a short decimal among
-// them as one decimal quotient (below); any other text through the checked
-// general parse, whose failures are raised.
+// them as one decimal quotient, as are most of those with 5 to 8 decimals
+// (below); any other text through the checked general parse, whose failures
+// are raised.
 double parseNumericFieldUnchecked(std::string_view text);
 
 // parseNumericFieldUnchecked of a field's text, for a field `width` bytes
@@ -46,6 +47,14 @@ double parseFullWidthFieldUnchecked(std::string_view text);
 // ("0.09656" is one such text).
 inline constexpr int kShortDecimalMaxDecimals = 4;
 inline constexpr std::uint64_t kShortDecimalMantissaLimit = 1'000'000'000;
+
+// Plain decimals of the same m with 5 to 8 decimals: the same quotient
+// stands for the parse's scaling wherever m / 10^k lies far enough from the
+// midpoint between two doubles that the scaling's error cannot reach it
+// (numeric_text.cpp says how far); the rest, about 1 in 128, is scaled.
+// bench/prove_unchecked_lines.cpp checks every m below 10^9 with every such
+// k against parseNumericField.
+inline constexpr int kGuardedQuotientMaxDecimals = 8;
 
 // How the number of a text ended: at the end of the text (nothing but
 // ignored characters after it), with an accepted type suffix (its last
