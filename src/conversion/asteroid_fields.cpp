@@ -37,7 +37,7 @@ void mark(LineValues& values, AsteroidField field) {
 template <bool wholeLine>
 constexpr std::string_view textOf(std::string_view line, const FieldColumns& columns) {
   if constexpr (wholeLine) {
-    return line.substr(columns.firstColumn - 1, columns.width);
+    return {line.data() + (columns.firstColumn - 1), columns.width};
   } else {
     return fieldText(line, columns);
   }
