@@ -9,10 +9,12 @@
 //   short    the short decimal quotient against the parse it replaces: every
 //            m below 10^9 + 10^6 (the last 10^6 outside its domain) with each
 //            k from 0 to 4 digits after the point
+//   guarded  the guarded decimal quotient, the same way, with each k from 5
+//            to 8
 //
 //   orbitrax_prove_unchecked_lines [--threads N] [--lines N] [PART...]
 //
-// With no PART, all three. Prints each part's tally and time; exits with 1
+// With no PART, all four. Prints each part's tally and time; exits with 1
 // when any input gave a different outcome (the first one is shown) or a part
 // never reached the path it proves.
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/numeric_text.hpp"
 #include "proof_runner.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/line_path_proofs.hpp"
@@ -49,14 +52,14 @@ int main(int argc, char** argv) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
     } else if (arg == "--lines" && i + 1 < argc) {
       lineCount = std::max<std::int64_t>(1, std::atoll(argv[++i]));
-    } else if (arg == "fixture" || arg == "lines" || arg == "short") {
+    } else if (arg == "fixture" || arg == "lines" || arg == "short" || arg == "guarded") {
       parts.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [fixture] [lines] [short]\n");
+      std::fprintf(stderr, "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [fixture] [lines] [short] [guarded]\n");
       return 2;
     }
   }
-  if (parts.empty()) parts = {"fixture", "lines", "short"};
+  if (parts.empty()) parts = {"fixture", "lines", "short", "guarded"};
 
   const std::vector<std::string> fixture = orbitrax::support::allFixtureLines();
   bool ok = true;
@@ -75,7 +78,10 @@ int main(int argc, char** argv) {
         return pieces;
       });
     } else {
-      for (int k = 0; k <= 4; ++k)
+      const bool shortPart = part == "short";
+      const int firstK = shortPart ? 0 : orbitrax::kShortDecimalMaxDecimals + 1;
+      const int lastK = shortPart ? orbitrax::kShortDecimalMaxDecimals : orbitrax::kGuardedQuotientMaxDecimals;
+      for (int k = firstK; k <= lastK; ++k)
         t.add(inPieces(0, 1'000'000'000 + 1'000'000 - 1, threads, [k](std::int64_t from, std::int64_t to) {
           return orbitrax::support::proveShortDecimals(static_cast<std::uint64_t>(from),
                                                        static_cast<std::uint64_t>(to), k);

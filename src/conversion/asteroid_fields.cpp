@@ -9,8 +9,9 @@ namespace {
 
 // The field parse and the holding as single in X's arithmetic: Extended
 // (checked), or its unchecked twin (faults recorded, see extended.hpp).
+// (Always inlined, so that the unchecked field parse runs in the field loop.)
 template <class X, AsteroidField field>
-double parseField(std::string_view text) {
+[[gnu::always_inline]] inline double parseField(std::string_view text) {
   if constexpr (X::checked) {
     return parseNumericField(text);
   } else {
@@ -31,20 +32,31 @@ void mark(LineValues& values, AsteroidField field) {
   if constexpr (X::checked) values.step = readingStep(field);
 }
 
-template <class X, AsteroidField field>
+// A field's text. With wholeLine, the line is known to reach the last
+// column, so every text is the field's full width and its size a constant.
+template <bool wholeLine>
+constexpr std::string_view textOf(std::string_view line, const FieldColumns& columns) {
+  if constexpr (wholeLine) {
+    return {line.data() + (columns.firstColumn - 1), columns.width};
+  } else {
+    return fieldText(line, columns);
+  }
+}
+
+template <class X, bool wholeLine, AsteroidField field>
 double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
   mark<X>(values, field);
-  return parseField<X, field>(fieldText(line, columns));
+  return parseField<X, field>(textOf<wholeLine>(line, columns));
 }
 
-template <class X, AsteroidField field>
+template <class X, bool wholeLine, AsteroidField field>
 float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
   mark<X>(values, field);
-  return holdAsSingleIn<X>(parseField<X, field>(fieldText(line, columns)));
+  return holdAsSingleIn<X>(parseField<X, field>(textOf<wholeLine>(line, columns)));
 }
 
 // A field held as single, through its memo: the remembered value when the
@@ -52,33 +64,33 @@ float readSingle(std::string_view line, LineValues& values) {
 // given a value. (Unchecked, "given" means only that nothing was raised: a
 // value whose fault was recorded can be remembered too, and the caller
 // empties the memo when it finds the record set; line_conversion.cpp.)
-template <class X, AsteroidField field>
+template <class X, bool wholeLine, AsteroidField field>
 float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<field, float>& memo) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
   mark<X>(values, field);
-  const std::string_view text = fieldText(line, columns);
+  const std::string_view text = textOf<wholeLine>(line, columns);
   if (const float* remembered = memo.find(text)) return *remembered;
   const float value = holdAsSingleIn<X>(parseField<X, field>(text));
   memo.remember(text, value);
   return value;
 }
 
-template <class X>
+template <class X, bool wholeLine = false>
 void readFields(std::string_view line, OrbitRecord& record, LineValues& values) {
   // The eleven numeric fields in the order of the column table, left to
   // right: a failure leaves the fields after it as they were.
-  values.epochYear = readRemembered<X>(line, values, values.memo.epochYear);
-  values.epochMonth = readRemembered<X>(line, values, values.memo.epochMonth);
-  values.epochDay = readRemembered<X>(line, values, values.memo.epochDay);
-  values.meanAnomaly = readDouble<X, AsteroidField::meanAnomaly>(line, values);
-  values.semiMajorAxis = readDouble<X, AsteroidField::semiMajorAxis>(line, values);
-  record.eccentricity = readDouble<X, AsteroidField::eccentricity>(line, values);
-  record.copiedDouble1 = readDouble<X, AsteroidField::copiedDouble1>(line, values);
-  record.copiedDouble2 = readDouble<X, AsteroidField::copiedDouble2>(line, values);
-  record.copiedDouble3 = readDouble<X, AsteroidField::copiedDouble3>(line, values);
-  record.copiedSingle1 = readSingle<X, AsteroidField::copiedSingle1>(line, values);
-  record.copiedSingle2 = readRemembered<X>(line, values, values.memo.copiedSingle2);
+  values.epochYear = readRemembered<X, wholeLine>(line, values, values.memo.epochYear);
+  values.epochMonth = readRemembered<X, wholeLine>(line, values, values.memo.epochMonth);
+  values.epochDay = readRemembered<X, wholeLine>(line, values, values.memo.epochDay);
+  values.meanAnomaly = readDouble<X, wholeLine, AsteroidField::meanAnomaly>(line, values);
+  values.semiMajorAxis = readDouble<X, wholeLine, AsteroidField::semiMajorAxis>(line, values);
+  record.eccentricity = readDouble<X, wholeLine, AsteroidField::eccentricity>(line, values);
+  record.copiedDouble1 = readDouble<X, wholeLine, AsteroidField::copiedDouble1>(line, values);
+  record.copiedDouble2 = readDouble<X, wholeLine, AsteroidField::copiedDouble2>(line, values);
+  record.copiedDouble3 = readDouble<X, wholeLine, AsteroidField::copiedDouble3>(line, values);
+  record.copiedSingle1 = readSingle<X, wholeLine, AsteroidField::copiedSingle1>(line, values);
+  record.copiedSingle2 = readRemembered<X, wholeLine>(line, values, values.memo.copiedSingle2);
 }
 
 }  // namespace
@@ -90,7 +102,11 @@ void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& 
 }
 
 void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
-  readFields<UncheckedExtended>(line, record, values);
+  if (line.size() >= kLastAsteroidColumn) [[likely]] {
+    readFields<UncheckedExtended, true>(line, record, values);
+  } else {
+    readFields<UncheckedExtended>(line, record, values);
+  }
 }
 
 }  // namespace orbitrax

@@ -57,10 +57,24 @@ class FieldMemoSlot {
   static constexpr std::uint8_t kHolds = 0x5A;
 
   // The kWidth bytes of a full-width text, the rest of the word zero: one
-  // comparison of words compares the texts.
+  // comparison of words compares the texts. Loads of 8, 4, 2 and 1 bytes put
+  // together in registers: a wide load of bytes just stored narrow would
+  // wait for the stores.
   static std::uint64_t bytesOf(std::string_view text) {
     std::uint64_t bytes = 0;
-    std::memcpy(&bytes, text.data(), kWidth);
+    std::size_t at = 0;
+    unsigned shift = 0;
+    auto take = [&]<class U>(U) {
+      U u;
+      std::memcpy(&u, text.data() + at, sizeof u);
+      bytes |= std::uint64_t{u} << shift;
+      at += sizeof u;
+      shift += 8 * sizeof u;
+    };
+    if constexpr (kWidth == 8) take(std::uint64_t{});
+    if constexpr ((kWidth & 4) != 0) take(std::uint32_t{});
+    if constexpr ((kWidth & 2) != 0) take(std::uint16_t{});
+    if constexpr ((kWidth & 1) != 0) take(std::uint8_t{});
     return bytes;
   }
 

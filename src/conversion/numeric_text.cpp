@@ -11,6 +11,10 @@
 #include "conversion/powers_of_ten.hpp"
 
 namespace orbitrax {
+
+using numeric_text_detail::kPow10U64;
+using numeric_text_detail::quotientValue;
+
 namespace {
 
 constexpr std::size_t kNoComma = std::string_view::npos;
@@ -40,28 +44,6 @@ inline std::size_t skipIgnored(const Text& t, std::size_t i) {
   while (isIgnored(t.at(i))) ++i;
   return i;
 }
-
-constexpr std::uint64_t kPow10U64[19] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-};
 
 constexpr int kSignificantDigits = 18;
 // The exponent's digits are all consumed; its value saturates here, far
@@ -435,9 +417,8 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
   }
   const int intDigits = points == 0 ? digits : beforePoint;
   if constexpr (!X::checked) {
-    const int decimals = digits - intDigits;
-    if (decimals <= kShortDecimalMaxDecimals && m < kShortDecimalMantissaLimit) {
-      const double magnitude = X::decimalQuotient(m, decimals);
+    double magnitude;
+    if (m < kShortDecimalMantissaLimit && quotientValue<X>(m, digits - intDigits, magnitude)) {
       value = negative ? -magnitude : magnitude;
       return true;
     }
@@ -453,106 +434,24 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
   return true;
 }
 
-// Full-width fields of real lists: every byte a digit but at most one '.'
-// (no blank, sign or comma). The bytes are read as words: byte i of the
-// text is byte i of the word (little-endian only), and the word's leading
-// bytes, before the text, hold '0', which adds nothing to the value.
-namespace plain_word {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kZeros = 0x3030303030303030ULL;  // '0' in every byte
-constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
-
-// The digits' value of a word of eight digits (each byte 0..9, byte 0 the
-// most significant): pairs, then quadruples, then the whole, each step
-// multiplying the more significant half by its power of ten and adding the
-// other half in the same product.
-constexpr std::uint64_t valueOfDigits(std::uint64_t d) {
-  d = ((d * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFULL;
-  d = ((d * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFULL;
-  return (d * (10000 * 4294967296ULL + 1)) >> 32;
+std::size_t firstComma(std::string_view text) {
+  std::size_t comma = 0;  // a plain loop: fields are a few bytes long
+  while (comma < text.size() && text[comma] != ',') ++comma;
+  return comma < text.size() ? comma : kNoComma;
 }
 
-// The n bytes at p (1 <= n <= 8) as the last n bytes of a word whose first
-// 8 - n bytes are '0'. Loads of 8, 4 or 2 bytes put together in registers
-// (two overlapping loads of four for 5 to 7 bytes, whose common bytes are
-// the same): no narrow store to memory that a wide load would then read.
-template <std::size_t n>
-inline std::uint64_t wordOf(const char* p) {
-  static_assert(n >= 1 && n <= 8);
-  auto load = [p]<class U>(std::size_t at, U) {
-    U u;
-    std::memcpy(&u, p + at, sizeof u);
-    return std::uint64_t{u};
-  };
-  constexpr unsigned fill = 8 * (8 - n);  // bits of the '0' filling
-  if constexpr (n == 8) {
-    return load(0, std::uint64_t{});
-  } else if constexpr (n >= 4) {
-    const std::uint64_t first = load(0, std::uint32_t{}) << fill;
-    const std::uint64_t last = load(n - 4, std::uint32_t{}) << 32;
-    return first | last | (kZeros >> (64 - fill));
-  } else if constexpr (n >= 2) {
-    const std::uint64_t first = load(0, std::uint16_t{}) << fill;
-    const std::uint64_t last = load(n - 2, std::uint16_t{}) << 48;
-    return first | last | (kZeros >> (64 - fill));
-  } else {
-    return (load(0, std::uint8_t{}) << 56) | (kZeros >> 8);
-  }
-}
+}  // namespace
 
-// A word of eight text bytes, all digits but at most one '.': the value of
-// its digits (the point left out), how many stand after the point, and how
-// many there are. False for any other word.
-struct Digits {
-  std::uint64_t value;
-  int decimals;
-  int count;
-};
-constexpr bool readWord(std::uint64_t w, Digits& out) {
-  // The first '.': the lowest zero byte of w with '.' cleared from every
-  // byte. The borrow test marks it exactly (a false mark can only stand
-  // above a true one). It becomes '0' (0x2E + 2), so that the digit test
-  // below covers every other byte, a second point included.
-  const std::uint64_t x = w ^ 0x2E2E2E2E2E2E2E2EULL;
-  const std::uint64_t marks = (x - kOnes) & ~x & kHighBits;
-  const std::uint64_t first = marks & (0 - marks);  // bit 8p + 7, or 0
-  const std::uint64_t v = w + (first >> 6);
-  // Every byte 0x30..0x39: the high nibble 3, and still 3 after adding 6
-  // (no carry leaves a byte once the first test holds).
-  if (((v & kHighNibbles) | (((v + 0x0606060606060606ULL) & kHighNibbles) >> 4)) != (kZeros | (kZeros >> 4)))
-    return false;
-  std::uint64_t d = v - kZeros;
-  if (first != 0) {
-    // Drop the point's byte (now 0): the bytes before it move up by one.
-    const std::uint64_t below = (first >> 7) - 1;
-    d = ((d & below) << 8) | (d & ~below);
-    out.decimals = 7 - (std::countr_zero(first) >> 3);
-    out.count = 7;
-  } else {
-    out.decimals = 0;
-    out.count = 8;
-  }
-  out.value = valueOfDigits(d);
-  return true;
-}
-
-}  // namespace plain_word
-
-// The value of the plain decimal with the digits m (all of them, the point
-// left out) and k of them after the point, as parsePlainDecimal forms it.
-// For m of at most 9 digits and k <= 9 (a word and a leading digit), so the
-// decimal exponent's magnitude 18 + k - sig is below 64: of scaleToDouble's
-// three products only the first two can be needed, and both run, a factor
-// of index 0 being 1, by which a product is exact (the same bits as the
+// The scaling of a full-width word's value (numeric_text.hpp): for m of at
+// most 9 digits and k <= 9 (a word and a leading digit), so the decimal
+// exponent's magnitude 18 + k - sig is below 64: of scaleToDouble's three
+// products only the first two can be needed, and both run, a factor of
+// index 0 being 1, by which a product is exact (the same bits as the
 // product left out, and no fault): on x87 no branch on which powers the
 // exponent needs.
-inline double wordDecimalValue(std::uint64_t m, int k) {
+double numeric_text_detail::scaledWordDecimal(std::uint64_t m, int k) {
   using namespace powers_of_ten;
   using X = UncheckedExtended;
-  if (m == 0) return 0.0;
-  if (k <= kShortDecimalMaxDecimals) return X::decimalQuotient(m, k);  // m < 10^9 holds
   const int significant = decimalDigits(m);
   const auto magnitude = static_cast<unsigned>(kSignificantDigits + k - significant);
   X x = X::fromInteger(static_cast<std::int64_t>(m * kPow10U64[kSignificantDigits - significant]));
@@ -566,38 +465,6 @@ inline double wordDecimalValue(std::uint64_t m, int k) {
   }
   return x.toDouble();
 }
-
-template <std::size_t width>
-inline bool parseFullWidthWord(std::string_view text, double& value) {
-  static_assert(width >= 1 && width <= 9);
-  if constexpr (std::endian::native != std::endian::little) {
-    return false;
-  } else {
-    if (text.size() != width) return false;
-    plain_word::Digits digits;
-    std::uint64_t lead = 0;  // the value of a ninth byte, before the word
-    const char* p = text.data();
-    if constexpr (width == 9) {
-      const unsigned d0 = static_cast<unsigned char>(*p) - unsigned{'0'};
-      if (d0 > 9) return false;
-      lead = d0;
-      ++p;
-    }
-    const std::uint64_t w = plain_word::wordOf<(width < 9 ? width : 8)>(p);
-    if (!plain_word::readWord(w, digits)) return false;
-    if constexpr (width == 9) digits.value += lead * kPow10U64[digits.count];
-    value = wordDecimalValue(digits.value, digits.decimals);
-    return true;
-  }
-}
-
-std::size_t firstComma(std::string_view text) {
-  std::size_t comma = 0;  // a plain loop: fields are a few bytes long
-  while (comma < text.size() && text[comma] != ',') ++comma;
-  return comma < text.size() ? comma : kNoComma;
-}
-
-}  // namespace
 
 double parseNumber(std::string_view text) {
   double value;
@@ -620,20 +487,6 @@ double parseNumericFieldUnchecked(std::string_view text) {
   NoTrack none;
   return parse(Text(text, firstComma(text)), none);
 }
-
-template <std::size_t width>
-double parseFullWidthFieldUnchecked(std::string_view text) {
-  double value;
-  if (parseFullWidthWord<width>(text, value)) [[likely]]
-    return value;
-  return parseNumericFieldUnchecked(text);
-}
-template double parseFullWidthFieldUnchecked<2>(std::string_view);
-template double parseFullWidthFieldUnchecked<4>(std::string_view);
-template double parseFullWidthFieldUnchecked<5>(std::string_view);
-template double parseFullWidthFieldUnchecked<6>(std::string_view);
-template double parseFullWidthFieldUnchecked<8>(std::string_view);
-template double parseFullWidthFieldUnchecked<9>(std::string_view);
 
 double parseNumericFieldWithReport(std::string_view text, NumberReport& report) {
   ReportTrack track(report, text.size());

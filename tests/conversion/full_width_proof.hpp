@@ -1,5 +1,6 @@
 // The full-width field parse (parseFullWidthFieldUnchecked<width>) against
-// parseNumericFieldUnchecked over the texts it reads by words: every text of
+// parseNumericFieldUnchecked and the checked parseNumericField over the
+// texts it reads by words: every text of
 // `width` digits, and every text of width - 1 digits with one '.' in each of
 // its width places. Those texts are numbered from 0: first the 10^width
 // without a point, then, for each place q of the point, 10^(width - 1) more.
@@ -57,12 +58,14 @@ ProofTally proveFullWidthField(std::int64_t first, std::int64_t last) {
     const std::string_view view(text, width);
     const auto got = std::bit_cast<std::uint64_t>(parseFullWidthFieldUnchecked<width>(view));
     const auto want = std::bit_cast<std::uint64_t>(parseNumericFieldUnchecked(view));
+    const auto checked = std::bit_cast<std::uint64_t>(parseNumericField(view));
     ++tally.inputs;
     ++tally.inDomain;
-    if (got != want && tally.mismatches++ == 0) {
-      char bits[64];
-      std::snprintf(bits, sizeof bits, " gave 0x%016llx, the field parse 0x%016llx",
-                    static_cast<unsigned long long>(got), static_cast<unsigned long long>(want));
+    if ((got != want || got != checked) && tally.mismatches++ == 0) {
+      char bits[128];
+      std::snprintf(bits, sizeof bits, " gave 0x%016llx, the field parse 0x%016llx, the checked one 0x%016llx",
+                    static_cast<unsigned long long>(got), static_cast<unsigned long long>(want),
+                    static_cast<unsigned long long>(checked));
       tally.firstMismatch = "'" + std::string(view) + "'" + bits;
     }
   }

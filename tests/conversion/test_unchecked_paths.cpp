@@ -4,6 +4,8 @@
 // behind.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +114,52 @@ TEST(ShortDecimals, EveryMantissaOfASliceWithUpToFourDecimals) {
     for (std::uint64_t p = 10000; p < kShortDecimalMantissaLimit; p *= 10)
       expectProven(support::proveShortDecimals(p - 3000, p + 3000, k));
   }
+}
+
+TEST(GuardedQuotients, EveryMantissaOfASliceWithFiveToEightDecimals) {
+  for (int k = kShortDecimalMaxDecimals + 1; k <= kGuardedQuotientMaxDecimals; ++k) {
+    SCOPED_TRACE(k);
+    expectProven(support::proveShortDecimals(0, 200000, k));
+    expectProven(support::proveShortDecimals(kShortDecimalMantissaLimit - 50000, kShortDecimalMantissaLimit + 50000, k));
+    for (std::uint64_t p = 10000; p < kShortDecimalMantissaLimit; p *= 10)
+      expectProven(support::proveShortDecimals(p - 3000, p + 3000, k));
+  }
+}
+
+// m's digits, `digits` of them with leading zeros, and a point before the
+// last k of them: a full-width field text of digits + 1 bytes.
+std::string decimalText(std::uint64_t m, int k, int digits) {
+  std::string text(static_cast<std::size_t>(digits) + 1, '.');
+  for (int i = digits; i-- > 0; m /= 10) text[static_cast<std::size_t>(i + (i >= digits - k ? 1 : 0))] = static_cast<char>('0' + m % 10);
+  return text;
+}
+
+// Texts whose one-rounding quotient is not what the parse gives: the guard
+// must send each of them to the scaling (on the plain path and the word
+// path alike).
+TEST(GuardedQuotients, TextsWhereTheQuotientDiffersAreScaled) {
+  // Collect the first differing mantissas of each k, to keep the table
+  // honest whichever way the model's roundings fall.
+  for (int k = kShortDecimalMaxDecimals + 1; k <= kGuardedQuotientMaxDecimals; ++k) {
+    int seen = 0;
+    for (std::uint64_t m = 1; m < 2000000 && seen < 20; ++m) {
+      const std::string text = decimalText(m, k, k < 8 ? 7 : 8);
+      const double quotient = UncheckedExtended::decimalQuotient(m, k);
+      const auto parsed = std::bit_cast<std::uint64_t>(parseNumericField(text));
+      if (std::bit_cast<std::uint64_t>(quotient) == parsed) continue;
+      ++seen;
+      SCOPED_TRACE(text);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(parseNumericFieldUnchecked(text)), parsed);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(k < 8 ? parseFullWidthFieldUnchecked<8>(text)
+                                                   : parseFullWidthFieldUnchecked<9>(text)),
+                parsed);
+    }
+    EXPECT_GT(seen, 0) << "k " << k << ": no text where the quotient differs";
+  }
+  const double known = parseNumericField("0.09656");
+  EXPECT_NE(std::bit_cast<std::uint64_t>(UncheckedExtended::decimalQuotient(9656, 5)),
+            std::bit_cast<std::uint64_t>(known));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseFullWidthFieldUnchecked<8>("00.09656")), std::bit_cast<std::uint64_t>(known));
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ ProofTally proveShortDecimals(std::uint64_t firstM, std::uint64_t lastM, int k) 
     }
     const std::string_view view(text, length);
     ++t.inputs;
-    if (k <= kShortDecimalMaxDecimals && m < kShortDecimalMantissaLimit) ++t.inDomain;
+    if (k <= kGuardedQuotientMaxDecimals && m < kShortDecimalMantissaLimit) ++t.inDomain;
     const std::uint64_t fast = std::bit_cast<std::uint64_t>(parseNumericFieldUnchecked(view));
     const std::uint64_t checked = std::bit_cast<std::uint64_t>(parseNumericField(view));
     if (fast != checked && t.mismatches++ == 0) {

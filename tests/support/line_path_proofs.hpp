@@ -33,8 +33,9 @@ std::vector<std::string> mutatedLines(const std::vector<std::string>& fixture, s
 // [firstM, lastM] with k digits after the point (0 <= k <= 9), as the text
 // of m's digits with the point before the last k of them ("0.0012" for m 12,
 // k 4; no point for k 0), and, for odd m, with a leading minus sign.
-// Outcome: the value's bits. inDomain counts the texts that the short
-// decimal quotient reads (numeric_text.hpp).
+// Outcome: the value's bits. inDomain counts the texts that the short or
+// the guarded decimal quotient reads (numeric_text.hpp; the guarded one
+// leaves a few of them to the scaling).
 ProofTally proveShortDecimals(std::uint64_t firstM, std::uint64_t lastM, int k);
 
 }  // namespace orbitrax::support
