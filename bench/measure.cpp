@@ -20,9 +20,12 @@
 //
 // Each run is fork, execvp, wait4: wall time is CLOCK_MONOTONIC from before
 // the fork to the return of wait4, user and system time and ru_maxrss come
-// from the child's rusage. In a pair A runs first, then B; alternating in
-// this way spreads slow drifts of the machine (page cache, writeback, clock)
-// evenly over both.
+// from the child's rusage. A runs first in the odd pairs (the first, the
+// third, ...) and B first in the even ones: alternating spreads slow drifts
+// of the machine (page cache, writeback, clock) evenly over both, and so does
+// changing which runs first, since the place in a pair alone moves the
+// figures (one binary measured against itself differed by tens of
+// milliseconds of user time on 1,000,000 lines). Warm-up pairs run A first.
 //
 // ru_maxrss of a child that execs is at least the resident size it had
 // right after the fork (the kernel keeps the larger of the pre-exec
@@ -266,8 +269,13 @@ int main(int argc, char** argv) {
   std::vector<Sample> b;
   std::vector<double> wallRatios;
   for (long long p = 0; p < pairs; ++p) {
-    a.push_back(runOnce(commandA));
-    b.push_back(runOnce(commandB));
+    if (p % 2 == 0) {
+      a.push_back(runOnce(commandA));
+      b.push_back(runOnce(commandB));
+    } else {
+      b.push_back(runOnce(commandB));
+      a.push_back(runOnce(commandA));
+    }
     noteStatus(nameA, "measured", a.back());
     noteStatus(nameB, "measured", b.back());
     if (b.back().wall > 0) wallRatios.push_back(a.back().wall / b.back().wall);

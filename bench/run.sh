@@ -137,7 +137,7 @@ print_targets() {
   echo "build:    $build ($(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")), commit $(git -C "$repo" describe --always --dirty 2>/dev/null || echo unknown)"
   echo "loads:    orbitrax: $(libraries "$orbitrax")"
   echo "          floor:    $(libraries "$floor")"
-  echo "pairs:    $pairs measured after $warmup warm-up pair(s), orbitrax first in each pair"
+  echo "pairs:    $pairs measured after $warmup warm-up pair(s), orbitrax first in odd pairs, the floor first in even ones"
   # Other work on the machine shifts every figure; the load shows how much there was.
   echo "load:     $(cut -d ' ' -f 1-3 /proc/loadavg 2>/dev/null || echo unknown) (1, 5, 15 min) at the start"
   echo
