@@ -891,6 +891,10 @@ class BasicExtended {
     return detail::decimalQuotient<Wide>(m, k);
   }
 
+  // a + b rounded once to double where the exact sum holds at most 64 bits
+  // (extended.hpp): the extended sum, exact there, and its store.
+  static constexpr double roundedSum(double a, double b) { return (BasicExtended(a) + BasicExtended(b)).toDouble(); }
+
  private:
   constexpr explicit BasicExtended(ExtendedBits b) : bits_(b) {}
 
