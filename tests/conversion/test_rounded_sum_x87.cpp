@@ -1,0 +1,34 @@
+// roundedSum of the software backend, both wide arithmetics, against the
+// x87 unit's, on generated pairs of its domain (rounded_sum_cases.hpp).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "conversion/extended_soft.hpp"
+#include "conversion/extended_x87.hpp"
+#include "rounded_sum_cases.hpp"
+#include "support/bits.hpp"
+
+namespace orbitrax {
+namespace {
+
+using support::bitsOf;
+using testing_rounded_sum::sumOperands;
+
+TEST(RoundedSumSoftAgainstX87, SameBitsOnItsDomain) {
+  std::uint64_t mismatches = 0;
+  for (std::uint64_t i = 0; i < 300000; ++i) {
+    const auto [a, b] = sumOperands(0xD1FFu, i);
+    const std::uint64_t oracle = bitsOf(x87::Extended::roundedSum(a, b));
+    const std::uint64_t native = bitsOf(soft::Extended::roundedSum(a, b));
+    const std::uint64_t portable = bitsOf(soft::BasicExtended<soft::wide::Portable>::roundedSum(a, b));
+    const std::uint64_t unchecked = bitsOf(soft::UncheckedExtended::roundedSum(a, b));
+    if (native == oracle && portable == oracle && unchecked == oracle) continue;
+    if (++mismatches <= 5) ADD_FAILURE() << std::hexfloat << a << " + " << b;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(soft::recordedFaults(), 0);
+}
+
+}  // namespace
+}  // namespace orbitrax
