@@ -275,6 +275,18 @@ class BasicExtended {
 #endif
   }
 
+  // a * b rounded once to single for a and b whose exact product holds at
+  // most 53 bits (extended.hpp): exact as a double product, so SSE2's
+  // mulsd and one cvtsd2ss give the unit's exact product and single store;
+  // without SSE2 arithmetic, those themselves.
+  static float singleOfProduct(double a, double b) {
+#if defined(__SSE2_MATH__)
+    return static_cast<float>(a * b);
+#else
+    return (BasicExtended(a) * BasicExtended(b)).toSingle();
+#endif
+  }
+
  private:
   struct Raw {};
   static constexpr long double kTwo63 = 0x1p63L;

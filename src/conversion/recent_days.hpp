@@ -16,7 +16,8 @@
 //     year's base are functions of N alone: a table of 512 entries;
 //   - K = N - trunc(E * 30.6001) lies in 0..31, so V = K + F is exact in a
 //     double (at most 5 + 31 bits), trunc(V) = K and V - K = F: the whole
-//     day is K and the hours are single(F * 24), F * 24 exact in extended.
+//     day is K and the hours are single(F * 24), F * 24 exact in a double
+//     (at most 31 + 2 bits; Extended::singleOfProduct).
 // Only the hours carry a rounding; every other step is an integer. The
 // results are dateFromJulianDay's, bit for bit, and so are the failures:
 // the one possible is the year beyond 32767 (Overflow), the month and the
@@ -80,8 +81,8 @@ inline constexpr std::array<MonthOfDay, kMonthTableSize> kMonthTable = [] {
 }  // namespace recent_days
 
 // Steps 1 to 14 of dateFromJulianDay for a Julian Day of inRecentDayDomain,
-// the hours in X (Extended, or its unchecked twin). Outside the domain the
-// results are unspecified.
+// the hours through X (Extended, or its unchecked twin). Outside the domain
+// the results are unspecified.
 template <class X>
 inline CalendarDate dateOfRecentDay(double julianDay) {
   CalendarDate out;
@@ -89,7 +90,7 @@ inline CalendarDate dateOfRecentDay(double julianDay) {
   const double t = X::roundedSum(julianDay, 0.5);
   const auto z = static_cast<std::uint32_t>(X::truncatedInteger(t));
   const double f = X::roundedSum(t, -static_cast<double>(z));  // z < 2^53: exact
-  out.hours = (X(f) * X(24.0)).toSingle();
+  out.hours = X::singleOfProduct(f, 24.0);  // f holds at most 31 bits: exact
 
   // 4.-8.
   std::uint32_t a = z;

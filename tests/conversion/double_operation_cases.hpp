@@ -1,6 +1,8 @@
-// Operands for roundedSum: pairs of doubles whose exact sum holds at most
-// 64 significant bits, the domain on which the operation is defined.
+// Operands for the model's operations on doubles: pairs whose exact sum
+// holds at most 64 significant bits (roundedSum), pairs whose exact product
+// holds at most 53 (singleOfProduct), the domains on which they are defined.
 //
+// Sums:
 // Each pair is a = ma * 2^(low + sa), b = mb * 2^(low + sb), with ma and mb
 // below 2^53 and both magnitudes below 2^(low + 63), so their exact sum is
 // a multiple of 2^low below 2^(low + 64). The generator favours what makes
@@ -13,7 +15,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace orbitrax::testing_rounded_sum {
+namespace orbitrax::testing_double_operations {
 
 struct SumOperands {
   double a;
@@ -70,4 +72,36 @@ inline SumOperands sumOperands(std::uint64_t seed, std::uint64_t i) {
   return out;
 }
 
-}  // namespace orbitrax::testing_rounded_sum
+// Products: a = ma * 2^ea, b = mb * 2^eb with ma and mb of at most 53 bits
+// between them, so the product ma * mb is exact in a double, scaled to
+// anywhere from below the smallest subnormal single to just below 2^127;
+// the significands favour ties and near-ties of the single rounding (a
+// product whose last 29 bits are 1 followed by zeros or all ones).
+inline SumOperands productOperands(std::uint64_t seed, std::uint64_t i) {
+  const std::uint64_t r0 = mix(seed ^ (i * 3 + 0));
+  const std::uint64_t r1 = mix(seed ^ (i * 3 + 1));
+  const std::uint64_t r2 = mix(seed ^ (i * 3 + 2));
+  const int bitsA = 1 + static_cast<int>((r0 >> 58) % 52);
+  const int bitsB = 1 + static_cast<int>((r1 >> 58) % static_cast<unsigned>(53 - bitsA));
+  std::uint64_t ma = significand(r0, bitsA);
+  const std::uint64_t mb = significand(r1, bitsB);
+  if ((r2 & 3u) == 0 && bitsA >= 30) {
+    // Ties and near-ties for b = 1: the 29 bits a single drops.
+    const std::uint64_t half = std::uint64_t{1} << (bitsA - 25);
+    ma = (ma & ~((half << 1) - 1)) | half;
+    if ((r2 >> 2) & 1u) ma -= 1;
+    if ((r2 >> 3) & 1u) ma += 2;
+  }
+  const int productBits = bitsA + bitsB;
+  // The product's weight of its top bit, from -160 to 126.
+  const int top = -160 + static_cast<int>((r2 >> 8) % 287);
+  const int eb = static_cast<int>((r2 >> 20) % 40) - 20;
+  const int ea = top - (productBits - 1) - eb;
+  const bool useOne = ((r2 & 3u) == 0 && bitsA >= 30);
+  SumOperands out{scaled(ma, ea + (useOne ? eb : 0), ((r2 >> 40) & 1u) != 0),
+                  useOne ? 1.0 : scaled(mb, eb, ((r2 >> 41) & 1u) != 0)};
+  if ((r2 >> 42) & 1u) std::swap(out.a, out.b);
+  return out;
+}
+
+}  // namespace orbitrax::testing_double_operations
