@@ -4,8 +4,10 @@
 // checked and unchecked alike, and against the machine's own arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "conversion/extended.hpp"
 #include "double_operation_cases.hpp"
@@ -25,14 +27,18 @@ T opaque(T v) {
 }
 
 constexpr double kMin = std::numeric_limits<double>::denorm_min();
+constexpr float kMinF = std::numeric_limits<float>::denorm_min();
+constexpr float kMaxF = std::numeric_limits<float>::max();
 
-struct SumRow {
+template <class R>
+struct Row {
   const char* what;
   double a;
   double b;
-  double sum;
+  R result;
 };
-const SumRow kSums[] = {
+
+const Row<double> kSums[] = {
     {"exact", 2459800.25, 0.5, 2459800.75},
     {"exact, at the top of the Julian Days", 0x1.fffffep23, 0.5, 0x1.ffffffp23},
     {"tie into the next binade, to even", 0x1.fffffffffffffp23, 0.5, 0x1.0000008p24},
@@ -51,53 +57,7 @@ const SumRow kSums[] = {
     {"near the top of the range", 0x1.fffffffffffffp1022, 0x1p969, 0x1p1023},
 };
 
-template <class E>
-void expectSums() {
-  for (const SumRow& row : kSums) {
-    SCOPED_TRACE(row.what);
-    EXPECT_EQ(bitsOf(E::roundedSum(opaque(row.a), opaque(row.b))), bitsOf(row.sum));
-    EXPECT_EQ(bitsOf(E::roundedSum(opaque(row.b), opaque(row.a))), bitsOf(row.sum));
-  }
-}
-
-TEST(RoundedSum, BoundaryCases) {
-  expectSums<Extended>();
-  clearFaultRecord();
-  expectSums<UncheckedExtended>();
-  EXPECT_EQ(recordedFaults(), 0);
-}
-
-// Generated pairs of the domain: the bits of the extended sum and store,
-// of the unchecked twin (which records nothing) and of the machine's
-// double sum, one rounding of the exact sum.
-TEST(RoundedSum, IsTheExtendedSumAndStoreOnItsDomain) {
-  clearFaultRecord();
-  std::uint64_t mismatches = 0;
-  for (std::uint64_t i = 0; i < 200000; ++i) {
-    const auto [a, b] = sumOperands(0x5EED5u, i);
-    const std::uint64_t expected = bitsOf((Extended(a) + Extended(b)).toDouble());
-    const std::uint64_t got = bitsOf(Extended::roundedSum(opaque(a), opaque(b)));
-    const std::uint64_t unchecked = bitsOf(UncheckedExtended::roundedSum(opaque(a), opaque(b)));
-    const std::uint64_t machine = bitsOf(opaque(a) + opaque(b));
-    if (got == expected && unchecked == expected && machine == expected) continue;
-    if (++mismatches <= 5)
-      ADD_FAILURE() << std::hexfloat << a << " + " << b << ": " << Extended::roundedSum(a, b) << ", extended "
-                    << (Extended(a) + Extended(b)).toDouble() << ", machine " << a + b;
-  }
-  EXPECT_EQ(mismatches, 0u);
-  EXPECT_EQ(recordedFaults(), 0);
-}
-
-constexpr float kMinF = std::numeric_limits<float>::denorm_min();
-constexpr float kMaxF = std::numeric_limits<float>::max();
-
-struct ProductRow {
-  const char* what;
-  double a;
-  double b;
-  float product;
-};
-const ProductRow kProducts[] = {
+const Row<float> kProducts[] = {
     {"exact", 0.375, 24.0, 9.0f},
     {"a fraction of 31 bits, to exactly 24 hours", 0x1.fffffffcp-1, 24.0, 24.0f},
     {"tie, down to even", 0x1.000001p0, 1.0, 1.0f},
@@ -105,6 +65,7 @@ const ProductRow kProducts[] = {
     {"just below a tie, 53 bits", 0x1.000000fffffffp0, 1.0, 1.0f},
     {"just above a tie", 0x1.0000010000001p0, 1.0, 0x1.000002p0f},
     {"a product of 53 bits", 0x1.ffffffp26, 0x1.0000001p0, 0x1.000000p27f},
+    {"one rounding, not two", 0x1.000001p0, 3.0, 0x1.800002p1f},
     {"negative", -0.375, 24.0, -9.0f},
     {"-0", -0.0, 24.0, -0.0f},
     {"+0 times a negative is -0", 0.0, -24.0, -0.0f},
@@ -115,41 +76,65 @@ const ProductRow kProducts[] = {
     {"just below the overflow threshold", 0x1.fffffefffffffp127, 1.0, kMaxF},
 };
 
-template <class E>
-void expectProducts() {
-  for (const ProductRow& row : kProducts) {
-    SCOPED_TRACE(row.what);
-    EXPECT_EQ(bitsOf(E::singleOfProduct(opaque(row.a), opaque(row.b))), bitsOf(row.product));
-    EXPECT_EQ(bitsOf(E::singleOfProduct(opaque(row.b), opaque(row.a))), bitsOf(row.product));
-  }
-}
+// The operations under test, over either twin E.
+struct RoundedSum {
+  template <class E>
+  static double of(double a, double b) { return E::roundedSum(opaque(a), opaque(b)); }
+  template <class E>
+  static double reference(double a, double b) { return (E(a) + E(b)).toDouble(); }
+  static double machine(double a, double b) { return opaque(a) + opaque(b); }
+};
+struct SingleOfProduct {
+  template <class E>
+  static float of(double a, double b) { return E::singleOfProduct(opaque(a), opaque(b)); }
+  template <class E>
+  static float reference(double a, double b) { return (E(a) * E(b)).toSingle(); }
+  static float machine(double a, double b) { return static_cast<float>(opaque(a) * opaque(b)); }
+};
 
-TEST(SingleOfProduct, BoundaryCases) {
-  expectProducts<Extended>();
+// Each row both ways round (both operations commute), checked and
+// unchecked; the unchecked ones record nothing.
+template <class Op, class R, std::size_t N>
+void expectRows(const Row<R> (&rows)[N]) {
   clearFaultRecord();
-  expectProducts<UncheckedExtended>();
+  for (const Row<R>& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& [a, b] : {std::pair{row.a, row.b}, std::pair{row.b, row.a}}) {
+      EXPECT_EQ(bitsOf(Op::template of<Extended>(a, b)), bitsOf(row.result));
+      EXPECT_EQ(bitsOf(Op::template of<UncheckedExtended>(a, b)), bitsOf(row.result));
+    }
+  }
   EXPECT_EQ(recordedFaults(), 0);
 }
 
-// Generated pairs of the domain: the bits of the extended product and
-// single store, of the unchecked twin and of the machine's double product
-// (exact there) stored as a single.
-TEST(SingleOfProduct, IsTheExtendedProductAndStoreOnItsDomain) {
+// Generated pairs of the domain: the operation, checked and unchecked, and
+// the machine's own arithmetic against the extended operation and store.
+template <class Op, class Generate>
+void expectOnDomain(Generate generate) {
   clearFaultRecord();
   std::uint64_t mismatches = 0;
   for (std::uint64_t i = 0; i < 200000; ++i) {
-    const auto [a, b] = productOperands(0x5EED6u, i);
-    const std::uint32_t expected = bitsOf((Extended(a) * Extended(b)).toSingle());
-    const std::uint32_t got = bitsOf(Extended::singleOfProduct(opaque(a), opaque(b)));
-    const std::uint32_t unchecked = bitsOf(UncheckedExtended::singleOfProduct(opaque(a), opaque(b)));
-    const std::uint32_t machine = bitsOf(static_cast<float>(opaque(a) * opaque(b)));
-    if (got == expected && unchecked == expected && machine == expected) continue;
-    if (++mismatches <= 5)
-      ADD_FAILURE() << std::hexfloat << a << " * " << b << ": " << Extended::singleOfProduct(a, b) << ", extended "
-                    << (Extended(a) * Extended(b)).toSingle();
+    const auto [a, b] = generate(i);
+    const auto expected = bitsOf(Op::template reference<Extended>(a, b));
+    if (bitsOf(Op::template of<Extended>(a, b)) == expected &&
+        bitsOf(Op::template of<UncheckedExtended>(a, b)) == expected && bitsOf(Op::machine(a, b)) == expected)
+      continue;
+    if (++mismatches <= 5) ADD_FAILURE() << std::hexfloat << a << ", " << b << ": expected " << std::hex << expected;
   }
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(recordedFaults(), 0);
+}
+
+TEST(RoundedSum, BoundaryCases) { expectRows<RoundedSum>(kSums); }
+
+TEST(RoundedSum, IsTheExtendedSumAndStoreOnItsDomain) {
+  expectOnDomain<RoundedSum>([](std::uint64_t i) { return sumOperands(0x5EED5u, i); });
+}
+
+TEST(SingleOfProduct, BoundaryCases) { expectRows<SingleOfProduct>(kProducts); }
+
+TEST(SingleOfProduct, IsTheExtendedProductAndStoreOnItsDomain) {
+  expectOnDomain<SingleOfProduct>([](std::uint64_t i) { return productOperands(0x5EED6u, i); });
 }
 
 }  // namespace

@@ -16,34 +16,32 @@ using support::bitsOf;
 using testing_double_operations::productOperands;
 using testing_double_operations::sumOperands;
 
-TEST(RoundedSumSoftAgainstX87, SameBitsOnItsDomain) {
+// The x87 unit's result against the software backend's, checked and
+// unchecked, and the portable wide arithmetic's; nothing recorded.
+template <class Generate, class Apply>
+void expectSameAsTheUnit(Generate generate, Apply apply) {
+  soft::clearFaultRecord();
   std::uint64_t mismatches = 0;
   for (std::uint64_t i = 0; i < 300000; ++i) {
-    const auto [a, b] = sumOperands(0xD1FFu, i);
-    const std::uint64_t oracle = bitsOf(x87::Extended::roundedSum(a, b));
-    const std::uint64_t native = bitsOf(soft::Extended::roundedSum(a, b));
-    const std::uint64_t portable = bitsOf(soft::BasicExtended<soft::wide::Portable>::roundedSum(a, b));
-    const std::uint64_t unchecked = bitsOf(soft::UncheckedExtended::roundedSum(a, b));
-    if (native == oracle && portable == oracle && unchecked == oracle) continue;
-    if (++mismatches <= 5) ADD_FAILURE() << std::hexfloat << a << " + " << b;
+    const auto [a, b] = generate(i);
+    const auto oracle = bitsOf(apply(x87::Extended{}, a, b));
+    if (bitsOf(apply(soft::Extended{}, a, b)) == oracle && bitsOf(apply(soft::UncheckedExtended{}, a, b)) == oracle &&
+        bitsOf(apply(soft::BasicExtended<soft::wide::Portable>{}, a, b)) == oracle)
+      continue;
+    if (++mismatches <= 5) ADD_FAILURE() << std::hexfloat << a << ", " << b;
   }
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(soft::recordedFaults(), 0);
 }
 
+TEST(RoundedSumSoftAgainstX87, SameBitsOnItsDomain) {
+  expectSameAsTheUnit([](std::uint64_t i) { return sumOperands(0xD1FFu, i); },
+                      [](auto e, double a, double b) { return decltype(e)::roundedSum(a, b); });
+}
+
 TEST(SingleOfProductSoftAgainstX87, SameBitsOnItsDomain) {
-  std::uint64_t mismatches = 0;
-  for (std::uint64_t i = 0; i < 300000; ++i) {
-    const auto [a, b] = productOperands(0xD200u, i);
-    const std::uint32_t oracle = bitsOf(x87::Extended::singleOfProduct(a, b));
-    const std::uint32_t native = bitsOf(soft::Extended::singleOfProduct(a, b));
-    const std::uint32_t portable = bitsOf(soft::BasicExtended<soft::wide::Portable>::singleOfProduct(a, b));
-    const std::uint32_t unchecked = bitsOf(soft::UncheckedExtended::singleOfProduct(a, b));
-    if (native == oracle && portable == oracle && unchecked == oracle) continue;
-    if (++mismatches <= 5) ADD_FAILURE() << std::hexfloat << a << " * " << b;
-  }
-  EXPECT_EQ(mismatches, 0u);
-  EXPECT_EQ(soft::recordedFaults(), 0);
+  expectSameAsTheUnit([](std::uint64_t i) { return productOperands(0xD200u, i); },
+                      [](auto e, double a, double b) { return decltype(e)::singleOfProduct(a, b); });
 }
 
 }  // namespace
