@@ -51,6 +51,30 @@
 //                                         double division of two exact
 //                                         doubles, not a product of rounded
 //                                         powers of ten
+// and one sum of doubles, again no operation on extended values:
+//   roundedSum(double a, double b)        a + b rounded once to double,
+//                                         nearest even, for finite a and b
+//                                         whose exact sum holds at most 64
+//                                         significant bits and lies below
+//                                         the double overflow threshold;
+//                                         there the extended sum is exact,
+//                                         so the result is the bits of
+//                                         (E(a) + E(b)).toDouble(), and no
+//                                         fault is raised or recorded. Other
+//                                         arguments give a double of no
+//                                         specified bits (or the fault of
+//                                         that extended sum and store)
+//   singleOfProduct(double a, double b)   a * b rounded once to single,
+//                                         nearest even, subnormals
+//                                         directly, for finite a and b
+//                                         whose exact product holds at most
+//                                         53 significant bits and lies below
+//                                         the single overflow threshold;
+//                                         there the extended product is
+//                                         exact, so the result is the bits
+//                                         of (E(a) * E(b)).toSingle(), and
+//                                         no fault is raised or recorded.
+//                                         Other arguments: as roundedSum
 //
 // Faults are raised at the operation, before anything after it runs:
 //   x / 0 with x != 0        -> DivisionByZero
@@ -146,6 +170,8 @@ concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, flo
   { E::fromInteger(n) } -> std::same_as<E>;
   { E::truncatedInteger(d) } -> std::same_as<std::int64_t>;
   { E::decimalQuotient(u, k) } -> std::same_as<double>;
+  { E::roundedSum(d, d) } -> std::same_as<double>;
+  { E::singleOfProduct(d, d) } -> std::same_as<float>;
   { E::checked } -> std::convertible_to<bool>;
   { E::recordedFaults() } -> std::same_as<std::uint8_t>;
   E::clearFaultRecord();

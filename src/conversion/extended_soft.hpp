@@ -917,6 +917,15 @@ class BasicExtended {
     return detail::decimalQuotient<Wide>(m, k);
   }
 
+  // a + b rounded once to double where the exact sum holds at most 64 bits
+  // (extended.hpp): the extended sum, exact there, and its store.
+  static constexpr double roundedSum(double a, double b) { return (BasicExtended(a) + BasicExtended(b)).toDouble(); }
+  // a * b rounded once to single where the exact product holds at most 53
+  // bits: the extended product, exact there, and its store.
+  static constexpr float singleOfProduct(double a, double b) {
+    return (BasicExtended(a) * BasicExtended(b)).toSingle();
+  }
+
  private:
   constexpr explicit BasicExtended(ExtendedBits b) : bits_(b) {}
 

@@ -262,6 +262,31 @@ class BasicExtended {
 #endif
   }
 
+  // a + b rounded once to double for a and b whose exact sum holds at most
+  // 64 bits (extended.hpp). There the unit's extended sum is exact and its
+  // store the one rounding, so SSE2's addsd, a double sum rounded once,
+  // gives the same bits without the store and reload on the way out of the
+  // unit; without SSE2 arithmetic, the unit's sum and store themselves.
+  static double roundedSum(double a, double b) {
+#if defined(__SSE2_MATH__)
+    return a + b;
+#else
+    return (BasicExtended(a) + BasicExtended(b)).toDouble();
+#endif
+  }
+
+  // a * b rounded once to single for a and b whose exact product holds at
+  // most 53 bits (extended.hpp): exact as a double product, so SSE2's
+  // mulsd and one cvtsd2ss give the unit's exact product and single store;
+  // without SSE2 arithmetic, those themselves.
+  static float singleOfProduct(double a, double b) {
+#if defined(__SSE2_MATH__)
+    return static_cast<float>(a * b);
+#else
+    return (BasicExtended(a) * BasicExtended(b)).toSingle();
+#endif
+  }
+
  private:
   struct Raw {};
   static constexpr long double kTwo63 = 0x1p63L;

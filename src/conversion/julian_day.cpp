@@ -2,12 +2,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
 #include "conversion/integer_bits.hpp"
+#include "conversion/recent_days.hpp"
 
 namespace orbitrax {
 
@@ -124,14 +124,6 @@ constexpr std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
   return n % d < 0 ? q - 1 : q;
 }
 
-// The conversion of a whole number to a 16-bit integer: the number itself,
-// or Overflow outside -32768..32767.
-std::int16_t wholeToInt16(std::int64_t n) {
-  if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max()) [[unlikely]]
-    raiseFailure(FailureKind::Overflow);
-  return static_cast<std::int16_t>(n);
-}
-
 constexpr std::int32_t kWholeYearLimit = 65536;
 constexpr std::int32_t kWholeMonthLimit = 99;
 constexpr float kWholeDayLimit = 10000.0f;
@@ -244,13 +236,17 @@ bool inWholeDayDomain(double julianDay) {
 }
 
 CalendarDate dateFromJulianDay(double julianDay) {
-  if (inWholeDayDomain(julianDay)) [[likely]]
+  if (inRecentDayDomain(julianDay)) [[likely]]
+    return dateOfRecentDay<Extended>(julianDay);
+  if (inWholeDayDomain(julianDay))
     return dateOfWholeDay<Extended>(julianDay);
   return dateFromJulianDayChecked(julianDay);
 }
 
 CalendarDate dateFromJulianDayUnchecked(double julianDay) {
-  if (inWholeDayDomain(julianDay)) [[likely]]
+  if (inRecentDayDomain(julianDay)) [[likely]]
+    return dateOfRecentDay<UncheckedExtended>(julianDay);
+  if (inWholeDayDomain(julianDay))
     return dateOfWholeDay<UncheckedExtended>(julianDay);
   return dateFromJulianDayChecked(julianDay);
 }

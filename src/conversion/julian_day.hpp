@@ -13,7 +13,9 @@
 //   reference, and it runs for every input outside the domain of the other;
 // - the whole-number path: where the steps' values are whole numbers of a
 //   proven range (the domains below), those steps are integer arithmetic and
-//   only the steps that carry a fraction go through Extended.
+//   only the steps that carry a fraction go through Extended; within it,
+//   the Julian Days of 2^21 to 2^24 take a shorter path still, with every
+//   step but the hours in integers (recent_days.hpp).
 // julianDayFromDate and dateFromJulianDay choose between them.
 // julianDayFromDateUnchecked and dateFromJulianDayUnchecked are the same
 // choice for a line that runs through the unchecked operations of the

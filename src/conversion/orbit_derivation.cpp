@@ -2,6 +2,7 @@
 
 #include "conversion/extended.hpp"
 #include "conversion/julian_day.hpp"
+#include "conversion/recent_days.hpp"
 
 namespace orbitrax {
 namespace {
@@ -19,6 +20,10 @@ double julianDayOf(float day, float month, float year) {
 
 template <class X>
 CalendarDate dateOf(double julianDay) {
+  // Inline for the Julian Days of real lists, so that the hours and step
+  // D8's quotient overlap the integer steps.
+  if (inRecentDayDomain(julianDay)) [[likely]]
+    return dateOfRecentDay<X>(julianDay);
   if constexpr (X::checked) {
     return dateFromJulianDay(julianDay);
   } else {

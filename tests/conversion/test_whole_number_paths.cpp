@@ -12,6 +12,7 @@
 
 #include "conversion/integer_bits.hpp"
 #include "conversion/julian_day.hpp"
+#include "conversion/recent_days.hpp"
 #include "support/whole_number_proofs.hpp"
 
 namespace orbitrax {
@@ -179,6 +180,30 @@ TEST(WholeDayDomain, Edges) {
   }
 }
 
+// The shorter path's domain, 2^21 <= julianDay < 2^24.
+const DayDomainRow kRecentDayDomain[] = {
+    {2459800.5, true},
+    {0x1p21, true},
+    {0x1.fffffffffffffp20, false},
+    {0x1.fffffffffffffp23, true},
+    {0x1p24, false},
+    {-2459800.5, false},
+    {-0x1p21, false},
+    {0.0, false},
+    {-0.0, false},
+    {kInf, false},
+    {-kInf, false},
+    {std::numeric_limits<double>::quiet_NaN(), false},
+    {-std::numeric_limits<double>::quiet_NaN(), false},
+};
+
+TEST(RecentDayDomain, Edges) {
+  for (const auto& row : kRecentDayDomain) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << row.julianDay);
+    EXPECT_EQ(inRecentDayDomain(row.julianDay), row.inside);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Slices of the proofs
 
@@ -187,10 +212,11 @@ TEST(WholeDayPath, EveryDayOf1900To2100) { expectProven(support::proveDateFromJu
 
 // Around the places where the steps change: JD 0, the Gregorian switch
 // (Z = 2299161), the first day numbers whose year leaves the 16-bit range
-// (Z = 13689326, 1 January 32768; Z = -10248126 on the negative side), and
-// the edges of the domain.
+// (Z = 13689326, 1 January 32768; Z = -10248126 on the negative side), the
+// start of the shorter path (2^21) and the edges of the domain.
 TEST(WholeDayPath, AroundTheEdges) {
-  const std::int64_t centres[] = {0, 2299161, 13689326, -10248126, std::int64_t{1} << 24, -(std::int64_t{1} << 24)};
+  const std::int64_t centres[] = {0,          2299161,    13689326, -10248126, std::int64_t{1} << 21,
+                                  std::int64_t{1} << 24, -(std::int64_t{1} << 24)};
   for (const std::int64_t c : centres) {
     SCOPED_TRACE(c);
     expectProven(support::proveDateFromJulianDay(c - 1500, c + 1500));

@@ -89,10 +89,15 @@ ProofTally proveDateFromJulianDay(std::int64_t firstZ, std::int64_t lastZ) {
       if (inWholeDayDomain(jd)) ++tally.inDomain;
       const DateOutcome fast = dateOutcome(dateFromJulianDay, jd);
       const DateOutcome checked = dateOutcome(dateFromJulianDayChecked, jd);
-      if (fast != checked) {
+      // The unchecked operations: the same outcome, and nothing recorded
+      // where nothing failed.
+      clearFaultRecord();
+      const DateOutcome unchecked = dateOutcome(dateFromJulianDayUnchecked, jd);
+      const bool recorded = recordedFaults() != 0;
+      if (fast != checked || unchecked != checked || (checked.failure < 0 && recorded)) {
         std::ostringstream what;
         what << std::hexfloat << "julianDay " << jd << std::defaultfloat << " (Z " << z << "): " << fast
-             << ", checked " << checked;
+             << ", unchecked " << unchecked << (recorded ? " (a fault recorded)" : "") << ", checked " << checked;
         mismatch(tally, what.str());
       }
     }

@@ -24,11 +24,13 @@ struct ProofTally {
   void add(const ProofTally& other);
 };
 
-// dateFromJulianDay against dateFromJulianDayChecked for every whole day
-// number Z in [firstZ, lastZ] (|Z| <= 2^25): the Julian Days whose T is Z
-// exactly, one step of T below and above it, Z + 0.375, Z - 0.375 and the
-// last double before Z + 1. Outcome: the failure kind, or wholeDay, the
-// hours' bits, month and year.
+// dateFromJulianDay and dateFromJulianDayUnchecked against
+// dateFromJulianDayChecked for every whole day number Z in [firstZ, lastZ]
+// (|Z| <= 2^25): the Julian Days whose T is Z exactly, one step of T below
+// and above it, Z + 0.375, Z - 0.375 and the last double before Z + 1.
+// Outcome: the failure kind, or wholeDay, the hours' bits, month and year;
+// the unchecked call must also leave the fault record empty where the
+// checked one does not fail.
 ProofTally proveDateFromJulianDay(std::int64_t firstZ, std::int64_t lastZ);
 
 // julianDayFromDate against julianDayFromDateChecked for every whole year in
