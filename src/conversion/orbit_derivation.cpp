@@ -20,8 +20,8 @@ double julianDayOf(float day, float month, float year) {
 
 template <class X>
 CalendarDate dateOf(double julianDay) {
-  // Inline for the Julian Days of real lists, so that the hours and step
-  // D8's quotient overlap the integer steps.
+  // Inline for the Julian Days of real lists, so that the hours and the
+  // perihelion day's quotient (hours / 24) overlap the integer steps.
   if (inRecentDayDomain(julianDay)) [[likely]]
     return dateOfRecentDay<X>(julianDay);
   if constexpr (X::checked) {
