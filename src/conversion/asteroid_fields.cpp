@@ -59,6 +59,21 @@ float readSingle(std::string_view line, LineValues& values) {
   return holdAsSingleIn<X>(parseField<X, field>(textOf<wholeLine>(line, columns)));
 }
 
+// The parse of a field held as single, remembered with its text.
+template <class X, AsteroidField field>
+float parseAndRemember(std::string_view text, FieldMemoSlot<field, float>& memo) {
+  const float value = holdAsSingleIn<X>(parseField<X, field>(text));
+  memo.remember(text, value);
+  return value;
+}
+
+// Unchecked, a memo misses on few lines: its parse stays out of line and
+// cold, apart from the code that every line runs.
+template <class X, AsteroidField field>
+[[gnu::noinline, gnu::cold]] float parseAndRememberCold(std::string_view text, FieldMemoSlot<field, float>& memo) {
+  return parseAndRemember<X>(text, memo);
+}
+
 // A field held as single, through its memo: the remembered value when the
 // text is the remembered one, otherwise the parse, remembered once it has
 // given a value. (Unchecked, "given" means only that nothing was raised: a
@@ -71,9 +86,11 @@ float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<fi
   mark<X>(values, field);
   const std::string_view text = textOf<wholeLine>(line, columns);
   if (const float* remembered = memo.find(text)) return *remembered;
-  const float value = holdAsSingleIn<X>(parseField<X, field>(text));
-  memo.remember(text, value);
-  return value;
+  if constexpr (X::checked) {
+    return parseAndRemember<X>(text, memo);
+  } else {
+    return parseAndRememberCold<X>(text, memo);
+  }
 }
 
 template <class X, bool wholeLine = false>
@@ -93,6 +110,12 @@ void readFields(std::string_view line, OrbitRecord& record, LineValues& values) 
   record.copiedSingle2 = readRemembered<X, wholeLine>(line, values, values.memo.copiedSingle2);
 }
 
+// A line that ends before the last column, out of line: its code stays
+// apart from the whole line's.
+[[gnu::noinline]] void readShortLineUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
+  readFields<UncheckedExtended>(line, record, values);
+}
+
 }  // namespace
 
 float holdAsSingle(double parsed) { return holdAsSingleIn<Extended>(parsed); }
@@ -105,7 +128,7 @@ void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, Lin
   if (line.size() >= kLastAsteroidColumn) [[likely]] {
     readFields<UncheckedExtended, true>(line, record, values);
   } else {
-    readFields<UncheckedExtended>(line, record, values);
+    readShortLineUnchecked(line, record, values);
   }
 }
 

@@ -488,6 +488,8 @@ double parseNumericFieldUnchecked(std::string_view text) {
   return parse(Text(text, firstComma(text)), none);
 }
 
+double numeric_text_detail::parseOtherFullWidthText(std::string_view text) { return parseNumericFieldUnchecked(text); }
+
 double parseNumericFieldWithReport(std::string_view text, NumberReport& report) {
   ReportTrack track(report, text.size());
   return parse(Text(text, firstComma(text)), track);

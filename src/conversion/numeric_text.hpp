@@ -254,8 +254,9 @@ constexpr bool readWord(std::uint64_t w, Digits& out) {
 // The value of the plain decimal with the digits m (all of them, the point
 // left out; at most 9 of them) and k of them after the point, as
 // parsePlainDecimal forms it: a decimal quotient, or the scaling
-// (scaledWordDecimal, out of line: it is seldom needed).
-double scaledWordDecimal(std::uint64_t m, int k);
+// (scaledWordDecimal, out of line and cold: it is seldom needed, and the
+// caller's code for it goes apart from the word path's).
+[[gnu::cold]] double scaledWordDecimal(std::uint64_t m, int k);
 inline double wordDecimalValue(std::uint64_t m, int k) {
   if (m == 0) return 0.0;
   if (double q; quotientValue<UncheckedExtended>(m, k, q)) [[likely]]
@@ -288,6 +289,11 @@ template <std::size_t width>
   }
 }
 
+// parseNumericFieldUnchecked for a full-width text that is not a plain
+// word (a blank, a sign, a comma, an exponent): cold, as real lists seldom
+// hold one, so that a field loop keeps this path out of its own code.
+[[gnu::cold]] double parseOtherFullWidthText(std::string_view text);
+
 }  // namespace numeric_text_detail
 
 // Always inlined: a field loop takes the word path with no call, and a
@@ -297,7 +303,7 @@ template <std::size_t width>
   double value;
   if (text.size() == width && numeric_text_detail::parseFullWidthWord<width>(text.data(), value)) [[likely]]
     return value;
-  return parseNumericFieldUnchecked(text);
+  return numeric_text_detail::parseOtherFullWidthText(text);
 }
 
 }  // namespace orbitrax
