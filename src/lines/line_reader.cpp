@@ -122,7 +122,7 @@ LineEnd LineReader::lineEndAfterCrAcrossChunks() {
   return LineEnd::Cr;
 }
 
-[[gnu::hot]] std::string_view LineReader::readSourceLine() {
+std::string_view LineReader::readSourceLine() {
   const std::size_t keep = keep_;
   std::size_t kept = 0;  // bytes held in kept_, at most keep
   std::uint64_t length = 0;
