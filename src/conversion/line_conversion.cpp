@@ -47,7 +47,7 @@ void convertLineChecked(std::string_view line, OrbitRecord& record, LineValues& 
   setConstantFields(record);
 }
 
-void convertLine(std::string_view line, OrbitRecord& record, LineValues& values) {
+[[gnu::hot]] void convertLine(std::string_view line, OrbitRecord& record, LineValues& values) {
   if (convertUnchecked(line, record, values)) [[likely]] {
     setConstantFields(record);
     return;

@@ -95,6 +95,6 @@ void derive(LineValues& values, OrbitRecord& record) {
 
 void deriveOrbit(LineValues& values, OrbitRecord& record) { derive<Extended>(values, record); }
 
-void deriveOrbitUnchecked(LineValues& values, OrbitRecord& record) { derive<UncheckedExtended>(values, record); }
+[[gnu::hot]] void deriveOrbitUnchecked(LineValues& values, OrbitRecord& record) { derive<UncheckedExtended>(values, record); }
 
 }  // namespace orbitrax

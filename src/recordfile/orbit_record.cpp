@@ -51,7 +51,7 @@ void getText(const std::uint8_t* p, std::array<char, N>& text) noexcept {
 
 }  // namespace
 
-void encodeRecord(const OrbitRecord& r, EncodedRecord& out) noexcept {
+[[gnu::hot]] void encodeRecord(const OrbitRecord& r, EncodedRecord& out) noexcept {
   std::uint8_t* p = out.data();
   putInt16(p + 0, r.isElliptic);
   putText(p + 2, r.name);
