@@ -20,11 +20,7 @@ using support::bitsOf;
 using testing_double_operations::productOperands;
 using testing_double_operations::sumOperands;
 
-template <class T>
-T opaque(T v) {
-  __asm__ __volatile__("" : "+m"(v));
-  return v;
-}
+using support::opaque;
 
 constexpr double kMin = std::numeric_limits<double>::denorm_min();
 constexpr float kMinF = std::numeric_limits<float>::denorm_min();

@@ -37,11 +37,7 @@ struct XorShift64 {
   }
 };
 
-template <class T>
-T opaque(T v) {
-  __asm__ __volatile__("" : "+m"(v));
-  return v;
-}
+using support::opaque;
 
 using support::bitsOf;
 using support::failureOf;

@@ -28,11 +28,7 @@ using support::normal;
 using support::powerOfTwo;
 using support::subnormal;
 
-template <class T>
-T opaque(T v) {
-  __asm__ __volatile__("" : "+m"(v));
-  return v;
-}
+using support::opaque;
 
 // ---------------------------------------------------------------------------
 // Control word
