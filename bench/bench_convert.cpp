@@ -16,11 +16,23 @@
 // line to line as in a run, and with the memo emptied before every line;
 // and its unchecked twin that convertLine runs first, with the memo carried.
 //
+// The conversion as a run meets it: each line converted, encoded and
+// written as one 101-byte pwrite to a file of its own in $TMPDIR (or /tmp),
+// at the next record's offset; after 1,000,000 records the file is cut to
+// length 0 outside the timing and the offsets start again. And the writes
+// alone, the same file and offsets with one constant record: the difference
+// between the two is what a line costs between two writes, whose kernel
+// paths leave the caches and the branch history cold (more than the
+// conversion alone shows).
+//
 // The Julian Day conversions alone, each on the path the converter chooses
 // and on the checked path: julianDayFromDate over the lines' epochs and
 // dateFromJulianDay over the Julian Days of their perihelion passages (the
 // day the record holds, at its hours), in ns per call.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +155,79 @@ void BM_ConvertAndEncodeLine(benchmark::State& state) {
   reportLines(state, set);
 }
 BENCHMARK(BM_ConvertAndEncodeLine)->Name("BM_ConvertAndEncodeLine/" + std::string(orbitrax::kArithmeticBackend));
+
+// A file for the writing cases, removed when the case ends.
+class WrittenFile {
+ public:
+  WrittenFile() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/bench_convert_XXXXXX";
+    fd_ = ::mkstemp(path_.data());
+    if (fd_ < 0) {
+      std::perror("bench_convert: mkstemp");
+      std::exit(1);
+    }
+  }
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+  ~WrittenFile() {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+
+  // Writes the next record; every kRecordsPerPass records, the file is cut
+  // back to length 0 with the timing paused.
+  void writeNext(benchmark::State& state, const void* bytes) {
+    if (next_ == kRecordsPerPass) {
+      state.PauseTiming();
+      if (::ftruncate(fd_, 0) != 0) std::perror("bench_convert: ftruncate");
+      next_ = 0;
+      state.ResumeTiming();
+    }
+    const auto offset = static_cast<off_t>(next_ * orbitrax::kOrbitRecordSize);
+    if (::pwrite(fd_, bytes, orbitrax::kOrbitRecordSize, offset) != static_cast<ssize_t>(orbitrax::kOrbitRecordSize)) {
+      std::perror("bench_convert: pwrite");
+      std::exit(1);
+    }
+    ++next_;
+  }
+
+ private:
+  static constexpr std::size_t kRecordsPerPass = 1'000'000;
+  std::string path_;
+  int fd_ = -1;
+  std::size_t next_ = 0;
+};
+
+void BM_ConvertAndWriteLine(benchmark::State& state) {
+  const LineSet& set = lineSet();
+  WrittenFile file;
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+  orbitrax::EncodedRecord bytes{};
+  std::size_t k = 0;
+  for (auto _ : state) {
+    orbitrax::convertLine(set.lines[k], record, values);
+    orbitrax::encodeRecord(record, bytes);
+    file.writeNext(state, bytes.data());
+    if (++k == set.lines.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK(BM_ConvertAndWriteLine)->Name("BM_ConvertAndWriteLine/" + std::string(orbitrax::kArithmeticBackend));
+
+void BM_WriteLine(benchmark::State& state) {
+  const LineSet& set = lineSet();
+  WrittenFile file;
+  orbitrax::EncodedRecord bytes{};
+  bytes.fill(0x46);
+  for (auto _ : state) {
+    file.writeNext(state, bytes.data());
+    benchmark::ClobberMemory();
+  }
+  reportLines(state, set);
+}
+BENCHMARK(BM_WriteLine);
 
 void BM_ReadAsteroidFields(benchmark::State& state, bool emptyMemo, ReadFields read) {
   const LineSet& set = lineSet();
