@@ -140,6 +140,28 @@ BENCHMARK_CAPTURE(BM_ConvertLine, , orbitrax::convertLine)
 BENCHMARK_CAPTURE(BM_ConvertLine, , orbitrax::convertLineChecked)
     ->Name("BM_ConvertLineChecked/" + std::string(orbitrax::kArithmeticBackend));
 
+// convertLine with every line started only once the one before it has
+// finished: an lfence after each line (on x86), as a run's write after
+// each record orders it. The difference from BM_ConvertLine is what a
+// line's latency costs where lines cannot overlap.
+void BM_ConvertLineSerialized(benchmark::State& state) {
+  const LineSet& set = lineSet();
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    orbitrax::convertLine(set.lines[k], record, values);
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(values);
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ __volatile__("lfence" ::: "memory");
+#endif
+    if (++k == set.lines.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK(BM_ConvertLineSerialized)->Name("BM_ConvertLineSerialized/" + std::string(orbitrax::kArithmeticBackend));
+
 void BM_ConvertAndEncodeLine(benchmark::State& state) {
   const LineSet& set = lineSet();
   orbitrax::OrbitRecord record;
