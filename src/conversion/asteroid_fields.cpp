@@ -56,7 +56,14 @@ float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
   mark<X>(values, field);
-  return holdAsSingleIn<X>(parseField<X, field>(textOf<wholeLine>(line, columns)));
+  const std::string_view text = textOf<wholeLine>(line, columns);
+  if constexpr (!X::checked && wholeLine) {
+    // A plain word of at most 9 digits gives a double below 10^9 (53 bits,
+    // far below the single overflow threshold): one rounding to single.
+    if (double word; numeric_text_detail::parseFullWidthWord<columns.width>(text.data(), word)) [[likely]]
+      return X::singleOfProduct(word, 1.0);
+  }
+  return holdAsSingleIn<X>(parseField<X, field>(text));
 }
 
 // The parse of a field held as single, remembered with its text.

@@ -65,8 +65,10 @@ enum class DestinationInUse : std::uint8_t { No, IsTheSource, IsStandardOutput }
 // once it has started: a run that failed to get it after the destination
 // was cut would lose the older destination. One run at a time per process.
 alignas(64) std::uint8_t gSourceChunk[LineReader::kDefaultChunkSize];
-// The kept bytes of the line being converted, outside the reader: a failure
-// route names the line after the steps, and the reader with them, are gone.
+// The kept bytes of a line the reader copies, outside the reader (a line
+// that lies in the chunk is a view of gSourceChunk instead, static too): a
+// failure route names the line after the steps, and the reader with them,
+// are gone.
 char gKeptLine[LineReader::kKeptBytes];
 
 class Run {
@@ -438,7 +440,7 @@ class Run {
   Stage stage_ = Stage::Words;
   DestinationInUse destinationInUse_ = DestinationInUse::No;
   std::uint64_t linesRead_ = 0;  // lines read so far, empty ones included
-  std::string_view line_;        // the last of them, in gKeptLine
+  std::string_view line_;        // the last of them, in gSourceChunk or gKeptLine until the next read
   bool said_ = false;            // a line went to the diagnostics (or was due)
 };
 

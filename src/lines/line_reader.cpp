@@ -124,6 +124,32 @@ LineEnd LineReader::lineEndAfterCrAcrossChunks() {
 
 std::string_view LineReader::readSourceLine() {
   const std::size_t keep = keep_;
+  // A line that lies in the chunk with its line end and holds no NUL: its
+  // bytes are the chunk's own, which stay as they are until the next call,
+  // so the line is a view of them and nothing is copied.
+  if (pos_ < len_) {
+    const std::uint8_t* const p = chunk_ + pos_;
+    const std::uint8_t* const stop = chunk_ + len_;
+    const std::uint8_t* const special = findSpecial(p, stop);
+    LineEnd end = LineEnd::EndOfData;
+    std::size_t taken = 0;  // bytes of the line end; 0: the general path decides
+    if (special != stop) {
+      if (*special == kLf) {
+        end = LineEnd::Lf;
+        taken = 1;
+      } else if (*special == kCr && stop - special >= 2 && special[1] != kNul) {
+        end = special[1] == kLf ? LineEnd::CrLf : LineEnd::Cr;
+        taken = special[1] == kLf ? 2 : 1;
+      }
+    }
+    if (taken != 0) {
+      const std::size_t run = static_cast<std::size_t>(special - p);
+      pos_ = static_cast<std::size_t>(special - chunk_) + taken;
+      lastLength_ = run;
+      lastEnd_ = end;
+      return std::string_view(reinterpret_cast<const char*>(p), run < keep ? run : keep);
+    }
+  }
   std::size_t kept = 0;  // bytes held in kept_, at most keep
   std::uint64_t length = 0;
   LineEnd end = LineEnd::EndOfData;

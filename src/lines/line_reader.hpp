@@ -18,7 +18,11 @@
 //   skips the rest while counting it, so memory stays flat for lines of any
 //   length. lastLineLength() is the line's full length. A reader given a
 //   kept buffer of its own keeps as many bytes as that holds instead (for a
-//   look past the last field); the lines are the same.
+//   look past the last field); the lines are the same. A line that lies in
+//   the current chunk together with its line end and holds no NUL is given
+//   as those bytes of the chunk, uncopied; any other line is copied into
+//   the kept buffer. Either way the bytes stay valid until the next call of
+//   readSourceLine or sourceAtEnd.
 // - So the lines re-split the input: concatenating, for every line read, its
 //   full bytes and its line end (CR, CR LF or LF; nothing for EndOfData)
 //   gives the input up to its first 0x1A with every NUL removed.
@@ -65,8 +69,9 @@ class LineReader {
 
   // Reads the next line; call only when sourceAtEnd() has just given false.
   // Returns its first min(127, lastLineLength()) bytes (or as many as the
-  // kept buffer holds), valid until the next call. The line is empty (to be
-  // skipped) exactly when lastLineLength() is 0.
+  // kept buffer holds), valid until the next call of this or of
+  // sourceAtEnd(). The line is empty (to be skipped) exactly when
+  // lastLineLength() is 0.
   std::string_view readSourceLine();
 
   // Full length of the line last read, NULs not counted.

@@ -4,7 +4,10 @@
 // behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +25,8 @@ namespace orbitrax {
 namespace {
 
 using support::ProofTally;
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
 
 void expectProven(const ProofTally& t) {
   EXPECT_EQ(t.mismatches, 0u) << t.firstMismatch;
@@ -90,6 +95,53 @@ TEST(UncheckedLines, MutatedAndRandomLines) {
       support::proveLinePaths(support::mutatedLines(support::allFixtureLines(), 30000, 0x5EED14B0u));
   expectProven(t);
   EXPECT_LT(t.inDomain, t.inputs) << "some mutated lines must fail";
+}
+
+// The six-byte texts m / 10^k (m < 10^5, k = 1..5 decimals) whose values lie
+// nearest to a midpoint between two singles, `count` of them: where rounding
+// to single from anything but the parse's double would show.
+std::vector<std::string> wordsNearSingleMidpoints(std::size_t count) {
+  struct Near {
+    double distance;  // from the midpoint, in units of the single's spacing
+    std::uint32_t m;
+    int k;
+  };
+  std::vector<Near> nearest;
+  for (int k = 1; k <= 5; ++k) {
+    for (std::uint32_t m = 1; m < 100'000; ++m) {
+      const double q = m / kPowersOfTen[k];
+      int exponent;
+      std::frexp(q, &exponent);
+      const double units = std::ldexp(q, 24 - exponent);  // the single's spacing is 1 here
+      const double distance = std::fabs(units - std::floor(units) - 0.5);
+      nearest.push_back({distance, m, k});
+    }
+  }
+  std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(count), nearest.end(),
+                    [](const Near& a, const Near& b) { return a.distance < b.distance; });
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string text = std::to_string(nearest[i].m);
+    text.insert(0, 5 - text.size(), '0');  // five digits, leading zeros
+    text.insert(5 - static_cast<std::size_t>(nearest[i].k), ".");
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// copiedSingle1 as a plain word of six bytes goes from its double straight
+// to single: texts at the ends of the word's range, with a point at every
+// place and none, and the texts nearest to a single's rounding midpoint.
+TEST(UncheckedLines, PlainWordsHeldAsSingle) {
+  std::vector<std::string> lines;
+  for (const char* text : {"999999", "000000", "000001", "0.0001", ".00001", "00001.", "123456", "1.2345", "16.777",
+                           "3.3300", "99999.", ".99999", "0.1000", "33.333", "9.9999"})
+    lines.push_back(withField(AsteroidField::copiedSingle1, text));
+  for (const std::string& text : wordsNearSingleMidpoints(32))
+    lines.push_back(withField(AsteroidField::copiedSingle1, text));
+  const ProofTally t = support::proveLinePaths(lines);
+  expectProven(t);
+  EXPECT_EQ(t.inDomain, lines.size());
 }
 
 // A line that faults is converted again through the checked operations; the
