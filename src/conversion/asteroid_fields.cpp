@@ -1,8 +1,21 @@
 #include "conversion/asteroid_fields.hpp"
 
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/extended.hpp"
 #include "conversion/numeric_text.hpp"
+
+// A loop that the compiler is to keep a loop (its body once in the code).
+#if defined(__clang__)
+#define ORBITRAX_NO_UNROLL _Pragma("clang loop unroll(disable)")
+#elif defined(__GNUC__)
+#define ORBITRAX_NO_UNROLL _Pragma("GCC unroll 1")
+#else
+#define ORBITRAX_NO_UNROLL
+#endif
 
 namespace orbitrax {
 namespace {
@@ -117,6 +130,65 @@ void readFields(std::string_view line, OrbitRecord& record, LineValues& values) 
   record.copiedSingle2 = readRemembered<X, wholeLine>(line, values, values.memo.copiedSingle2);
 }
 
+// The fields of eight bytes held as doubles, in the order of the column
+// table. A line that reaches the last column reads them in one loop over
+// their columns rather than through a copy of the word path each: between
+// two lines a run's write runs enough kernel code to push much of the
+// converter's out of the instruction caches, so every line fetches its code
+// anew, and one copy for five fields is less to fetch.
+inline constexpr AsteroidField kEightByteDoubles[] = {AsteroidField::meanAnomaly, AsteroidField::eccentricity,
+                                                      AsteroidField::copiedDouble1, AsteroidField::copiedDouble2,
+                                                      AsteroidField::copiedDouble3};
+inline constexpr std::size_t kEightByteDoubleCount = std::size(kEightByteDoubles);
+
+constexpr bool eightByteDoublesWellFormed() {
+  for (const AsteroidField field : kEightByteDoubles)
+    if (columnsOf(field).width != 8 || columnsOf(field).heldAs != HeldAs::Double) return false;
+  return true;
+}
+static_assert(eightByteDoublesWellFormed());
+
+// A field's place in kEightByteDoubles (kEightByteDoubleCount: not there).
+constexpr std::size_t eightByteIndex(AsteroidField field) {
+  for (std::size_t i = 0; i < kEightByteDoubleCount; ++i)
+    if (kEightByteDoubles[i] == field) return i;
+  return kEightByteDoubleCount;
+}
+
+inline constexpr auto kEightByteStarts = [] {
+  std::array<std::size_t, kEightByteDoubleCount> starts{};
+  for (std::size_t i = 0; i < kEightByteDoubleCount; ++i) starts[i] = columnsOf(kEightByteDoubles[i]).firstColumn - 1;
+  return starts;
+}();
+
+// Their unchecked values from a line that reaches the last column, in the
+// order of kEightByteDoubles.
+void readEightByteDoublesUnchecked(const char* line, double (&out)[kEightByteDoubleCount]) {
+  ORBITRAX_NO_UNROLL
+  for (std::size_t i = 0; i < kEightByteDoubleCount; ++i)
+    out[i] = parseFullWidthFieldUnchecked<8>(std::string_view(line + kEightByteStarts[i], 8));
+}
+
+// readFields<UncheckedExtended, true>, the eight-byte doubles through their
+// loop: the same values and the same memo.
+void readWholeLineUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
+  using X = UncheckedExtended;
+  double eightBytes[kEightByteDoubleCount];
+  auto eightByte = [&eightBytes](AsteroidField field) { return eightBytes[eightByteIndex(field)]; };
+  values.epochYear = readRemembered<X, true>(line, values, values.memo.epochYear);
+  values.epochMonth = readRemembered<X, true>(line, values, values.memo.epochMonth);
+  values.epochDay = readRemembered<X, true>(line, values, values.memo.epochDay);
+  readEightByteDoublesUnchecked(line.data(), eightBytes);
+  values.meanAnomaly = eightByte(AsteroidField::meanAnomaly);
+  values.semiMajorAxis = readDouble<X, true, AsteroidField::semiMajorAxis>(line, values);
+  record.eccentricity = eightByte(AsteroidField::eccentricity);
+  record.copiedDouble1 = eightByte(AsteroidField::copiedDouble1);
+  record.copiedDouble2 = eightByte(AsteroidField::copiedDouble2);
+  record.copiedDouble3 = eightByte(AsteroidField::copiedDouble3);
+  record.copiedSingle1 = readSingle<X, true, AsteroidField::copiedSingle1>(line, values);
+  record.copiedSingle2 = readRemembered<X, true>(line, values, values.memo.copiedSingle2);
+}
+
 // A line that ends before the last column, out of line: its code stays
 // apart from the whole line's.
 [[gnu::noinline]] void readShortLineUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
@@ -133,7 +205,7 @@ void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& 
 
 void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
   if (line.size() >= kLastAsteroidColumn) [[likely]] {
-    readFields<UncheckedExtended, true>(line, record, values);
+    readWholeLineUnchecked(line, record, values);
   } else {
     readShortLineUnchecked(line, record, values);
   }
