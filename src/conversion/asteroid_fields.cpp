@@ -203,7 +203,7 @@ void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& 
   readFields<Extended>(line, record, values);
 }
 
-void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
+[[gnu::hot]] void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
   if (line.size() >= kLastAsteroidColumn) [[likely]] {
     readWholeLineUnchecked(line, record, values);
   } else {
