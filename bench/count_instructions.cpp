@@ -1,7 +1,7 @@
 // Counts the instructions a program executes in user mode, on this
 // processor, by single-stepping it under ptrace.
 //
-//   orbitrax_count_instructions [--from FUNCTION] [--functions F1,F2,...] PROGRAM [ARG...]
+//   orbitrax_count_instructions [--from FUNCTION] [--functions F1,F2,...] [--code-lines FILE] PROGRAM [ARG...]
 //
 // Prints the count and the program's exit status, then one line for each of
 // the functions named with --functions: its calls and the instructions
@@ -9,6 +9,16 @@
 // counts; a call of a function while it is already running counts in the
 // outer call only). The program's standard output goes to /dev/null. Exits
 // with 0 when the program exited with 0, 1 otherwise.
+//
+// With --code-lines FILE it also writes, to FILE, one line for every 64-byte
+// line of code the program ran in user mode: its address (hexadecimal,
+// less the program's load address when the address lies in the program
+// itself; "lib:" and the address when it lies elsewhere, in a shared
+// library or the vdso) and how many times a step entered it from another
+// line. The program then runs with its address space laid out without
+// randomization, so that two runs name a library's lines alike. The code a
+// program runs between two system calls that push it out of the
+// instruction caches is fetched again after each of them, line by line.
 //
 // Functions are named as C++ spells them, without the parameter list
 // (orbitrax::convertLine, orbitrax::(anonymous namespace)::scaleToDouble);
@@ -29,6 +39,7 @@
 // ten thousand steps a second, half that with --functions.
 #include <cxxabi.h>
 #include <elf.h>
+#include <sys/personality.h>
 #include <sys/ptrace.h>
 #include <sys/types.h>
 #include <sys/user.h>
@@ -37,6 +48,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -65,6 +77,7 @@ struct FunctionSymbol {
 struct SymbolTable {
   std::vector<FunctionSymbol> functions;
   bool positionIndependent = false;
+  std::uint64_t codeEnd = 0;  // one past the end of the last function
 };
 
 std::string withoutParameters(const std::string& mangled) {
@@ -107,6 +120,7 @@ SymbolTable readSymbols(const std::string& path) {
       std::memcpy(&symbol, file.data() + symbols.sh_offset + k * sizeof symbol, sizeof symbol);
       if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0) continue;
       table.functions.push_back({withoutParameters(file.data() + names.sh_offset + symbol.st_name), symbol.st_value});
+      table.codeEnd = std::max<std::uint64_t>(table.codeEnd, symbol.st_value + symbol.st_size);
     }
   }
   if (table.functions.empty()) die(path + " has no symbol table (stripped?)");
@@ -201,12 +215,15 @@ int main(int argc, char** argv) {
   int first = 1;
   std::optional<std::string> from;
   std::vector<std::string> functionNames;
+  std::optional<std::string> codeLinesPath;
   while (first + 1 < argc) {
     const std::string option = argv[first];
     if (option == "--from") {
       from = argv[first + 1];
     } else if (option == "--functions") {
       functionNames = splitAtCommas(argv[first + 1]);
+    } else if (option == "--code-lines") {
+      codeLinesPath = argv[first + 1];
     } else {
       break;
     }
@@ -214,10 +231,11 @@ int main(int argc, char** argv) {
   }
   if (argc <= first) {
     std::fprintf(stderr,
-                 "usage: orbitrax_count_instructions [--from FUNCTION] [--functions F1,F2,...] PROGRAM [ARG...]\n");
+                 "usage: orbitrax_count_instructions [--from FUNCTION] [--functions F1,F2,...] [--code-lines FILE] "
+                 "PROGRAM [ARG...]\n");
     return 2;
   }
-  const bool needSymbols = from || !functionNames.empty();
+  const bool needSymbols = from || !functionNames.empty() || codeLinesPath;
   const SymbolTable symbols = needSymbols ? readSymbols(argv[first]) : SymbolTable{};
 
   const pid_t child = fork();
@@ -226,6 +244,7 @@ int main(int argc, char** argv) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDOUT_FILENO);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(127);
+    if (codeLinesPath && personality(ADDR_NO_RANDOMIZE) == -1) _exit(127);
     execv(argv[first], argv + first);
     _exit(127);
   }
@@ -242,10 +261,17 @@ int main(int argc, char** argv) {
     tracked.push_back({name});
   }
   std::vector<Frame> frames;
+  std::map<std::uint64_t, unsigned long long> codeLines;  // line address -> times entered
+  std::uint64_t lastCodeLine = 0;
 
   unsigned long long steps = 0;
   int signal = 0;
   for (;;) {
+    if (codeLinesPath && signal == 0) {
+      const std::uint64_t line = registersOf(child).rip & ~std::uint64_t{63};
+      if (line != lastCodeLine) ++codeLines[line];
+      lastCodeLine = line;
+    }
     // The instruction about to run is counted in every call in progress,
     // after the calls it has left are closed and a call it enters is opened
     // (not again when the last stop was a signal's, not a step's).
@@ -273,6 +299,17 @@ int main(int argc, char** argv) {
     } else {
       signal = WSTOPSIG(status);  // the program's own signal, passed on
     }
+  }
+  if (codeLinesPath) {
+    std::FILE* out = std::fopen(codeLinesPath->c_str(), "w");
+    if (out == nullptr) die("cannot write " + *codeLinesPath);
+    for (const auto& [line, entered] : codeLines) {
+      if (line >= base && line - base < symbols.codeEnd)
+        std::fprintf(out, "%llx %llu\n", static_cast<unsigned long long>(line - base), entered);
+      else
+        std::fprintf(out, "lib:%llx %llu\n", static_cast<unsigned long long>(line), entered);
+    }
+    if (std::fclose(out) != 0) die("cannot write " + *codeLinesPath);
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::printf("%llu instructions, exit status %d\n", steps, code);

@@ -49,10 +49,10 @@ head -n $((lines + 1)) "$list" >CNTN.TXT
 [ "$(grep -c . CNTN.TXT)" = $((lines + 1)) ] || { echo "instructions.sh: the list has fewer than $((lines + 1)) lines" >&2; exit 1; }
 
 count() {
-  "$build/bench/orbitrax_count_instructions" --from main --functions "$parts" "$program" "$1" CNT.ATR
+  "$build/bench/orbitrax_count_instructions" --from main --functions "$parts" --code-lines "$2" "$program" "$1" CNT.ATR
 }
-one=$(count CNT1.TXT)
-many=$(count CNTN.TXT)
+one=$(count CNT1.TXT lines1.tmp)
+many=$(count CNTN.TXT linesn.tmp)
 rm -f CNT.ATR
 
 echo "instructions a line: $program"
@@ -64,3 +64,32 @@ paste -d ' ' one.tmp many.tmp | awk -v n="$lines" '
   NR == 1 { printf "%10.1f  the whole run sequence\n", ($2 - $1) / n; next }
   { printf "%10.1f  %6.2f calls  ", ($3 - $1) / n, ($4 - $2) / n; getline name < "names.tmp"; print name }'
 rm -f one.tmp many.tmp names.tmp
+
+# The 64-byte lines of code a line runs: those entered at least 0.9 N times
+# more in the run of 1 + N lines than in the run of one line, by the function
+# they start in (shared libraries together). After each record's write the
+# kernel's code has pushed much of these out of the instruction caches.
+nm -n -C --defined-only "$program" | awk '$2 ~ /^[tTwW]$/ {
+  a = $1; $1 = ""; $2 = ""; sub(/^  /, "")
+  gsub(/\(anonymous namespace\)/, "{anon}"); sub(/\(.*/, ""); gsub(/\{anon\}/, "(anonymous namespace)")
+  print a, substr($0, 1, 100)
+}' >syms.tmp
+echo
+echo "code lines a line (64 bytes each, entered on at least 9 in 10 lines):"
+awk -v n="$lines" '
+  function hex(h,   v, i) { v = 0; h = tolower(h); for (i = 1; i <= length(h); ++i) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+  FILENAME == "syms.tmp" { addr[++s] = hex($1); $1 = ""; sub(/^ /, ""); name[s] = $0; next }
+  FILENAME == "lines1.tmp" { one[$1] = $2; next }
+  $2 - one[$1] >= 0.9 * n {
+    total++
+    if ($1 ~ /^lib:/) { count["shared libraries"]++; next }
+    a = hex($1); lo = 1; hi = s; f = 0
+    while (lo <= hi) { mid = int((lo + hi) / 2); if (addr[mid] <= a) { f = mid; lo = mid + 1 } else hi = mid - 1 }
+    count[f ? name[f] : "?"]++
+  }
+  END {
+    printf "%10d  in all\n", total
+    for (k in count) printf "%10d  %s\n", count[k], k | "sort -rn"
+    close("sort -rn")
+  }' syms.tmp lines1.tmp linesn.tmp
+rm -f lines1.tmp linesn.tmp syms.tmp
