@@ -1,7 +1,9 @@
 // The per-line conversion without I/O: convertLine over the lines of the
 // real orbit list (tests/fixtures/asteroids.txt), cycling through them, in
-// ns per line. A second case adds encodeRecord, which is everything the
-// converter does to a line between reading it and writing its 101 bytes.
+// ns per line; the same with each line started only after the one before
+// it has finished (BM_ConvertLineSerialized). A further case adds
+// encodeRecord, which is everything the converter does to a line between
+// reading it and writing its 101 bytes.
 // Each case is named after the backend of the arithmetic model it runs on
 // (BM_ConvertLine/x87, BM_ConvertLine/soft): bench_convert runs the build's
 // own, bench_convert_<backend> the other one where it builds.
