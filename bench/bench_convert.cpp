@@ -164,7 +164,9 @@ void BM_ConvertLineSerialized(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertLineSerialized)->Name("BM_ConvertLineSerialized/" + std::string(orbitrax::kArithmeticBackend));
 
-void BM_ConvertAndEncodeLine(benchmark::State& state) {
+// Each line converted and encoded, then its bytes handed to `after`.
+template <class After>
+void convertAndEncodeLines(benchmark::State& state, After after) {
   const LineSet& set = lineSet();
   orbitrax::OrbitRecord record;
   orbitrax::LineValues values;
@@ -173,10 +175,14 @@ void BM_ConvertAndEncodeLine(benchmark::State& state) {
   for (auto _ : state) {
     orbitrax::convertLine(set.lines[k], record, values);
     orbitrax::encodeRecord(record, bytes);
-    benchmark::DoNotOptimize(bytes);
+    after(bytes);
     if (++k == set.lines.size()) k = 0;
   }
   reportLines(state, set);
+}
+
+void BM_ConvertAndEncodeLine(benchmark::State& state) {
+  convertAndEncodeLines(state, [](orbitrax::EncodedRecord& bytes) { benchmark::DoNotOptimize(bytes); });
 }
 BENCHMARK(BM_ConvertAndEncodeLine)->Name("BM_ConvertAndEncodeLine/" + std::string(orbitrax::kArithmeticBackend));
 
@@ -224,19 +230,8 @@ class WrittenFile {
 };
 
 void BM_ConvertAndWriteLine(benchmark::State& state) {
-  const LineSet& set = lineSet();
   WrittenFile file;
-  orbitrax::OrbitRecord record;
-  orbitrax::LineValues values;
-  orbitrax::EncodedRecord bytes{};
-  std::size_t k = 0;
-  for (auto _ : state) {
-    orbitrax::convertLine(set.lines[k], record, values);
-    orbitrax::encodeRecord(record, bytes);
-    file.writeNext(state, bytes.data());
-    if (++k == set.lines.size()) k = 0;
-  }
-  reportLines(state, set);
+  convertAndEncodeLines(state, [&](const orbitrax::EncodedRecord& bytes) { file.writeNext(state, bytes.data()); });
 }
 BENCHMARK(BM_ConvertAndWriteLine)->Name("BM_ConvertAndWriteLine/" + std::string(orbitrax::kArithmeticBackend));
 
