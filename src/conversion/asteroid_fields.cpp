@@ -113,10 +113,13 @@ float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<fi
   }
 }
 
-template <class X, bool wholeLine = false>
+template <class X>
 void readFields(std::string_view line, OrbitRecord& record, LineValues& values) {
   // The eleven numeric fields in the order of the column table, left to
-  // right: a failure leaves the fields after it as they were.
+  // right: a failure leaves the fields after it as they were. Any line: a
+  // text is cut where the line ends (the whole line's own reading is
+  // readWholeLineUnchecked).
+  constexpr bool wholeLine = false;
   values.epochYear = readRemembered<X, wholeLine>(line, values, values.memo.epochYear);
   values.epochMonth = readRemembered<X, wholeLine>(line, values, values.memo.epochMonth);
   values.epochDay = readRemembered<X, wholeLine>(line, values, values.memo.epochDay);
@@ -169,8 +172,9 @@ void readEightByteDoublesUnchecked(const char* line, double (&out)[kEightByteDou
     out[i] = parseFullWidthFieldUnchecked<8>(std::string_view(line + kEightByteStarts[i], 8));
 }
 
-// readFields<UncheckedExtended, true>, the eight-byte doubles through their
-// loop: the same values and the same memo.
+// readFields<UncheckedExtended> for a line that reaches the last column:
+// every text at its full width, the eight-byte doubles through their loop;
+// the same values and the same memo.
 void readWholeLineUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
   using X = UncheckedExtended;
   double eightBytes[kEightByteDoubleCount];
