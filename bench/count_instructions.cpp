@@ -267,16 +267,15 @@ int main(int argc, char** argv) {
   unsigned long long steps = 0;
   int signal = 0;
   for (;;) {
-    if (codeLinesPath && signal == 0) {
-      const std::uint64_t line = registersOf(child).rip & ~std::uint64_t{63};
-      if (line != lastCodeLine) ++codeLines[line];
-      lastCodeLine = line;
-    }
-    // The instruction about to run is counted in every call in progress,
-    // after the calls it has left are closed and a call it enters is opened
-    // (not again when the last stop was a signal's, not a step's).
-    if (!tracked.empty() && signal == 0) {
+    // The instruction about to run is looked at once (not again when the
+    // last stop was a signal's, not a step's): its code line, and then it
+    // is counted in every call in progress, after the calls it has left are
+    // closed and a call it enters is opened.
+    if ((codeLinesPath || !tracked.empty()) && signal == 0) {
       const user_regs_struct regs = registersOf(child);
+      const std::uint64_t line = regs.rip & ~std::uint64_t{63};
+      if (codeLinesPath && line != lastCodeLine) ++codeLines[line];
+      lastCodeLine = line;
       while (!frames.empty() && regs.rsp > frames.back().entryStack) {
         tracked[frames.back().function].running = false;
         frames.pop_back();

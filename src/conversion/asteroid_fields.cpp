@@ -73,10 +73,14 @@ float readSingle(std::string_view line, LineValues& values) {
   if constexpr (!X::checked && wholeLine) {
     // A plain word of at most 9 digits gives a double below 10^9 (53 bits,
     // far below the single overflow threshold): one rounding to single.
+    // Any other text of the full width as parseField would read it after
+    // its own word test.
     if (double word; numeric_text_detail::parseFullWidthWord<columns.width>(text.data(), word)) [[likely]]
       return X::singleOfProduct(word, 1.0);
+    return holdAsSingleIn<X>(numeric_text_detail::parseOtherFullWidthText(text));
+  } else {
+    return holdAsSingleIn<X>(parseField<X, field>(text));
   }
-  return holdAsSingleIn<X>(parseField<X, field>(text));
 }
 
 // The parse of a field held as single, remembered with its text.
