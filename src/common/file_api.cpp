@@ -86,10 +86,36 @@ int PosixFileApi::isSameFile(int fd, const char* path, bool* same) {
   return 0;
 }
 
+int PosixFileApi::sameFile(int fdA, int fdB, bool* same) {
+  struct stat a;
+  struct stat b;
+  if (::fstat(fdA, &a) < 0 || ::fstat(fdB, &b) < 0) return -1;
+  *same = a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return 0;
+}
+
 // close is not retried on EINTR: on Linux the descriptor is gone either way.
 int PosixFileApi::close(int fd) {
   if (fitsTable(fd, kNotedDescriptors)) noted_.reset(static_cast<std::size_t>(fd));
   return ::close(fd);
+}
+
+// A descriptor is closed when fcntl knows it not. /dev/null opens on the
+// lowest free descriptor, which may be standard output's when that is
+// closed too: it is then moved to its place and standard output closed
+// again.
+void openClosedStandardStreams() noexcept {
+  struct Stream {
+    int fd;
+    int access;
+  };
+  for (const Stream stream : {Stream{STDIN_FILENO, O_RDONLY}, Stream{STDERR_FILENO, O_WRONLY}}) {
+    if (::fcntl(stream.fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int fd = ::open("/dev/null", stream.access | O_NOCTTY);
+    if (fd < 0 || fd == stream.fd) continue;
+    ::dup2(fd, stream.fd);
+    ::close(fd);
+  }
 }
 
 }  // namespace orbitrax

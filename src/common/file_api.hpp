@@ -36,7 +36,20 @@ class FileApi {
   // whether path names the file open as fd (the same file through another
   // spelling, a link or a symbolic link).
   virtual int isSameFile(int fd, const char* path, bool* same) = 0;
+  // 0 and *same set, or -1 with errno (EBADF: either is no open
+  // descriptor): whether the two descriptors are open on one file, by its
+  // identity (device and inode; how it was reached does not matter). Two
+  // opens of one file are the same; a descriptor is the same as itself.
+  virtual int sameFile(int fdA, int fdB, bool* same) = 0;
 };
+
+// Opens standard input and standard error on /dev/null when either is
+// closed at the start, so that no file the process opens later becomes
+// descriptor 0 or 2 (a destination that became descriptor 2 would get the
+// lines meant for standard error). Standard output is left as it is: a
+// closed one fails at its first write, before anything is opened. Call
+// before anything else is opened.
+void openClosedStandardStreams() noexcept;
 
 class PosixFileApi final : public FileApi {
  public:
@@ -55,6 +68,7 @@ class PosixFileApi final : public FileApi {
   int isDirectory(int fd, bool* isDirectory) override;
   int close(int fd) override;
   int isSameFile(int fd, const char* path, bool* same) override;
+  int sameFile(int fdA, int fdB, bool* same) override;
 
  private:
   // Whether reads on a descriptor this object opened can block (a FIFO, a

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -58,8 +59,16 @@ enum class Stage : std::uint8_t {
   ClosingMessage,
 };
 
-// Why the destination check refused the destination.
-enum class DestinationInUse : std::uint8_t { No, IsTheSource, IsStandardOutput };
+// Why the destination was refused as a file the run must not write: by its
+// name before the opening, or by the file opened. Unknown: the question
+// about the file opened failed, which refuses it too.
+enum class DestinationInUse : std::uint8_t { No, IsTheSource, IsStandardOutput, Unknown };
+
+// Whether the diagnostics' descriptor is one of the run's two files. Once a
+// file has been opened it is known by identity, and stays known after the
+// file is closed: neither the identity of an open file nor the descriptor
+// changes during a run. Until then the file's name is asked each time.
+enum class DiagnosticsInto : std::uint8_t { AskTheName, ThisFile, NotThisFile };
 
 // The source's read buffer. Static, so that the run needs no memory for it
 // once it has started: a run that failed to get it after the destination
@@ -71,7 +80,7 @@ alignas(64) std::uint8_t gSourceChunk[LineReader::kDefaultChunkSize];
 // are gone.
 char gKeptLine[LineReader::kKeptBytes];
 
-class Run {
+class Run final : private OpenedFileCheck {
  public:
   Run(Console& console, Terminal& terminal, FileApi& files, const TerminationSignals& signals,
       Diagnostics& diagnostics)
@@ -96,10 +105,7 @@ class Run {
     // A console that writes into the source itself (>>S.TXT, 1<>S.TXT) would
     // put its text into it, from the banner on: refused as soon as the
     // command tail names a source, before anything is printed.
-    if (words.wordCount >= 1 && consoleWritesInto(words.typed[0])) {
-      sayAbout(words.typed[0], "standard output is the source file");
-      return kExitFailure;
-    }
+    if (words.wordCount >= 1 && consoleWritesInto(words.typed[0])) return refuseConsoleIntoTheSource();
     for (auto line : messages::kBanner) console_.printLine(line);
 
     if (words.wordCount == 1) {
@@ -133,6 +139,12 @@ class Run {
     stage_ = Stage::SourceOpen;
     route_ = RouteState::SourceOpenArmed;
     source_.open(words.typed[0]);
+    diagnosticsIntoSource_ = diagnosticsInto(source_.descriptor());
+    // The name tested before the banner may name another file by now.
+    if (console_.descriptor() >= 0 && sameFile(console_.descriptor(), source_.descriptor())) {
+      source_.closeIgnoringErrors();
+      return refuseConsoleIntoTheSource();
+    }
     LineReader reader(source_, gSourceChunk, gKeptLine);
     // Nothing the run needs from here to its end takes memory.
     route_ = RouteState::ReadWriteArmed;
@@ -140,7 +152,7 @@ class Run {
     refuseDestinationInUse(words.typed[1]);
     if (signals_.caught() != 0) return terminated();  // the destination stays as it is
     stage_ = Stage::DestinationOpen;
-    destination_.openRecordFile(words.typed[1], words.capitalised[1]);
+    destination_.openRecordFile(words.typed[1], words.capitalised[1], this);
 
     // One record per line that has any byte at all; an empty line takes no
     // record number. Lines are counted as read, empty ones too.
@@ -166,10 +178,18 @@ class Run {
     return endRun(kExitNormal);
   }
 
+  // Nothing is printed after the refusal (the console's file is the source)
+  // and nothing is opened any more.
+  int refuseConsoleIntoTheSource() noexcept {
+    sayAbout(words_.typed[0], "standard output is the source file");
+    return kExitFailure;
+  }
+
   // Opening the destination cuts it to length 0: were it the source itself,
   // the source would be lost before a byte of it was read. Were it the file
   // the console writes to (orbitrax SKY.TXT SKY.ATR > SKY.ATR), the console
-  // text would land among its records.
+  // text would land among its records. Tested here by the name, before
+  // anything is opened for writing, and again on the file opened (refuses).
   void refuseDestinationInUse(const std::string& destinationPath) {
     bool same = false;
     if (files_.isSameFile(source_.descriptor(), destinationPath.c_str(), &same) < 0)
@@ -191,6 +211,37 @@ class Run {
     const int fd = console_.descriptor();
     bool same = false;
     return fd >= 0 && files_.isSameFile(fd, path.c_str(), &same) == 0 && same;
+  }
+
+  // Whether two descriptors are open on one file; a question that fails
+  // says no.
+  bool sameFile(int fdA, int fdB) noexcept {
+    bool same = false;
+    return files_.sameFile(fdA, fdB, &same) == 0 && same;
+  }
+
+  // openRecordFile's question about the file it has just opened, before the
+  // lock and the cut: the test of refuseDestinationInUse again, on the file
+  // itself, so that no rename between the name's test and its opening can
+  // make the source, or the console's file, the file that is cut.
+  bool refuses(int destination) noexcept override {
+    diagnosticsIntoDestination_ = diagnosticsInto(destination);
+    bool same = false;
+    if (files_.sameFile(destination, source_.descriptor(), &same) < 0) {
+      destinationInUse_ = DestinationInUse::Unknown;
+      destinationQuestionErrno_ = errno;
+      return true;
+    }
+    if (same) {
+      destinationInUse_ = DestinationInUse::IsTheSource;
+      return true;
+    }
+    const int console = console_.descriptor();
+    if (console >= 0 && sameFile(destination, console)) {
+      destinationInUse_ = DestinationInUse::IsStandardOutput;
+      return true;
+    }
+    return false;
   }
 
   int printUsageAndEnd() {
@@ -284,11 +335,7 @@ class Run {
       case Stage::SourceOpen:
         return sayAbout(source, withReason(text.append("cannot open for reading"), failure));
       case Stage::DestinationCheck:
-        if (destinationInUse_ == DestinationInUse::IsTheSource)
-          return sayAbout(destination, "the destination is the source file");
-        if (destinationInUse_ == DestinationInUse::IsStandardOutput)
-          return sayAbout(destination, "standard output is the destination file");
-        return sayAbout(destination, withReason(text.append("cannot stat"), failure));
+        return explainDestinationInUse(failure.errorNumber, text);
       case Stage::DestinationOpen:
         return explainDestinationOpen(failure, text);
       case Stage::Lines:
@@ -304,9 +351,28 @@ class Run {
     explainWithoutFile(failure, text);
   }
 
+  // The destination refused as a file the run must not write, or a failed
+  // question about it (errorNumber: that question's errno).
+  void explainDestinationInUse(int errorNumber, TextBuilder& text) noexcept {
+    const std::string& destination = words_.typed[1];
+    switch (destinationInUse_) {
+      case DestinationInUse::IsTheSource: return sayAbout(destination, "the destination is the source file");
+      case DestinationInUse::IsStandardOutput:
+        return sayAbout(destination, "standard output is the destination file");
+      case DestinationInUse::Unknown:
+      case DestinationInUse::No:
+        break;
+    }
+    text.append("cannot stat");
+    if (errorNumber != 0) text.append(": ").appendSystemReason(errorNumber);
+    sayAbout(destination, text.view());
+  }
+
   void explainDestinationOpen(const Failure& failure, TextBuilder& text) noexcept {
     const std::string& destination = words_.typed[1];
     switch (failure.operation) {
+      case FileOperation::Stat:
+        return explainDestinationInUse(destinationQuestionErrno_, text);
       case FileOperation::Open:
         return sayAbout(destination, withReason(text.append("cannot open for writing"), failure));
       case FileOperation::Lock:
@@ -384,9 +450,15 @@ class Run {
     return text.view();
   }
 
+  // Every line on standard error is kept back when standard error writes
+  // into the source or the destination (2>>S.TXT, 2>D.ATR), whatever the
+  // line is about: it would land among the source's lines or the
+  // destination's records. Diagnostics whose file cannot be asked about are
+  // no reason to keep a line back.
   void say(std::string_view message) noexcept {
     if (said_) return;
     said_ = true;
+    if (diagnosticsWriteIntoARunFile()) return;
     diagnostics_.say(message);
   }
 
@@ -396,13 +468,11 @@ class Run {
     say(message.text().view());
   }
 
-  // A diagnostic line about a file, unless the diagnostics write into that
-  // very file (2>>D.ATR): the line would land among its bytes. Diagnostics
-  // whose file cannot be asked about are no reason to keep the line back.
+  // A diagnostic line about a file.
   void sayAbout(const std::string& name, std::string_view message) noexcept {
     if (said_) return;
     said_ = true;
-    if (diagnosticsWriteInto(name)) return;
+    if (diagnosticsWriteIntoARunFile()) return;
     diagnostics_.aboutFile(name, message);
   }
 
@@ -410,15 +480,27 @@ class Run {
   void sayAtLine(std::size_t column, std::string_view message) noexcept {
     if (said_) return;
     said_ = true;
-    const std::string& source = words_.typed[0];
-    if (diagnosticsWriteInto(source)) return;
-    diagnostics_.aboutPlace(source, linesRead_, column, message);
+    if (diagnosticsWriteIntoARunFile()) return;
+    diagnostics_.aboutPlace(words_.typed[0], linesRead_, column, message);
   }
 
-  bool diagnosticsWriteInto(const std::string& name) noexcept {
+  // What a file just opened as fd tells of the diagnostics' descriptor.
+  DiagnosticsInto diagnosticsInto(int fd) noexcept {
+    const int diagnostics = diagnostics_.descriptor();
+    return diagnostics >= 0 && sameFile(diagnostics, fd) ? DiagnosticsInto::ThisFile : DiagnosticsInto::NotThisFile;
+  }
+
+  bool diagnosticsWriteIntoARunFile() noexcept {
+    return diagnosticsWriteInto(diagnosticsIntoSource_, 0) || diagnosticsWriteInto(diagnosticsIntoDestination_, 1);
+  }
+
+  // For the file of the command tail's word `word`, known or asked by name.
+  bool diagnosticsWriteInto(DiagnosticsInto known, std::size_t word) noexcept {
+    if (known != DiagnosticsInto::AskTheName) return known == DiagnosticsInto::ThisFile;
     const int fd = diagnostics_.descriptor();
     bool same = false;
-    return fd >= 0 && files_.isSameFile(fd, name.c_str(), &same) == 0 && same;
+    return fd >= 0 && words_.wordCount > word && files_.isSameFile(fd, words_.typed[word].c_str(), &same) == 0 &&
+           same;
   }
 
   int fatal(const Failure& failure) {
@@ -439,6 +521,9 @@ class Run {
   RouteState route_ = RouteState::NoneArmed;
   Stage stage_ = Stage::Words;
   DestinationInUse destinationInUse_ = DestinationInUse::No;
+  int destinationQuestionErrno_ = 0;  // with DestinationInUse::Unknown
+  DiagnosticsInto diagnosticsIntoSource_ = DiagnosticsInto::AskTheName;
+  DiagnosticsInto diagnosticsIntoDestination_ = DiagnosticsInto::AskTheName;
   std::uint64_t linesRead_ = 0;  // lines read so far, empty ones included
   std::string_view line_;        // the last of them, in gSourceChunk or gKeptLine until the next read
   bool said_ = false;            // a line went to the diagnostics (or was due)
@@ -467,9 +552,43 @@ bool heapHasRoom() noexcept {
   return true;
 }
 
-// Only for a run out of memory before it starts.
-int fatalWithoutFiles(FailureKind kind, Console& console, Terminal& terminal, Diagnostics& diagnostics) {
-  diagnostics.say("memory exhausted");
+// Whether fd writes into the file that one of the first `words` words of
+// the command tail names, the tail being argv[1..] joined with blanks and
+// split as the run splits it (a word never spans two arguments; a CR ends
+// the tail). Takes no heap: for a run that has none.
+bool writesIntoANamedFile(int fd, int words, int argc, char** argv, FileApi& files) noexcept {
+  if (fd < 0) return false;
+  char name[4096];
+  int found = 0;
+  for (int i = 1; i < argc && found < words; ++i) {
+    const std::string_view argument(argv[i]);
+    const std::size_t end = std::min(argument.find('\r'), argument.size());
+    std::size_t at = 0;
+    while (found < words) {
+      at = argument.find_first_not_of(" \t", at);
+      if (at >= end) break;
+      const std::size_t length = std::min(argument.find_first_of(" \t", at), end) - at;
+      ++found;
+      bool same = false;
+      if (length < sizeof name) {
+        argument.copy(name, length, at);
+        name[length] = '\0';
+        if (files.isSameFile(fd, name, &same) == 0 && same) return true;
+      }
+      at += length;
+    }
+    if (end < argument.size()) break;
+  }
+  return false;
+}
+
+// Only for a run out of memory before it starts: its words are not known,
+// so the files they name are asked about here. A console that writes into
+// the source gets nothing, as in a run.
+int fatalWithoutFiles(FailureKind kind, int argc, char** argv, Console& console, Terminal& terminal,
+                      FileApi& files, Diagnostics& diagnostics) {
+  if (!writesIntoANamedFile(diagnostics.descriptor(), 2, argc, argv, files)) diagnostics.say("memory exhausted");
+  if (writesIntoANamedFile(console.descriptor(), 1, argc, argv, files)) return kExitFailure;
   return fatalReport(failureAtCaller(kind), console, terminal, [] {});
 }
 
@@ -480,6 +599,7 @@ int runOrbitrax(int argc, char** argv) {
   // is argv[1..] joined with blanks) is answered before anything else, with
   // every signal as the caller gave it: as with any Unix tool,
   // `orbitrax --help | head -n 1` ends quietly.
+  openClosedStandardStreams();
   PosixDiagnostics diagnostics(STDERR_FILENO);
   if (argc == 2) {
     if (const InfoRequest request = infoRequestOf(argv[1]); request != InfoRequest::None)
@@ -492,7 +612,7 @@ int runOrbitrax(int argc, char** argv) {
   const ProcessTerminationSignals signals;
   int status = kExitFailure;
   if (!heapHasRoom()) {
-    status = fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal, diagnostics);
+    status = fatalWithoutFiles(FailureKind::OutOfMemory, argc, argv, console, terminal, files, diagnostics);
   } else {
     std::string tail;
     bool joined = true;
@@ -502,7 +622,7 @@ int runOrbitrax(int argc, char** argv) {
       joined = false;
     }
     status = joined ? runConversion(tail, console, terminal, files, signals, diagnostics)
-                    : fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal, diagnostics);
+                    : fatalWithoutFiles(FailureKind::OutOfMemory, argc, argv, console, terminal, files, diagnostics);
   }
   if (const int signal = signals.caught(); signal != 0) endProcessBySignal(signal);
   return status;

@@ -15,10 +15,12 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
 
-// The whole run on the process: joins argv[1..] with single blanks; answers
-// a tail of exactly --help or --version (program_info.hpp); otherwise
-// installs the terminating-signal handlers (and ignores SIGPIPE and
-// SIGXFSZ) and runs runConversion on fd 0/1/2 and the real file system.
+// The whole run on the process: first opens a closed standard input or
+// standard error on /dev/null (openClosedStandardStreams); joins argv[1..]
+// with single blanks; answers a tail of exactly --help or --version
+// (program_info.hpp); otherwise installs the terminating-signal handlers
+// (and ignores SIGPIPE and SIGXFSZ) and runs runConversion on fd 0/1/2 and
+// the real file system.
 // Returns the exit status; after a terminating signal it ends the process by
 // that signal instead, whenever in the run the signal came.
 int runOrbitrax(int argc, char** argv);
@@ -33,8 +35,14 @@ int runOrbitrax(int argc, char** argv);
 // message alone would not say why (the destination is locked by another
 // run), and the only line of a run refused before its banner because the
 // console writes into the source file (exit kExitFailure, nothing printed,
-// nothing opened). No line goes into the file it is about
-// (diagnostics.descriptor()).
+// nothing opened). No line goes to diagnostics whose descriptor is the
+// source or the destination, whatever the line is about: by the file's
+// identity once it has been opened, by its name before.
+// A destination that is the source or the console's file is refused
+// (ReadWriteRoute) before it is opened, by its name, and again on the file
+// opened, before it is locked or cut; a source found to be the console's
+// file once it is opened ends the run at once (exit kExitFailure, nothing
+// more printed, the one line on diagnostics).
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
                   FileApi& files, const TerminationSignals& signals = noTerminationSignals(),
                   Diagnostics& diagnostics = discardedDiagnostics());

@@ -51,7 +51,8 @@ void refuseRecordFileName(std::string_view name) {
   }
 }
 
-void OrbitRecordFile::openRecordFile(const std::string& path, std::string_view capitalisedPath) {
+void OrbitRecordFile::openRecordFile(const std::string& path, std::string_view capitalisedPath,
+                                     OpenedFileCheck* check) {
   refuseRecordFileName(capitalisedPath);
   int fd = files_.open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
@@ -59,6 +60,10 @@ void OrbitRecordFile::openRecordFile(const std::string& path, std::string_view c
     if (first == EACCES || first == EPERM)
       fd = files_.open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (fd < 0) raiseSystemFailure(FileOperation::Open, first);
+  }
+  if (check != nullptr && check->refuses(fd)) {
+    files_.close(fd);
+    raiseFileFailure(FileOperation::Stat, FailureKind::AccessDenied);
   }
   // Before the cut: a second run on the same destination must neither cut
   // nor write it under the first.

@@ -36,6 +36,19 @@ NameRefusal findRecordFileNameRefusal(std::string_view capitalisedName) noexcept
 // (kMaxRecordCount - 1) * 101, the last offset that fits in 32 bits.
 inline constexpr std::uint64_t kMaxRecordCount = 0xFFFFFFFFull / kOrbitRecordSize + 1;
 
+// What openRecordFile asks about the file it has just opened, before it
+// locks or cuts it: whether that file must not be written (it is one the
+// run reads, or one its messages go to). Asked once, with the descriptor
+// open; noexcept, so that nothing can slip past the closing of a refused
+// file.
+class OpenedFileCheck {
+ public:
+  virtual bool refuses(int fd) noexcept = 0;
+
+ protected:
+  ~OpenedFileCheck() = default;
+};
+
 class OrbitRecordFile {
  public:
   explicit OrbitRecordFile(FileApi& files) : files_(files) {}
@@ -45,14 +58,20 @@ class OrbitRecordFile {
   // The name refusals (on capitalisedPath), then open(typedPath,
   // O_RDWR|O_CREAT|O_CLOEXEC|O_NOCTTY, 0666); when that is refused with
   // EACCES/EPERM, open(typedPath, O_WRONLY|O_CLOEXEC|O_NOCTTY) of the
-  // existing file (no read-only fallback). Then it is locked
+  // existing file (no read-only fallback). Then check, when given, is asked
+  // about the file opened: a refusal closes it untouched and raises
+  // AccessDenied (FileOperation::Stat, no errno). The question is put to
+  // the open descriptor, not to the name, so that a rename between any
+  // earlier test of the name and the opening cannot turn the file cut into
+  // another one. Then it is locked
   // (FileApi::lockExclusive): when another open file holds the lock it is
   // closed untouched and FileLocked raised; a file system that cannot lock
   // at all (ENOLCK, EOPNOTSUPP, ...) leaves it unlocked. Then the file is cut
   // to length 0 at once; a failing ftruncate (a FIFO, a device) closes it
   // and fails.
   // nextRecordNumber is 1 afterwards. A directory fails (EISDIR).
-  void openRecordFile(const std::string& typedPath, std::string_view capitalisedPath);
+  void openRecordFile(const std::string& typedPath, std::string_view capitalisedPath,
+                      OpenedFileCheck* check = nullptr);
 
   // Writes the encoded record with one pwrite at (n-1)*101, n being
   // nextRecordNumber, then n grows by 1. When (n-1)*101 does not fit in 32

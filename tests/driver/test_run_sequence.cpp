@@ -116,6 +116,60 @@ TEST(RunSequence, DestinationInUseIsRefusedBeforeItIsOpened) {
   }
 }
 
+// A name that the tests before the opening found harmless can name another
+// file by the time it is opened (a rename in between): here the name
+// resolves to another file from its opening on. The file opened is tested
+// again, by its identity: a destination that is the source or the console's
+// file is closed before it is locked or cut, and a source that is the
+// console's file ends the run with nothing more on the console.
+TEST(RunSequence, NameSwappedAfterItsTestIsRefusedByTheFileOpened) {
+  struct SwappedAtOpen : FakeFileApi {
+    std::string name;
+    std::string resolvesTo;
+    int open(const char* path, int flags, mode_t mode) override {
+      return FakeFileApi::open(path == name ? resolvesTo.c_str() : path, flags, mode);
+    }
+  };
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* resolvesTo;
+    std::string console;
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"destination to the source", "B.ATR", "A.TXT", kBanner + kRw,
+       "orbitrax: B.ATR: the destination is the source file\n"},
+      {"destination to the console's file", "B.ATR", "C.OUT", kBanner + kRw,
+       "orbitrax: B.ATR: standard output is the destination file\n"},
+      {"source to the console's file", "A.TXT", "C.OUT", kBanner, "orbitrax: A.TXT: standard output is the source file\n"},
+  };
+  const std::string text = lineNamed("X") + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwappedAtOpen fs;
+    fs.name = c.name;
+    fs.resolvesTo = c.resolvesTo;
+    fs.files["A.TXT"].bytes = text;
+    fs.files["B.ATR"].bytes = "older";
+    fs.files["C.OUT"].bytes = "console";
+    FakeConsole console;
+    console.fd = 1;
+    fs.attach(1, "C.OUT");
+    FakeTerminal terminal;
+    RecordingDiagnostics diagnostics;
+    EXPECT_EQ(runConversion("A.TXT B.ATR", console, terminal, fs, noTerminationSignals(), diagnostics), 1);
+    EXPECT_EQ(console.text(), c.console);
+    EXPECT_EQ(diagnostics.lines, std::vector<std::string>{c.diagnostic});
+    EXPECT_EQ(fs.files["A.TXT"].bytes, text);
+    EXPECT_EQ(fs.files["B.ATR"].bytes, "older");
+    EXPECT_EQ(fs.files["C.OUT"].bytes, "console");
+    EXPECT_EQ(fs.openCount(), 0u);
+    for (const auto& call : fs.log)
+      EXPECT_FALSE(call.starts_with("lock") || call.starts_with("ftruncate") || call.starts_with("pwrite")) << call;
+  }
+}
+
 // A console whose file cannot be asked about (the question fails) is no
 // reason to refuse the destination.
 TEST(RunSequence, UnanswerableConsoleDescriptorIsNoReasonToRefuse) {

@@ -32,6 +32,22 @@ TEST(ConcurrentRuns, SecondRunOnALockedDestinationChangesNothing) {
   EXPECT_EQ(second.stderrBytes, "orbitrax: ./D.ATR: cannot lock for writing: another run is writing it\n");
   expectRecordsFor(dir.read("D.ATR"), firstOf(lines, 3));
 
+  // Its line on standard error goes into neither file of the refused run:
+  // appended to its source (2>>OTHER.TXT) or to the locked destination
+  // (2>>D.ATR), which holds the first run's records.
+  for (const char* into : {"OTHER.TXT", "D.ATR"}) {
+    SCOPED_TRACE(std::string("2>>") + into);
+    RunOptions appended = o;
+    appended.captureStderr = false;
+    appended.stderrPath = dir.file(into);
+    appended.stderrAppend = true;
+    const auto refused = runConverter(appended);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.stdoutBytes, kBanner + kReadWriteFailure);
+    EXPECT_EQ(dir.read("OTHER.TXT"), joinedLines(others));
+    expectRecordsFor(dir.read("D.ATR"), firstOf(lines, 3));
+  }
+
   const auto r = first.finish({lines.begin() + 3, lines.end()});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("D.ATR"));

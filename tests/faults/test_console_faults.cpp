@@ -1,7 +1,8 @@
 // Faults at the console: stdout closed, stdout on a device that is always
 // full, and stdout that fills up during the run. A console that cannot be
 // written ends the run with the fatal report (exit 1), never with a signal;
-// records written before stay whole.
+// records written before stay whole. And the console or standard error
+// sent into the run's own files: nothing the run prints lands in them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,13 +17,17 @@ namespace {
 const std::string kPrior(404, '\xEE');
 
 // The banner already fails: no route is armed, nothing was opened, an older
-// destination is not touched.
+// destination is not touched. Standard input and standard error closed as
+// well change nothing of that: what stands in for them leaves standard
+// output closed.
 TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
   struct Case {
     const char* what;
     bool closed;
+    bool othersClosed;
   };
-  for (const Case c : {Case{"stdout closed", true}, Case{"stdout is /dev/full", false}}) {
+  for (const Case c : {Case{"stdout closed", true, false}, Case{"stdout is /dev/full", false, false},
+                       Case{"stdin, stdout and stderr closed", true, true}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
@@ -33,6 +38,8 @@ TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
       o.cwd = dir.path();
       o.stdoutClosed = c.closed;
       o.stdoutToDevFull = !c.closed;
+      o.stdinClosed = c.othersClosed;
+      o.stderrClosed = c.othersClosed;
       const auto r = runConverter(o);
       EXPECT_EQ(r.termSignal, 0) << destination;
       EXPECT_EQ(r.exitStatus, 1) << destination;
@@ -137,6 +144,86 @@ TEST(ConsoleFault, StdoutIntoTheSourceIsRefusedBeforeAnyOutput) {
     EXPECT_EQ(dir.read("sky.txt"), source);
     EXPECT_EQ(r.stderrBytes, c.stderrToo ? "" : "orbitrax: sky.txt: standard output is the source file\n");
     EXPECT_EQ(dir.read("OLD.ATR"), kPrior);
+  }
+}
+
+// Standard error sent into the destination: written over its start
+// (2>D.ATR), appended to it (2>>D.ATR), or, with standard input and
+// standard error closed (<&- 2>&-), the destination would be opened as
+// descriptor 2 itself. The run stops at line 5 (an overflow) or at its
+// first read of the source (/proc/self/mem through a link, as in the source
+// faults); its line on standard error would land among the records. The
+// destination holds exactly the records the run wrote, whole, and nothing
+// else.
+TEST(StderrFault, NoLineGoesIntoTheDestination) {
+  struct Stderr {
+    const char* what;
+    bool append;
+    bool closed;
+  };
+  const Stderr ways[] = {{"2>D.ATR", false, false}, {"2>>D.ATR", true, false}, {"<&- 2>&-", false, true}};
+  auto lines = fixtureLines(6);
+  lines[4].replace(69, 9, "    1E999");
+  for (const Stderr& way : ways) {
+    for (const bool readFails : {false, true}) {
+      SCOPED_TRACE(std::string(way.what) + (readFails ? ", the source's read fails" : ", line 5 fails"));
+      TempDir dir;
+      dir.write("SKY.TXT", joinedLines(lines));
+      ASSERT_EQ(::symlink("/proc/self/mem", dir.file("MEM.TXT").c_str()), 0);
+      dir.write("D.ATR", kPrior);
+      RunOptions o;
+      o.args = {readFails ? "MEM.TXT" : "SKY.TXT", "D.ATR"};
+      o.cwd = dir.path();
+      if (way.closed) {
+        o.stdinClosed = true;
+        o.stderrClosed = true;
+      } else {
+        o.stderrPath = dir.file("D.ATR");
+        o.stderrAppend = way.append;
+      }
+      const auto r = runConverter(o);
+      EXPECT_EQ(r.termSignal, 0);
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
+      expectRecordsFor(dir.read("D.ATR"), firstOf(lines, readFails ? 0 : 4));
+    }
+  }
+}
+
+// Standard error appended to the source (2>>sky.txt): a run refused before
+// the source is opened (one name, a bad destination name), one whose
+// destination cannot be opened, and one that stops at a line. Each ends as
+// it always does, and the source is never written.
+TEST(StderrFault, NoLineGoesIntoTheSource) {
+  auto lines = fixtureLines(3);
+  lines[1].replace(69, 9, "    1E999");
+  const std::string source = joinedLines(lines);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"one name", {"sky.txt"}, 2, kBanner + support::console::kOneName + kUsage},
+      {"a bad destination name", {"sky.txt", "D.TXT"}, 2,
+       kBanner + support::console::kBadDestinationName + kUsage},
+      {"a destination that cannot be opened", {"sky.txt", "sub/D.ATR"}, 1, kBanner + kReadWriteFailure},
+      {"line 2 fails", {"sky.txt", "D.ATR"}, 1, kBanner + kReadWriteFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("sky.txt", source);
+    RunOptions o;
+    o.args = c.args;
+    o.cwd = dir.path();
+    o.stderrPath = dir.file("sky.txt");
+    o.stderrAppend = true;
+    const auto r = runConverter(o);
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_EQ(r.stdoutBytes, c.console);
+    EXPECT_EQ(dir.read("sky.txt"), source);
   }
 }
 

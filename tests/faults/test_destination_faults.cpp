@@ -1,6 +1,7 @@
 // Faults at the destination, injected into runs of the built converter: a
 // full medium (by a file-size limit) at the first, a middle and the last
-// record, and the destination's directory removed while the converter runs.
+// record, the destination's directory removed while the converter runs, and
+// its name swapped between the source and a file while runs start.
 //
 // After every fault the destination holds whole records only: exactly the
 // records written before the failing one, in order.
@@ -115,6 +116,55 @@ TEST(VanishingDirectory, RemovedWhileRunningRecordsStillWhole) {
     bytes.append(buf, static_cast<std::size_t>(n));
   ::close(held);
   expectRecordsFor(bytes, lines);
+}
+
+// Another process swaps the destination's name, over and over, between a
+// symbolic link to the source and a regular file (rename(2) replaces the
+// name at once), while runs start one after another: whatever the name
+// names when a run tests it and when it opens it, the source is never cut.
+// Each run either converts into one of the regular files or is refused as
+// writing into its own source. The number of runs is fixed; nothing is
+// timed.
+TEST(SwappedDestination, RenamedBetweenTheSourceAndAFileNeverCutsTheSource) {
+  TempDir dir;
+  const std::string source = joinedLines(fixtureLines(3));
+  dir.write("S.TXT", source);
+  dir.write("D.ATR", "");
+  // Stopped and joined on every way out of the test.
+  struct Renamer {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    explicit Renamer(const TempDir& dir)
+        : thread([this, link = dir.file("link"), plain = dir.file("plain"), destination = dir.file("D.ATR")] {
+            while (!stop) {
+              ::symlink("S.TXT", link.c_str());
+              ::rename(link.c_str(), destination.c_str());
+              ::close(::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+              ::rename(plain.c_str(), destination.c_str());
+            }
+          }) {}
+    ~Renamer() {
+      stop = true;
+      thread.join();
+    }
+  } renamer(dir);
+  constexpr int kRuns = 400;
+  int refused = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const auto r = runIn(dir, {"S.TXT", "D.ATR"});
+    ASSERT_EQ(dir.read("S.TXT"), source) << "the source was cut or written";
+    if (r.exitStatus == 0) {
+      EXPECT_EQ(r.stdoutBytes, kBanner + closingText("D.ATR"));
+      EXPECT_EQ(r.stderrBytes, "");
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
+    EXPECT_EQ(r.stderrBytes, "orbitrax: D.ATR: the destination is the source file\n");
+  }
+  RecordProperty("refused", refused);
 }
 
 }  // namespace

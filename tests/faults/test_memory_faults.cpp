@@ -75,6 +75,19 @@ TEST(AddressSpaceLimit, EveryLimitFailsCleanlyOrConverts) {
   // The lowest limits at which it starts leave it no room for its own
   // allocations: the case this test is about.
   EXPECT_GT(failed, 0u);
+
+  // Standard error appended to the source (2>>SKY.TXT) under the lowest
+  // limits, where the run has not even the memory for its words: no line
+  // lands in the source.
+  o.captureStderr = false;
+  o.stderrPath = dir.file("SKY.TXT");
+  o.stderrAppend = true;
+  for (rlim_t limit = high; limit < high + 64 * kPage; limit += kPage) {
+    SCOPED_TRACE("2>>SKY.TXT, RLIMIT_AS " + std::to_string(limit / 1024) + " KiB");
+    const auto r = runUnder(limit);
+    EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << r.exitStatus;
+    ASSERT_EQ(dir.read("SKY.TXT"), joinedLines(lines));
+  }
 }
 
 }  // namespace

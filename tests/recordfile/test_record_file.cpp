@@ -199,6 +199,41 @@ TEST(OrbitRecordFile, LockedBeforeTheCutAndRefusedUntouchedWhenAnotherRunHoldsIt
   }
 }
 
+// The check is asked about the descriptor just opened, before the lock and
+// the cut; a refusal closes the file untouched and raises AccessDenied.
+TEST(OrbitRecordFile, CheckedOnTheFileOpenedBeforeTheLockAndTheCut) {
+  struct Refusing final : OpenedFileCheck {
+    bool refuse = false;
+    std::vector<int> asked;
+    bool refuses(int fd) noexcept override {
+      asked.push_back(fd);
+      return refuse;
+    }
+  };
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "accepted");
+    FakeFileApi fs;
+    fs.files["X.ATR"].bytes = "OLDER";
+    Refusing check;
+    check.refuse = refuse;
+    OrbitRecordFile f(fs);
+    const auto raised = support::raisedBy([&] { f.openRecordFile("X.ATR", "X.ATR", &check); });
+    EXPECT_EQ(check.asked, std::vector<int>{3});
+    if (refuse) {
+      ASSERT_TRUE(raised);
+      EXPECT_EQ(raised->kind, FailureKind::AccessDenied);
+      EXPECT_EQ(raised->operation, FileOperation::Stat);
+      EXPECT_EQ(fs.log, (std::vector<std::string>{"open X.ATR RDWR|CREAT", "close X.ATR"}));
+      EXPECT_EQ(fs.files["X.ATR"].bytes, "OLDER");
+      EXPECT_FALSE(f.isOpen());
+    } else {
+      EXPECT_FALSE(raised);
+      EXPECT_EQ(fs.log, (std::vector<std::string>{"open X.ATR RDWR|CREAT", "lock X.ATR", "ftruncate 0"}));
+      EXPECT_TRUE(f.isOpen());
+    }
+  }
+}
+
 TEST(OrbitRecordFile, RecordsGoOneAfterAnotherWithOnePwriteEach) {
   FakeFileApi fs;
   OrbitRecordFile f(fs);

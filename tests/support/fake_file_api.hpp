@@ -107,11 +107,16 @@ class FakeFileApi : public FileApi {
   // A file is itself only: the same name (no links in the fake). A descriptor
   // attached with attach() is open on the file of that name.
   int isSameFile(int fd, const char* path, bool* same) override {
-    std::string openPath;
-    if (const auto o = open_.find(fd); o != open_.end()) openPath = o->second.path;
-    else if (const auto a = attached_.find(fd); a != attached_.end()) openPath = a->second;
-    else return fail(EBADF);
-    *same = files.count(path) != 0 && openPath == path;
+    const std::string* openPath = pathOpenAs(fd);
+    if (openPath == nullptr) return fail(EBADF);
+    *same = files.count(path) != 0 && *openPath == path;
+    return 0;
+  }
+  int sameFile(int fdA, int fdB, bool* same) override {
+    const std::string* a = pathOpenAs(fdA);
+    const std::string* b = pathOpenAs(fdB);
+    if (a == nullptr || b == nullptr) return fail(EBADF);
+    *same = *a == *b;
     return 0;
   }
   // A descriptor opened outside the fake (standard output, for example) on
@@ -130,6 +135,13 @@ class FakeFileApi : public FileApi {
     std::string path;
     std::size_t pos;
   };
+  // The name of the file open as fd (by the fake or attached), none for a
+  // descriptor that is neither.
+  const std::string* pathOpenAs(int fd) const {
+    if (const auto o = open_.find(fd); o != open_.end()) return &o->second.path;
+    if (const auto a = attached_.find(fd); a != attached_.end()) return &a->second;
+    return nullptr;
+  }
   static int fail(int e) {
     errno = e;
     return -1;

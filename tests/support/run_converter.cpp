@@ -173,6 +173,14 @@ StartedRun startConverter(const RunOptions& options) {
     }
     if (errWriter >= 0 && ::dup2(errWriter, 2) < 0) die("e2e: stderr failed\n");
     if (options.stderrToStdout && ::dup2(1, 2) < 0) die("e2e: 2>&1 failed\n");
+    if (!options.stderrPath.empty()) {
+      const int flags = O_WRONLY | O_CREAT | (options.stderrAppend ? O_APPEND : O_TRUNC);
+      const int file = ::open(options.stderrPath.c_str(), flags, 0644);
+      if (file < 0 || ::dup2(file, 2) < 0) die("e2e: stderrPath failed\n");
+      if (file != 2) ::close(file);
+    }
+    if (options.stdinClosed) ::close(0);
+    if (options.stderrClosed) ::close(2);
     ::close_range(3, ~0U, 0);  // nothing inherited beyond 0-2 (fd limits count from here)
     if (asNobody) {
       const gid_t nogroup = 65534;

@@ -27,7 +27,12 @@
 //   stderrToStdout     stderr is the same open file as stdout (2>&1)
 //   captureStderr      stderr is caught in RunResult::stderrBytes (otherwise
 //                      the child writes to the test's own stderr)
+//   stderrPath         stderr is this file, opened as the shell opens it for
+//                      2>FILE (created, cut to length 0) or, with
+//                      stderrAppend, for 2>>FILE
+//   stderrClosed       fd 2 is closed in the child (2>&-)
 //   stdinPath          default /dev/null
+//   stdinClosed        fd 0 is closed in the child (<&-)
 //   ignoredSignals     signals set to SIG_IGN in the child, as a shell does for
 //                      a background job (SIGINT, SIGQUIT) or nohup (SIGHUP)
 //   dropToNobody       run as uid/gid 65534 when the test runs as root (root
@@ -80,7 +85,11 @@ struct RunOptions {
   bool stdoutClosed = false;
   bool stderrToStdout = false;
   bool captureStderr = false;
+  std::string stderrPath;
+  bool stderrAppend = false;
+  bool stderrClosed = false;
   std::string stdinPath = "/dev/null";
+  bool stdinClosed = false;
   std::vector<int> ignoredSignals;
   bool dropToNobody = false;
 };
