@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "atrtool/counted_text.hpp"
+#include "atrtool/text_escapes.hpp"
 #include "atrtool/tool_error.hpp"
 #include "common/failure.hpp"
 #include "common/text_builder.hpp"
@@ -145,7 +146,7 @@ struct Finding {
 class Checker {
  public:
   Checker(const std::string& path, const ListFacts& facts, const CheckOptions& options)
-      : path_(path), facts_(facts), options_(options) {}
+      : shownPath_(shownName(path)), facts_(facts), options_(options) {}
 
   // The findings of one line, appended to out.
   void checkLine(std::string_view kept, std::uint64_t length, LineEnd end, std::uint64_t nuls, std::string& out) {
@@ -375,7 +376,8 @@ class Checker {
   void emit(std::uint64_t line, std::uint64_t column, std::string_view severity, std::string_view text,
             std::string& out) const {
     Text place;
-    place.builder().appendName(path_).append(':').appendDecimal(line).append(':').appendDecimal(column).append(": ");
+    place.builder().append(':').appendDecimal(line).append(':').appendDecimal(column).append(": ");
+    out += shownPath_;
     out += place.view();
     out += severity;
     out += ": ";
@@ -383,7 +385,7 @@ class Checker {
     out += '\n';
   }
 
-  const std::string& path_;
+  const std::string shownPath_;  // whole, however long: an editor finds the file by it
   const ListFacts& facts_;
   const CheckOptions& options_;
   std::vector<Finding> warnings_;  // of the line being checked

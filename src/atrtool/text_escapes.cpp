@@ -1,5 +1,7 @@
 #include "atrtool/text_escapes.hpp"
 
+#include "common/text_builder.hpp"
+
 namespace orbitrax::atrtool {
 namespace {
 
@@ -7,6 +9,25 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 
 }  // namespace
+
+void appendShownName(std::string& out, std::string_view name) {
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!isEscapedInNames(c)) {
+      out += ch;
+      continue;
+    }
+    out += "\\x";
+    out += kUpperHex[c >> 4];
+    out += kUpperHex[c & 0xF];
+  }
+}
+
+std::string shownName(std::string_view name) {
+  std::string shown;
+  appendShownName(shown, name);
+  return shown;
+}
 
 std::string_view withoutTrailingBlanks(std::string_view text) noexcept {
   std::size_t n = text.size();

@@ -10,6 +10,13 @@
 
 namespace orbitrax::atrtool {
 
+// A file name as every message of atrtool shows it, and as orbitrax shows
+// names: each byte as it is, except the control bytes (below 0x20, and
+// 0x7F), written \xHH, so that no name can act on the terminal that shows
+// it. Whole, however long.
+void appendShownName(std::string& out, std::string_view name);
+std::string shownName(std::string_view name);
+
 // The text without its trailing blanks (0x20 only; other bytes stay).
 std::string_view withoutTrailingBlanks(std::string_view text) noexcept;
 

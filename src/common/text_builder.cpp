@@ -63,13 +63,33 @@ TextBuilder& TextBuilder::appendEscaped(std::string_view bytes) noexcept {
 TextBuilder& TextBuilder::appendName(std::string_view name) noexcept {
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
+    if (isEscapedInNames(c)) {
       appendHexEscape(*this, c);
     } else {
       append(ch);
     }
   }
   return *this;
+}
+
+TextBuilder& TextBuilder::appendName(std::string_view name, std::size_t room) noexcept {
+  const auto shownWidth = [](char ch) -> std::size_t { return isEscapedInNames(static_cast<unsigned char>(ch)) ? 4 : 1; };
+  room = std::min(room, buffer_.size() - used_);
+  std::size_t whole = 0;
+  for (const char ch : name) whole += shownWidth(ch);
+  if (whole <= room) return appendName(name);
+  constexpr std::string_view kLeftOut = "...";
+  if (room <= kLeftOut.size()) return append(kLeftOut.substr(0, room));
+  // The start takes its half first; what an escape leaves of it goes to the
+  // end.
+  const std::size_t kept = room - kLeftOut.size();
+  std::size_t head = 0;
+  std::size_t headWidth = 0;
+  while (head < name.size() && headWidth + shownWidth(name[head]) <= kept - kept / 2) headWidth += shownWidth(name[head++]);
+  std::size_t tail = name.size();
+  std::size_t tailWidth = 0;
+  while (tail > head && tailWidth + shownWidth(name[tail - 1]) <= kept - headWidth) tailWidth += shownWidth(name[--tail]);
+  return appendName(name.substr(0, head)).append(kLeftOut).appendName(name.substr(tail));
 }
 
 TextBuilder& TextBuilder::appendSystemReason(int errorNumber) noexcept {

@@ -37,6 +37,11 @@ class TextBuilder {
   // (below 0x20, and 0x7F), written \xHH, so that no name can move the
   // cursor of the terminal that shows it.
   TextBuilder& appendName(std::string_view name) noexcept;
+  // The same in at most `room` bytes (and what is left of the buffer): the
+  // whole name when it fits, else its first and last bytes with "..."
+  // between them, as many of each as fit (the first half of the room for
+  // the start), an escape never cut apart.
+  TextBuilder& appendName(std::string_view name, std::size_t room) noexcept;
   // The system's text for an errno value ("No such file or directory"); the
   // process never sets a locale, so the text is English.
   TextBuilder& appendSystemReason(int errorNumber) noexcept;
@@ -49,6 +54,10 @@ class TextBuilder {
   std::size_t used_ = 0;
   bool cut_ = false;
 };
+
+// Whether a byte of a file name is shown as \xHH (appendName) rather than
+// as itself: the control bytes, below 0x20, and 0x7F.
+constexpr bool isEscapedInNames(unsigned char c) noexcept { return c < 0x20 || c == 0x7F; }
 
 // A TextBuilder with its own buffer of N bytes.
 template <std::size_t N>

@@ -4,8 +4,11 @@
 //   orbitrax: NAME:LINE:COLUMN: what happened
 //   orbitrax: what happened
 // with the file's name as typed (control bytes as \xHH), in English, ended
-// by LF. The run decides which failures get a line and never writes one
-// into the file the line is about (it asks descriptor() for that).
+// by LF, at most DiagnosticLine::kMaxLine bytes: a name too long for its
+// line is shortened in its middle ("..." for the bytes left out), so that
+// the place and the message stay whole. The run decides which failures get
+// a line and never writes one into its own files (it asks descriptor() for
+// that).
 #pragma once
 
 #include <array>
@@ -47,6 +50,14 @@ class Diagnostics {
   virtual void writeLine(std::string_view line) noexcept = 0;
   // The descriptor the lines go to, or -1 when they go to none.
   virtual int descriptor() const noexcept = 0;
+
+  // What every line begins with.
+  static constexpr std::string_view kProgram = "orbitrax: ";
+  // The room left for a name in a line that holds `others` bytes besides
+  // it and its LF; never less than kShortestName, so that a name always
+  // shows something of its start and its end.
+  static constexpr std::size_t kShortestName = 16;
+  static std::size_t roomForName(std::size_t others) noexcept;
 
   // "orbitrax: " name ": " message LF, as one writeLine.
   void aboutFile(std::string_view name, std::string_view message) noexcept;

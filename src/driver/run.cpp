@@ -463,8 +463,9 @@ class Run final : private OpenedFileCheck {
   }
 
   void sayMissingDestination(const std::string& source) noexcept {
+    constexpr std::string_view kBefore = "missing the destination name after '";
     DiagnosticLine message;
-    message.append("missing the destination name after '").text().appendName(source).append('\'');
+    message.append(kBefore).text().appendName(source, Diagnostics::roomForName(Diagnostics::kProgram.size() + kBefore.size() + 1)).append('\'');
     say(message.text().view());
   }
 

@@ -77,6 +77,22 @@ TEST(CheckEndToEnd, SourcesThatCannotBeChecked) {
             "atrtool: write error: No space left on device\n");
 }
 
+// A source named by a path of about 1,200 bytes: each finding still has its
+// line, its column and its words after the whole path.
+TEST(CheckEndToEnd, ALongPathKeepsThePlaceOfEachFinding) {
+  support::TempDir dir;
+  auto lines = support::fixtureLines(2);
+  lines[1] = tests::withField(lines[1], 70, 78, "1E999");
+  dir.write("L.TXT", support::joinedLines(lines));
+  std::string path;
+  for (int i = 0; i < 600; ++i) path += "./";
+  path += "L.TXT";
+  expectRun(runAtrtool({"check", path}, dir.path()), 1,
+            path + ":2:70: error: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
+                   "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 0 warnings\n",
+            "");
+}
+
 // Where check says orbitrax would stop, it stops: on a list with errors put
 // into its lines here and there, each error check reports is, once the
 // errors before it are mended, the line orbitrax stops at, with the same

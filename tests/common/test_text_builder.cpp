@@ -41,6 +41,39 @@ TEST(TextBuilder, EscapesFieldBytesAndControlBytesOfNames) {
   EXPECT_EQ(name.view(), "C:\\D\"\\x1B[2J\xC3\xA9.TXT");
 }
 
+// A name in a room: whole when it fits; else its start and its end around
+// "...", the start taking the first half, no escape cut apart (what an
+// escape leaves of the start's half goes to the end).
+TEST(TextBuilder, NameShortenedInItsMiddleToItsRoom) {
+  struct Case {
+    std::string name;
+    std::size_t room;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHIJ", 10, "ABCDEFGHIJ"},
+      {"ABCDEFGHIJ", 9, "ABC...HIJ"},
+      {"ABCDEFGHIJ", 8, "ABC...IJ"},
+      {"A\x1B" "CDEFGHIJ", 9, "A...FGHIJ"},
+      {"ABCDEFG\x1BIJ", 12, "ABCDE...IJ"},
+      {"ABCDEFG\x1BIJ", 13, "ABCDEFG\\x1BIJ"},
+      {"ABCDEFGHIJ", 3, "..."},
+      {"ABCDEFGHIJ", 2, ".."},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " in " + std::to_string(c.room));
+    FixedText<64> t;
+    t.builder().appendName(c.name, c.room);
+    EXPECT_EQ(t.view(), c.shown);
+    EXPECT_FALSE(t.builder().cut());
+  }
+  // The room is what the buffer has left, at most.
+  FixedText<12> t;
+  t.builder().append("1234").appendName("ABCDEFGHIJ", 100);
+  EXPECT_EQ(t.view(), "1234ABC...IJ");
+}
+
 TEST(TextBuilder, SystemReasonsInEnglish) {
   FixedText<128> t;
   t.builder().appendSystemReason(ENOENT).append('|').appendSystemReason(EFBIG).append('|').appendSystemReason(99999);

@@ -351,8 +351,8 @@ TEST(E2eLines, LineOfBlanksIsConvertedAndEndsTheRun) {
 
 // The line that stops a run is named by its number as the line rules cut
 // the source, empty lines included (what an editor shows for CR LF and LF
-// files), with the field's first column and its text; the records before
-// it are in the destination.
+// files), with the field's first column and its text, whatever the length
+// of the source's name; the records before it are in the destination.
 TEST(E2eLines, TheFailingLineIsNamedByItsNumber) {
   const auto l = fixtureLines(3);
   const std::string bad = LineBuilder().at(1, "Bad").right(AsteroidField::semiMajorAxis, "1E999").line();
@@ -381,6 +381,28 @@ TEST(E2eLines, TheFailingLineIsNamedByItsNumber) {
     EXPECT_EQ(r.exitStatus, 1);
     expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1]});
   }
+
+  // A source named by a path too long for the line (about 1,200 bytes; its
+  // first point is the first byte, so the stem is empty): the path is
+  // shortened in its middle, its start and its end kept, and the line
+  // number, the column and the message stay whole.
+  TempDir dir;
+  dir.write("SKY.TXT", cases[0].text);
+  std::string path;
+  for (int i = 0; i < 600; ++i) path += "./";
+  path += "SKY.TXT";
+  const auto r = runIn(dir, {path, "SKY.ATR"});
+  EXPECT_EQ(r.exitStatus, 1);
+  const std::string place = ":4:70: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n";
+  const std::string& err = r.stderrBytes;
+  ASSERT_TRUE(err.starts_with("orbitrax: ./") && err.ends_with("/SKY.TXT" + place)) << err;
+  EXPECT_LE(err.size(), 512u);
+  const std::size_t dots = err.find("...");
+  ASSERT_NE(dots, std::string::npos) << err;
+  const std::string head = err.substr(10, dots - 10);
+  const std::string tail = err.substr(dots + 3, err.size() - place.size() - dots - 3);
+  EXPECT_TRUE(path.starts_with(head) && path.ends_with(tail)) << err;
+  EXPECT_GE(head.size() + tail.size(), 400u) << "the path was shortened more than the line needs";
 }
 
 TEST(E2eLines, LastLineWithoutLineEndIsConverted) {

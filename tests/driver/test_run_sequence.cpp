@@ -455,6 +455,12 @@ struct ScriptedFiles : FakeFileApi {
 TEST(RunDiagnostics, OneLineSaysWhatFailed) {
   const std::string good = lineNamed("GOOD");
   const std::string blanks(80, ' ');
+  // A name too long for the line: its start and its end (231 and 230
+  // bytes) and "..." fill the line's 511 bytes with the rest of the message.
+  std::string longName;
+  for (int i = 0; i < 300; ++i) longName += "./";
+  longName += "a.txt";
+  const std::string longNameShown = longName.substr(0, 231) + "..." + longName.substr(longName.size() - 230);
   struct Case {
     const char* what;
     std::string tail;
@@ -469,6 +475,8 @@ TEST(RunDiagnostics, OneLineSaysWhatFailed) {
        {"orbitrax: missing the source and destination names\n"}},
       {"one name", "a.txt", none, kBanner + support::console::kOneName + kUsage,
        {"orbitrax: missing the destination name after 'a.txt'\n"}},
+      {"one name, too long for the line", longName, none, kBanner + support::console::kOneName + kUsage,
+       {"orbitrax: missing the destination name after '" + longNameShown + "'\n"}},
       {"a source stem of 9", "abcdefghi.txt b.atr", none, kBanner + support::console::kBadSourceName + kUsage,
        {"orbitrax: abcdefghi.txt: the source name's stem is longer than 8 bytes\n"}},
       {"a destination of 13", "a.txt abcdefghi.atr", none, kBanner + support::console::kBadDestinationName + kUsage,
@@ -597,13 +605,23 @@ TEST(ConsoleLine, OneWriteUpToItsBufferTwoBeyond) {
   }
 }
 
-TEST(Diagnostics, OneLineAboutAFileCutToItsLimit) {
+// A line is at most kMaxLine bytes: a name too long for it loses its middle,
+// never the message or the place; a name that just fits stays whole.
+TEST(Diagnostics, OneLineAboutAFileShortensALongNameInItsMiddle) {
   RecordingDiagnostics d;
   d.aboutFile("D.ATR", "cannot lock for writing: another run is writing it");
-  d.aboutFile(std::string(600, 'n'), "message");
-  ASSERT_EQ(d.lines.size(), 2u);
+  const std::size_t fits = DiagnosticLine::kMaxLine - 1 - std::string("orbitrax: : message").size();
+  d.aboutFile(std::string(fits, 'n'), "message");
+  d.aboutFile(std::string(300, 'a') + std::string(301, 'z'), "message");
+  d.aboutPlace(std::string(300, 'a') + std::string(300, 'z'), 12, 70, "overflow");
+  ASSERT_EQ(d.lines.size(), 4u);
   EXPECT_EQ(d.lines[0], "orbitrax: D.ATR: cannot lock for writing: another run is writing it\n");
-  EXPECT_EQ(d.lines[1], "orbitrax: " + std::string(DiagnosticLine::kMaxLine - 11, 'n') + "\n");
+  EXPECT_EQ(d.lines[1], "orbitrax: " + std::string(fits, 'n') + ": message\n");
+  EXPECT_EQ(d.lines[2], "orbitrax: " + std::string(fits - 3 - (fits - 3) / 2, 'a') + "..." +
+                            std::string((fits - 3) / 2, 'z') + ": message\n");
+  const std::size_t room = DiagnosticLine::kMaxLine - 1 - std::string("orbitrax: :12:70: overflow").size();
+  EXPECT_EQ(d.lines[3], "orbitrax: " + std::string(room - 3 - (room - 3) / 2, 'a') + "..." +
+                            std::string((room - 3) / 2, 'z') + ":12:70: overflow\n");
 }
 
 // A place is the name, the line and the column; a name's control bytes
