@@ -423,7 +423,7 @@ int check(FileApi& files, const std::string& path, const CheckOptions& options, 
   try {
     source.open(path);
   } catch (const Failure& failure) {
-    raiseSystemError(path + ": cannot open", failure.errorNumber != 0 ? failure.errorNumber : EIO);
+    raiseFileError(path, "cannot open", failure.errorNumber != 0 ? failure.errorNumber : EIO);
   }
   std::vector<std::uint8_t> chunk(LineReader::kDefaultChunkSize);
   std::vector<char> kept(kKeptForTheLook);
@@ -432,7 +432,7 @@ int check(FileApi& files, const std::string& path, const CheckOptions& options, 
     ListFacts facts;
     if (source.rewind()) {
       facts = gatherFacts(source, chunk);
-      if (!source.rewind()) raiseSystemError(path + ": cannot read it again", ESPIPE);
+      if (!source.rewind()) raiseFileError(path, "cannot read it again", ESPIPE);
     }
     Checker checker(path, facts, options);
     LineReader reader(source, chunk, kept);
@@ -469,7 +469,7 @@ int check(FileApi& files, const std::string& path, const CheckOptions& options, 
       out.flush();
     } catch (const ToolError&) {
     }
-    raiseSystemError(path + ": cannot read", failure.errorNumber != 0 ? failure.errorNumber : EIO);
+    raiseFileError(path, "cannot read", failure.errorNumber != 0 ? failure.errorNumber : EIO);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "atrtool/text_escapes.hpp"
+
 namespace orbitrax::atrtool {
 namespace {
 
@@ -46,8 +48,8 @@ WrittenOption readLongOption(const std::string& arg) {
       ++matches;
     }
   }
-  if (matches == 0) usageError("unrecognized option '" + arg + "'");
-  if (matches > 1) usageError("option '" + arg + "' is ambiguous");
+  if (matches == 0) usageError("unrecognized option '" + shownName(arg) + "'");
+  if (matches > 1) usageError("option '" + shownName(arg) + "' is ambiguous");
   WrittenOption written{found, std::nullopt};
   if (equals != std::string_view::npos) {
     if (!found->takesArgument)
@@ -74,7 +76,7 @@ constexpr CommandRow kCommands[] = {
 
 DumpFormat formatNamed(const std::string& name) {
   const auto format = dumpFormatNamed(name);
-  if (!format) usageError("invalid argument '" + name + "' for '--format' (valid: table, csv, jsonl)");
+  if (!format) usageError("invalid argument '" + shownName(name) + "' for '--format' (valid: table, csv, jsonl)");
   return *format;
 }
 
@@ -92,17 +94,17 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     if (looksLikeOption) {
-      if (arg[1] != '-') usageError("unrecognized option '" + arg + "'");
+      if (arg[1] != '-') usageError("unrecognized option '" + shownName(arg) + "'");
       const WrittenOption written = readLongOption(arg);
       switch (written.rule->option) {
         case LongOption::Help: return Invocation{Action::Help, DumpFormat::Table, false, {}};
         case LongOption::Version: return Invocation{Action::Version, DumpFormat::Table, false, {}};
         case LongOption::Strict:
-          if (command == nullptr || !command->takesStrict) usageError("unrecognized option '" + arg + "'");
+          if (command == nullptr || !command->takesStrict) usageError("unrecognized option '" + shownName(arg) + "'");
           inv.strict = true;
           continue;
         case LongOption::Format:
-          if (command == nullptr || !command->takesFormat) usageError("unrecognized option '" + arg + "'");
+          if (command == nullptr || !command->takesFormat) usageError("unrecognized option '" + shownName(arg) + "'");
           if (written.argument) {
             inv.format = formatNamed(*written.argument);
           } else {
@@ -115,7 +117,7 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
     if (command == nullptr) {
       for (const CommandRow& row : kCommands)
         if (row.name == arg) command = &row;
-      if (command == nullptr) usageError("unknown command '" + arg + "'");
+      if (command == nullptr) usageError("unknown command '" + shownName(arg) + "'");
       inv.action = command->action;
       continue;
     }
@@ -124,8 +126,8 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
   if (command == nullptr) usageError("missing command");
   const std::size_t wanted = command->operands;
   if (inv.files.empty()) usageError("missing file operand");
-  if (inv.files.size() < wanted) usageError("missing operand after '" + inv.files.back() + "'");
-  if (inv.files.size() > wanted) usageError("extra operand '" + inv.files[wanted] + "'");
+  if (inv.files.size() < wanted) usageError("missing operand after '" + shownName(inv.files.back()) + "'");
+  if (inv.files.size() > wanted) usageError("extra operand '" + shownName(inv.files[wanted]) + "'");
   return inv;
 }
 

@@ -31,7 +31,9 @@ struct Invocation {
   std::vector<std::string> files;
 };
 
-// A usage error: its one-line message (without the "atrtool: " prefix).
+// A usage error: its one-line message (without the "atrtool: " prefix); an
+// argument quoted in it is shown as every name atrtool prints
+// (text_escapes.hpp: control bytes as \xHH).
 struct UsageError {
   std::string message;
 };

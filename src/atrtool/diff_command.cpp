@@ -55,7 +55,7 @@ std::uint64_t appendOnlyIn(std::string& out, RecordReader& r) {
   } else {
     out += "records " + std::to_string(first) + "-" + std::to_string(last);
   }
-  out += ": only in " + r.path() + "\n";
+  out += ": only in " + shownName(r.path()) + "\n";
   return last - first + 1;
 }
 
@@ -122,7 +122,7 @@ int runDiff(FileApi& files, const std::string& pathA, const std::string& pathB, 
     const bool trailingDiffers = a.trailingBytes() != b.trailingBytes() ||
                                  (!a.trailingBytes().empty() && a.trailingOffset() != b.trailingOffset());
     if (trailingDiffers) {
-      lines += "trailing bytes: " + pathA + ": " + trailingDescription(a) + "; " + pathB + ": " +
+      lines += "trailing bytes: " + shownName(pathA) + ": " + trailingDescription(a) + "; " + shownName(pathB) + ": " +
                trailingDescription(b);
       if (a.trailingBytes().size() == b.trailingBytes().size() && a.trailingOffset() == b.trailingOffset())
         lines += ", different bytes";
@@ -137,7 +137,7 @@ int runDiff(FileApi& files, const std::string& pathA, const std::string& pathB, 
       lines += std::to_string(differingRecords) + " of " + std::to_string(common) + " records" +
                (differingRecords == 1 ? " differs" : " differ");
       if (differingFields > 0) lines += " in " + counted(differingFields, "field");
-      if (onlyInOne > 0) lines += "; " + counted(onlyInOne, "record") + " only in " + *longer;
+      if (onlyInOne > 0) lines += "; " + counted(onlyInOne, "record") + " only in " + shownName(*longer);
       if (trailingDiffers) lines += "; trailing bytes differ";
     }
     lines += '\n';

@@ -24,7 +24,8 @@
 //   summary: D of C records differ[s][ in F field[s]][; R record[s] only in
 //            PATH][; trailing bytes differ]
 //
-// C is the number of records both files have. Fields are compared on their
+// PATH is the name as given, its control bytes written \xHH
+// (text_escapes.hpp). C is the number of records both files have. Fields are compared on their
 // bits, so the result is "identical" exactly when the two files hold the
 // same bytes; -0 and +0 differ (1 ulp), and so do two NaNs of other bits.
 //

@@ -2,6 +2,7 @@
 
 #include "atrtool/counted_text.hpp"
 #include "atrtool/record_reader.hpp"
+#include "atrtool/text_escapes.hpp"
 #include "atrtool/tool_error.hpp"
 
 namespace orbitrax::atrtool {
@@ -22,7 +23,7 @@ int runDump(FileApi& files, const std::string& path, DumpFormat format, TextSink
     }
     out.flush();
     if (!reader.trailingBytes().empty()) {
-      raiseToolError(path + ": " + counted(reader.trailingBytes().size(), "trailing byte") + " at offset " +
+      raiseToolError(shownName(path) + ": " + counted(reader.trailingBytes().size(), "trailing byte") + " at offset " +
                      std::to_string(reader.trailingOffset()) + " (not a whole record)");
     }
     return 0;

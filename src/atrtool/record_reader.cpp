@@ -12,12 +12,12 @@ namespace orbitrax::atrtool {
 RecordReader::RecordReader(FileApi& files, std::string path)
     : files_(files), path_(std::move(path)), block_(kRecordsPerBlock * kOrbitRecordSize) {
   const int fd = files_.open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) raiseSystemError(path_ + ": cannot open", errno);
+  if (fd < 0) raiseFileError(path_, "cannot open", errno);
   bool directory = false;
   if (files_.isDirectory(fd, &directory) < 0 || directory) {
     const int e = directory ? EISDIR : errno;
     files_.close(fd);
-    raiseSystemError(path_ + ": cannot open", e);
+    raiseFileError(path_, "cannot open", e);
   }
   fd_ = fd;
 }
@@ -35,7 +35,7 @@ void RecordReader::fill() {
   }
   while (!atEnd_ && end_ < kOrbitRecordSize) {
     const ssize_t n = files_.read(fd_, block_.data() + end_, block_.size() - end_);
-    if (n < 0) raiseSystemError(path_ + ": cannot read", errno);
+    if (n < 0) raiseFileError(path_, "cannot read", errno);
     if (n == 0) atEnd_ = true;
     end_ += static_cast<std::size_t>(n);
   }

@@ -1,10 +1,12 @@
 // The failure of an atrtool command: raised where it happens, caught once by
 // the command, which writes "atrtool: " + message on standard error and ends
 // with the command's failure status. The message names the file and the
-// system's reason ("D.ATR: cannot open: No such file or directory").
+// system's reason ("D.ATR: cannot open: No such file or directory"); a
+// name in it is shown as every name atrtool prints (text_escapes.hpp).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orbitrax::atrtool {
 
@@ -16,5 +18,10 @@ struct ToolError {
 
 // message + ": " + the text of errno value errorNumber.
 [[noreturn]] void raiseSystemError(std::string message, int errorNumber);
+
+// The failure of a call on a file: the path as names are shown
+// (text_escapes.hpp), ": ", what was being done, ": " and the reason
+// ("D.ATR: cannot open: No such file or directory").
+[[noreturn]] void raiseFileError(std::string_view path, std::string_view what, int errorNumber);
 
 }  // namespace orbitrax::atrtool

@@ -13,6 +13,7 @@
 #include "atrtool/atrtool.hpp"
 #include "atrtool_runner.hpp"
 #include "dump_records.hpp"
+#include "support/asteroid_lines.hpp"
 #include "support/files.hpp"
 
 namespace orbitrax::atrtool {
@@ -170,6 +171,54 @@ TEST(AtrtoolEndToEnd, DiffOfFilesThatCannotBeRead) {
   expectRun(runAtrtool({"diff", "sub", "A.ATR"}, dir.path()), 2, "", "atrtool: sub: cannot open: Is a directory\n");
   expectRun(runAtrtool({"diff", "A.ATR", "A.ATR"}, dir.path(), "/dev/full"), 2, "",
             "atrtool: write error: No space left on device\n");
+}
+
+// A file name that holds terminal escapes (ESC [ 3 1 m, which would turn
+// the terminal red) is shown with its control bytes as \xHH in every
+// message that names it, as orbitrax and check's findings show names.
+TEST(AtrtoolEndToEnd, EveryNameShownWithItsControlBytesEscaped) {
+  const std::string red = "R\x1B[31m";
+  const std::string shown = "R\\x1B[31m";
+  support::TempDir dir;
+  const std::string three = threeRecords();
+  dir.write(red + ".atr", three);
+  dir.write(red + "4.atr", three + three.substr(0, kOrbitRecordSize) + "xyz");
+  dir.write(red + ".txt", support::joinedLines(support::fixtureLines(1)) + "\x1A" "JUNK");
+  const std::string jsonl = golden("three.jsonl");
+  const std::string fourJsonLines = jsonl + "{\"record\":4," + jsonl.substr(12, jsonl.find('\n') + 1 - 12);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"dump", red + "NO.atr"}, 1, "", "atrtool: " + shown + "NO.atr: cannot open: No such file or directory\n"},
+      {{"dump", "--format=jsonl", red + "4.atr"}, 1, fourJsonLines,
+       "atrtool: " + shown + "4.atr: 3 trailing bytes at offset 404 (not a whole record)\n"},
+      {{"diff", red + ".atr", red + "NO.atr"}, 2, "",
+       "atrtool: " + shown + "NO.atr: cannot open: No such file or directory\n"},
+      {{"diff", red + ".atr", red + "4.atr"}, 1,
+       "record 4: only in " + shown + "4.atr\n"
+       "trailing bytes: " + shown + ".atr: none; " + shown + "4.atr: 3 at offset 404\n"
+       "summary: 0 of 3 records differ; 1 record only in " + shown + "4.atr; trailing bytes differ\n",
+       ""},
+      {{"check", red + "NO.txt"}, 1, "", "atrtool: " + shown + "NO.txt: cannot open: No such file or directory\n"},
+      {{"check", red + ".txt"}, 0,
+       shown + ".txt:2:1: warning: a Ctrl-Z (0x1A) ends the list here; the 4 bytes after it are not read\n"
+       "summary: 1 line; orbitrax would write 1 record; 0 errors, 1 warning\n",
+       ""},
+      {{"dump", red + ".atr", red + "4.atr"}, 2, "", "atrtool: extra operand '" + shown + "4.atr'\n" + kHint},
+      {{"diff", red + ".atr"}, 2, "", "atrtool: missing operand after '" + shown + ".atr'\n" + kHint},
+      {{red}, 2, "", "atrtool: unknown command '" + shown + "'\n" + kHint},
+      {{"dump", "--" + red}, 2, "", "atrtool: unrecognized option '--" + shown + "'\n" + kHint},
+      {{"dump", "--format=" + red, "A.ATR"}, 2, "",
+       "atrtool: invalid argument '" + shown + "' for '--format' (valid: table, csv, jsonl)\n" + kHint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err + c.out);
+    expectRun(runAtrtool(c.args, dir.path()), c.status, c.out, c.err);
+  }
 }
 
 // ---- The whole shipped list, dumped and read back to the same bits.
