@@ -116,9 +116,14 @@ void appendCsvRow(std::string& out, std::uint64_t recordNumber, const OrbitRecor
   std::string text;
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     text.clear();
-    appendFieldText(text, fieldValue(record, i), i == kNameField);
+    const FieldValue value = fieldValue(record, i);
+    appendFieldText(text, value, i == kNameField);
     out += ',';
-    appendCsvField(out, text);
+    if (value.type == FieldType::Text) {
+      appendCsvTextField(out, text);
+    } else {
+      appendCsvField(out, text);
+    }
   }
   out += "\r\n";
 }

@@ -12,7 +12,8 @@
 //        trailing blanks.
 // csv    RFC 4180: a header line of the column names, then one line per
 //        record; every line ends in CR LF; fields are quoted only when they
-//        need it (appendCsvField).
+//        need it (appendCsvField); a text cell that a spreadsheet would run
+//        as a formula gets a ' in front (appendCsvTextField).
 // jsonl  JSON Lines: one object per record, no header, LF line ends, keys
 //        in column order, no blanks. Integers and finite numbers are JSON
 //        numbers; an infinity or a NaN (JSON has no such number) is a JSON

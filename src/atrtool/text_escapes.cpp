@@ -77,17 +77,42 @@ void appendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-void appendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
-  }
+namespace {
+
+void appendQuotedCsvField(std::string& out, std::string_view text) {
   out += '"';
   for (const char ch : text) {
     if (ch == '"') out += '"';
     out += ch;
   }
   out += '"';
+}
+
+}  // namespace
+
+void appendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  appendQuotedCsvField(out, text);
+}
+
+bool csvTextCellIsGuarded(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  switch (text.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void appendCsvTextField(std::string& out, std::string_view text) {
+  if (!csvTextCellIsGuarded(text)) return appendCsvField(out, text);
+  std::string guarded = "'";
+  guarded += text;
+  appendQuotedCsvField(out, guarded);
 }
 
 }  // namespace orbitrax::atrtool

@@ -40,4 +40,15 @@ void appendJsonString(std::string& out, std::string_view bytes);
 // quote doubled.
 void appendCsvField(std::string& out, std::string_view text);
 
+// Whether a CSV cell of a text field needs the guard against spreadsheets:
+// its first byte is one that makes a spreadsheet read the cell as a formula
+// ('=', '+', '-', '@', a tab, a CR), or a ' (which the guard itself adds, so
+// that the text can always be had back by dropping one leading ').
+bool csvTextCellIsGuarded(std::string_view text) noexcept;
+
+// A CSV cell of a text field (the name, kindCode): appendCsvField of the
+// text, with a ' in front of a guarded one, which is then always quoted.
+// Numeric cells never take this path.
+void appendCsvTextField(std::string& out, std::string_view text);
+
 }  // namespace orbitrax::atrtool

@@ -117,6 +117,29 @@ TEST(AtrtoolEndToEnd, DumpOfATruncatedFile) {
   expectRun(runAtrtool({"dump", "--format=jsonl", "empty.atr"}, dir.path()), 0, "", "");
 }
 
+// A name that a spreadsheet would run as a formula, as a list line may hold
+// it: its CSV cell starts with a ' inside the quotes, and so does a
+// kindCode of "-"; every numeric cell is as always, a minus sign included.
+TEST(AtrtoolEndToEnd, DumpCsvTextCellsNeverRunAsFormulas) {
+  OrbitRecord formula = tests::ceresRecord();
+  assignFixedText(formula.name, "=1+2 HYPERLINK(\"x\")");
+  assignFixedText(formula.kindCode, "-");
+  OrbitRecord negative = tests::ceresRecord();
+  assignFixedText(negative.name, "@A1");
+  negative.perihelionDay = -3.25;
+  negative.perihelionYear = -1;
+  support::TempDir dir;
+  dir.write("F.ATR", tests::encodedRecord(formula) + tests::encodedRecord(negative));
+  const std::string header = golden("three.csv").substr(0, golden("three.csv").find("\r\n") + 2);
+  expectRun(runAtrtool({"dump", "--format=csv", "F.ATR"}, dir.path()), 0,
+            header +
+                "1,1,\"'=1+2 HYPERLINK(\"\"x\"\")\",6.86522110303243,12,2022,\"'-\",73.53163,80.26644,10.5868,"
+                "2.549063148316,0.078636,4.601760720593711,2000,3.33,0.12\r\n"
+                "2,1,\"'@A1\",-3.25,12,-1,T,73.53163,80.26644,10.5868,2.549063148316,0.078636,4.601760720593711,2000,"
+                "3.33,0.12\r\n",
+            "");
+}
+
 TEST(AtrtoolEndToEnd, DumpOfFilesThatCannotBeOpened) {
   support::TempDir dir;
   ::mkdir(dir.file("sub").c_str(), 0755);
@@ -237,6 +260,11 @@ std::string unescape(const std::string& text) {
   }
   return bytes;
 }
+
+// The bytes of a text field from its CSV cell (after the CSV quoting is
+// undone): one leading ' dropped, the guard against spreadsheets, then the
+// escapes undone.
+std::string textFromCsvCell(const std::string& cell) { return unescape(cell.starts_with('\'') ? cell.substr(1) : cell); }
 
 double parseDouble(const std::string& text) {
   char* end = nullptr;
@@ -378,8 +406,8 @@ TEST(AtrtoolEndToEnd, ShippedListThroughCsvBackToTheSameBits) {
     ASSERT_EQ(fields.size(), 16u) << lines[n];
     ASSERT_EQ(fields[0], std::to_string(n));
     fields.erase(fields.begin());
-    fields[1] = unescape(fields[1]);
-    fields[5] = unescape(fields[5]);
+    fields[1] = textFromCsvCell(fields[1]);
+    fields[5] = textFromCsvCell(fields[5]);
     ASSERT_EQ(recordFromTexts(fields), file.substr((n - 1) * kOrbitRecordSize, kOrbitRecordSize)) << lines[n];
   }
 }
@@ -418,9 +446,9 @@ TEST(AtrtoolEndToEnd, ForeignNameAndZerosBackToTheSameBits) {
   // copiedDouble2 (8), ..., copiedSingle1 (14).
   using namespace std::string_literals;
   const std::string name = "\0Smith, \"J\"\\\xE9\x7F"s;
-  EXPECT_EQ(unescape(fromCsv[2]), name);
+  EXPECT_EQ(textFromCsvCell(fromCsv[2]), name);
   EXPECT_EQ(fromJson[2].second, name);
-  EXPECT_EQ(unescape(fromCsv[6]), "\n");
+  EXPECT_EQ(textFromCsvCell(fromCsv[6]), "\n");
   EXPECT_EQ(fromJson[6].second, "\n");
   EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromCsv[7])), 0x8000000000000000u);  // -0
   EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[7].second)), 0x8000000000000000u);
@@ -428,6 +456,25 @@ TEST(AtrtoolEndToEnd, ForeignNameAndZerosBackToTheSameBits) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[8].second)), 1u);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromCsv[14])), 0x80000000u);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromJson[14].second)), 0x80000000u);
+}
+
+// The guarded text cells give the exact texts back, ' and all, once their
+// one leading ' is dropped.
+TEST(AtrtoolEndToEnd, GuardedCsvTextCellsBackToTheSameBytes) {
+  const std::string names[] = {"=1+2 HYPERLINK(\"x\")", "-1 Foo", "'quoted", "''", "+", "@\t", "=\r"};
+  std::string file;
+  for (const std::string& name : names) {
+    OrbitRecord r = tests::ceresRecord();
+    assignFixedText(r.name, name);
+    file += tests::encodedRecord(r);
+  }
+  support::TempDir dir;
+  dir.write("G.ATR", file);
+  const ProgramRun csv = runAtrtool({"dump", "--format=csv", "G.ATR"}, dir.path());
+  const std::vector<std::string> lines = linesOf(csv.stdoutBytes, "\r\n");
+  ASSERT_EQ(lines.size(), std::size(names) + 1);
+  for (std::size_t n = 0; n < std::size(names); ++n)
+    EXPECT_EQ(textFromCsvCell(csvFields(lines[n + 1]).at(2)), names[n]) << lines[n + 1];
 }
 
 }  // namespace

@@ -107,5 +107,37 @@ TEST(TextEscapes, CsvFieldsQuotedOnlyWhenNeeded) {
   }
 }
 
+// A text cell that a spreadsheet would run as a formula (its first byte =,
+// +, - or @, a tab or a CR) gets a ' in front, inside double quotes; so does
+// one that begins with ', so that dropping one leading ' of a text cell
+// always gives the text back. Any other cell is as appendCsvField writes it.
+TEST(TextEscapes, CsvTextCellsNeverRunAsFormulas) {
+  struct Case {
+    std::string text, field;
+  };
+  const Case cases[] = {
+      {"=1+2 HYPERLINK(\"x\")", "\"'=1+2 HYPERLINK(\"\"x\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-1 Foo", "\"'-1 Foo\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"\rx", "\"'\rx\""},
+      {"'quoted", "\"''quoted\""},
+      {"=a,b", "\"'=a,b\""},
+      {"1 Ceres (A801 AA)", "1 Ceres (A801 AA)"},
+      {"Smith, J.", "\"Smith, J.\""},
+      {"a=b", "a=b"},
+      {" =x", " =x"},
+      {"\\x3Dx", "\\x3Dx"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendCsvTextField(out, c.text);
+    EXPECT_EQ(out, c.field) << c.text;
+    EXPECT_EQ(csvTextCellIsGuarded(c.text), c.field.starts_with("\"'")) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace orbitrax
