@@ -192,11 +192,11 @@ class Checker {
     warningCount_ += warnings_.size();
   }
 
-  // A 0x1A ends the data at LINE:COLUMN with `after` bytes behind it, some of
-  // which are no blank, CR, LF or NUL.
-  void ctrlZ(std::uint64_t line, std::uint64_t column, std::uint64_t after, std::string& out) {
+  // A 0x1A ends the data at LINE:COLUMN with `after` bytes seen behind it,
+  // some of which are no blank, CR, LF or NUL; `all`: no more follow them.
+  void ctrlZ(std::uint64_t line, std::uint64_t column, std::uint64_t after, bool all, std::string& out) {
     Text t;
-    t.builder().append("a Ctrl-Z (0x1A) ends the list here; the ").append(counted(after, "byte"));
+    t.builder().append("a Ctrl-Z (0x1A) ends the list here; ").append(all ? "the " : "at least ").append(counted(after, "byte"));
     emit(line, column, "warning", t.builder().append(" after it ").append(after == 1 ? "is" : "are").append(" not read").view(),
          out);
     ++warningCount_;
@@ -397,25 +397,31 @@ class Checker {
   std::uint64_t warningCount_ = 0;
 };
 
-// What stands in the source after the 0x1A that ended its data: the bytes
-// the reader read and did not take, then the rest of the stream. Returns
-// their count, and whether any is more than a blank, a line end or a NUL.
-std::pair<std::uint64_t, bool> bytesAfterCtrlZ(const LineReader& reader, SourceFile& source,
-                                              std::vector<std::uint8_t>& chunk) {
-  std::uint64_t count = 0;
-  bool data = false;
+// What is known of the source after the 0x1A that ended its data, learnt
+// as orbitrax would go on: without waiting for more. The bytes the reader
+// read and did not take, and, from a file that can be read again (a regular
+// file, which never makes a read wait), one more chunk; a pipe or a FIFO is
+// not read any further. `all` once a read has found the end of the file.
+struct AfterCtrlZ {
+  std::uint64_t count = 0;  // bytes seen after the 0x1A
+  bool data = false;        // any of them more than a blank, a line end or a NUL
+  bool all = false;         // no byte follows those seen
+};
+AfterCtrlZ bytesAfterCtrlZ(const LineReader& reader, SourceFile& source, bool readable,
+                           std::vector<std::uint8_t>& chunk) {
+  AfterCtrlZ after;
   const auto look = [&](std::span<const std::uint8_t> bytes) {
-    count += bytes.size();
+    after.count += bytes.size();
     for (const std::uint8_t b : bytes)
-      if (b != 0x1A && b != ' ' && b != '\t' && b != '\r' && b != '\n' && b != 0) data = true;
+      if (b != 0x1A && b != ' ' && b != '\t' && b != '\r' && b != '\n' && b != 0) after.data = true;
   };
   look(reader.untakenBytes().subspan(1));
-  for (;;) {
+  if (readable) {
     const std::size_t n = source.readSome(chunk.data(), chunk.size());
-    if (n == 0) break;
     look(std::span<const std::uint8_t>(chunk.data(), n));
+    after.all = n == 0;
   }
-  return {count, data};
+  return after;
 }
 
 int check(FileApi& files, const std::string& path, const CheckOptions& options, TextSink& out) {
@@ -450,12 +456,13 @@ int check(FileApi& files, const std::string& path, const CheckOptions& options, 
     }
     report.clear();
     if (reader.endedAtCtrlZ()) {
-      const auto [after, data] = bytesAfterCtrlZ(reader, source, chunk);
-      if (data) {
+      const AfterCtrlZ after = bytesAfterCtrlZ(reader, source, facts.known, chunk);
+      if (after.data) {
         // A 0x1A inside a line ends it there; one after a line end begins
         // the next line.
         const bool inside = checker.lines() > 0 && lastEnd == LineEnd::EndOfData;
-        checker.ctrlZ(inside ? checker.lines() : checker.lines() + 1, inside ? lastLength + 1 : 1, after, report);
+        checker.ctrlZ(inside ? checker.lines() : checker.lines() + 1, inside ? lastLength + 1 : 1, after.count,
+                      after.all, report);
       }
     }
     checker.summary(report);

@@ -34,6 +34,12 @@
 //   the line holds N NUL bytes, which are dropped before the columns are counted
 //   the line ends in LF, where the list's lines end in CR LF
 //   a Ctrl-Z (0x1A) ends the list here; the N bytes after it are not read
+//   a Ctrl-Z (0x1A) ends the list here; at least N bytes after it are not read
+//
+// The bytes after the Ctrl-Z are not waited for, as orbitrax does not wait
+// for them: they are what the reading has brought already and, from a
+// regular file, one more chunk ("the N" once that found the end of the
+// file, "at least N" otherwise); a pipe or a FIFO is read no further.
 //
 // The two that compare a line with the rest of the list (the decimal comma,
 // the line end) need a first reading of the whole list; a source that

@@ -47,10 +47,15 @@ TEST(Check, APipeIsReadOnceWithoutTheComparisonsWithTheList) {
   const CheckRun all = check(seekable);
   const CheckRun once = check(pipe);
   EXPECT_EQ(once.status, 1);
+  // A pipe is not read past its Ctrl-Z: the bytes after it are those seen.
   std::vector<std::string> expected;
-  for (const auto& line : findings(all.out))
-    if (line.find("decimal comma") == std::string::npos && line.find("where the list's lines end") == std::string::npos)
-      expected.push_back(line);
+  for (auto line : findings(all.out)) {
+    if (line.find("decimal comma") != std::string::npos || line.find("where the list's lines end") != std::string::npos)
+      continue;
+    if (const std::size_t the = line.find("; the 4 bytes after it"); the != std::string::npos)
+      line.replace(the, 6, "; at least ");
+    expected.push_back(line);
+  }
   EXPECT_EQ(findings(once.out), expected);
   EXPECT_EQ(expected.size(), findings(all.out).size() - 2);
   EXPECT_EQ(once.out.substr(once.out.rfind("summary:")),
@@ -120,6 +125,9 @@ TEST(Check, TheRecordLimit) {
 
 // A Ctrl-Z inside a line ends it there; data after it is named at that
 // column. One followed by nothing but blanks and line ends is no finding.
+// What follows it is read no further than one more chunk: here, read in
+// pieces of 50 bytes, the last case's one more read does not reach the end,
+// so the count is a lower bound.
 TEST(Check, DataAfterACtrlZ) {
   const auto l = support::fixtureLines(2);
   struct Case {
@@ -131,7 +139,8 @@ TEST(Check, DataAfterACtrlZ) {
        {"S.TXT:2:128: warning: a Ctrl-Z (0x1A) ends the list here; the 6 bytes after it are not read"}},
       {l[0] + "\r\n\x1A", {}},
       {l[0] + "\r\n\x1A\x1A\r\n  \r\n", {}},
-      {"\x1A" + l[0], {"S.TXT:1:1: warning: a Ctrl-Z (0x1A) ends the list here; the 127 bytes after it are not read"}},
+      {"\x1A" + l[0],
+       {"S.TXT:1:1: warning: a Ctrl-Z (0x1A) ends the list here; at least 99 bytes after it are not read"}},
   };
   for (const auto& c : cases) {
     tests::PieceFiles files;

@@ -1,13 +1,20 @@
 // End to end: atrtool check on lists in a temporary directory, exact bytes
 // of standard output and standard error and the exit status; and orbitrax
 // itself on the same lists, which must stop where check says it would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atrtool_runner.hpp"
@@ -91,6 +98,52 @@ TEST(CheckEndToEnd, ALongPathKeepsThePlaceOfEachFinding) {
             path + ":2:70: error: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
                    "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 0 warnings\n",
             "");
+}
+
+// A FIFO whose writer sends a line, a Ctrl-Z and more, and then keeps the
+// FIFO open, waiting or sending more for ever: check stops at the Ctrl-Z as
+// orbitrax does, without waiting for the writer, and tells of the bytes
+// after it from what has arrived. The writer lets go only once check has
+// ended (or after 20 s, so that a check that waits still ends the test,
+// which then fails): what is tested is which came first, not a time.
+TEST(CheckEndToEnd, StopsAtTheCtrlZOfAFifoWhoseWriterKeepsItOpen) {
+  const std::string line = support::fixtureLines(1)[0] + "\r\n";
+  for (const bool keepsWriting : {false, true}) {
+    SCOPED_TRACE(keepsWriting ? "the writer keeps writing" : "the writer waits");
+    support::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("F.TXT").c_str(), 0644), 0);
+    std::atomic<bool> checkEnded{false};
+    std::atomic<bool> writerLetGo{false};
+    std::thread writer([&] {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      const int fd = ::open(dir.file("F.TXT").c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      const std::string first = line + "\x1A" "JUNK";
+      bool open = ::write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
+      const std::string more(4096, 'J');
+      for (int waited = 0; open && !checkEnded && waited < 2000; ++waited) {
+        if (keepsWriting) open = ::write(fd, more.data(), more.size()) > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      writerLetGo = true;
+      ::close(fd);
+    });
+    const ProgramRun run = runAtrtool({"check", "F.TXT"}, dir.path());
+    const bool endedFirst = !writerLetGo;
+    checkEnded = true;
+    writer.join();
+    EXPECT_TRUE(endedFirst) << "check waited for the writer";
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.stderrBytes, "");
+    EXPECT_TRUE(std::regex_match(run.stdoutBytes,
+                                 std::regex("F\\.TXT:2:1: warning: a Ctrl-Z \\(0x1A\\) ends the list here; at least "
+                                            "[0-9]+ bytes after it are not read\n"
+                                            "summary: 1 line; orbitrax would write 1 record; 0 errors, 1 warning\n")))
+        << run.stdoutBytes;
+  }
 }
 
 // Where check says orbitrax would stop, it stops: on a list with errors put
