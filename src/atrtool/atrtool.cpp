@@ -1,6 +1,11 @@
 #include "atrtool/atrtool.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <new>
+#include <span>
 
 #include "atrtool/check_command.hpp"
 #include "atrtool/command_line.hpp"
@@ -50,6 +55,17 @@ constexpr std::string_view kHelp =
 
 int failureStatus(Action action) { return action == Action::Diff ? kDiffTrouble : 1; }
 
+constexpr std::string_view kMemoryExhausted = "memory exhausted";
+
+// The status of a run out of memory: of the command word, the first of the
+// words that is no option.
+template <class Words>
+int exhaustedStatusOf(const Words& words) noexcept {
+  for (const std::string_view word : words)
+    if (!word.starts_with('-')) return word == "diff" ? kDiffTrouble : 1;
+  return 1;
+}
+
 int runInvocation(const Invocation& inv, FileApi& files, TextSink& out, TextSink& err) {
   switch (inv.action) {
     case Action::Help:
@@ -82,6 +98,20 @@ std::string versionText() {
   return text;
 }
 
+// Whatever was written before memory ran out is written out first.
+int memoryExhausted(TextSink& out, TextSink& err, int status) noexcept {
+  try {
+    out.flush();
+  } catch (...) {
+  }
+  writeDiagnostic(err, kMemoryExhausted);
+  return status;
+}
+
+int exhaustedStatus(int argc, const char* const* argv) noexcept {
+  return exhaustedStatusOf(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1)));
+}
+
 int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& out, TextSink& err) {
   Invocation inv;
   try {
@@ -90,8 +120,7 @@ int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& o
     writeDiagnostic(err, e.message + "\nTry 'atrtool --help' for more information.");
     return kExitUsage;
   } catch (const std::bad_alloc&) {
-    writeDiagnostic(err, "out of memory");
-    return kExitUsage;
+    return memoryExhausted(out, err, exhaustedStatusOf(args));
   }
   try {
     return runInvocation(inv, files, out, err);
@@ -99,9 +128,35 @@ int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& o
     // Only --help and --version get here, when standard output fails.
     writeDiagnostic(err, e.message);
   } catch (const std::bad_alloc&) {
-    writeDiagnostic(err, "out of memory");
+    return memoryExhausted(out, err, failureStatus(inv.action));
   }
   return failureStatus(inv.action);
+}
+
+int runAtrtoolProcess(int argc, const char* const* argv, FileApi& files, int outFd, int errFd) {
+  // More than the run's buffers and the C++ runtime's reserve for raising
+  // failures take together.
+  constexpr std::size_t kHeapRoom = 512 * 1024;
+  void* probe = std::malloc(kHeapRoom);
+  if (probe != nullptr) {
+    std::free(probe);
+    try {
+      FdTextSink err(errFd, 4096);
+      try {
+        FdTextSink out(outFd);
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1));
+        return runAtrtool(args, files, out, err);
+      } catch (const std::bad_alloc&) {
+        writeDiagnostic(err, kMemoryExhausted);
+        return exhaustedStatus(argc, argv);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // Not even standard error's buffer could be had.
+  const std::string_view line = "atrtool: memory exhausted\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(errFd, line.data(), line.size());
+  return exhaustedStatus(argc, argv);
 }
 
 }  // namespace orbitrax::atrtool

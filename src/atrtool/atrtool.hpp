@@ -33,6 +33,22 @@ std::string versionText();
 
 // args are argv[1..]. Every file is reached through files; out and err are
 // standard output and standard error (out is flushed before the return).
+// Memory that cannot be had ends the command with "atrtool: memory
+// exhausted" and its failure status (exhaustedStatus).
 int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& out, TextSink& err);
+
+// main's work: runAtrtool on argv, with standard output and standard error
+// on outFd and errFd. Memory is tried first, with malloc, which fails
+// without raising: a failure raised where no memory can be had for it would
+// end the process ("terminate called ...", status 134). Where too little
+// can be had, and wherever memory runs out later, the argument list's copy
+// included, the run ends with "atrtool: memory exhausted" and the
+// command's failure status.
+int runAtrtoolProcess(int argc, const char* const* argv, FileApi& files, int outFd, int errFd);
+
+// The failure status of a run out of memory, found without memory: that of
+// the command the arguments name (the first that is no option): 2 for
+// diff, whose 1 says that the files differ; 1 otherwise.
+int exhaustedStatus(int argc, const char* const* argv) noexcept;
 
 }  // namespace orbitrax::atrtool

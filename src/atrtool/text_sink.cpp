@@ -10,18 +10,21 @@ namespace orbitrax::atrtool {
 
 void writeDiagnostic(TextSink& err, std::string_view message) noexcept {
   try {
-    std::string line = "atrtool: ";
-    line += message;
-    line += '\n';
-    err.write(line);
+    err.write("atrtool: ");
+    err.write(message);
+    err.write("\n");
     err.flush();
   } catch (...) {
   }
 }
 
+FdTextSink::FdTextSink(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) { buffer_.reserve(capacity); }
+
+// The buffer never grows past the capacity it was given, so it is never
+// reallocated.
 void FdTextSink::write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kBufferSize) flush();
-  if (bytes.size() >= kBufferSize) {
+  if (buffer_.size() + bytes.size() > capacity_) flush();
+  if (bytes.size() >= capacity_) {
     writeAll(bytes);
     return;
   }
@@ -29,11 +32,13 @@ void FdTextSink::write(std::string_view bytes) {
 }
 
 void FdTextSink::flush() {
-  // Emptied first: a failing write does not leave the same bytes to be
-  // tried again by the next flush.
-  std::string held;
-  held.swap(buffer_);
-  writeAll(held);
+  // Emptied however the write ends: a failing write does not leave the same
+  // bytes to be tried again by the next flush. The capacity stays.
+  struct Emptied {
+    std::string& buffer;
+    ~Emptied() { buffer.clear(); }
+  } emptied{buffer_};
+  writeAll(buffer_);
 }
 
 void FdTextSink::writeAll(std::string_view bytes) {

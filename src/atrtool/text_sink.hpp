@@ -17,22 +17,26 @@ class TextSink {
   virtual void flush() = 0;
 };
 
-// Writes "atrtool: " + message + LF and flushes; a failure to do so is
-// ignored, since nothing is left to report it on.
+// Writes "atrtool: " + message + LF and flushes, as three writes of the
+// sink (so that it takes no memory of its own: it also reports that memory
+// ran out); a failure to do so is ignored, since nothing is left to report
+// it on.
 void writeDiagnostic(TextSink& err, std::string_view message) noexcept;
 
-// write(2) on a descriptor, through a buffer of about 64 KiB; holds nothing
-// after flush(). Retries EINTR and short writes.
+// write(2) on a descriptor, through a buffer of `capacity` bytes had at
+// construction and kept to the end (writes and flushes take no memory);
+// holds nothing after flush(). Retries EINTR and short writes.
 class FdTextSink final : public TextSink {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  explicit FdTextSink(int fd) : fd_(fd) {}
+  explicit FdTextSink(int fd, std::size_t capacity = kBufferSize);
   void write(std::string_view bytes) override;
   void flush() override;
 
  private:
   void writeAll(std::string_view bytes);
   int fd_;
+  std::size_t capacity_;
   std::string buffer_;
 };
 

@@ -52,7 +52,7 @@ ConverterCommand::ConverterCommand(const std::vector<std::string>& args, const s
   words_ = launcherWords();
   if (words_.empty()) {
     path_ = binary;
-    words_.push_back("orbitrax");
+    words_.push_back(binary.substr(binary.rfind('/') + 1));
   } else {
     path_ = words_.front();
     words_.push_back(binary);
@@ -135,8 +135,10 @@ void Capture::closeAll() noexcept {
 
 StartedRun startConverter(const RunOptions& options) {
   StartedRun run;
-  const bool asNobody = options.dropToNobody && ::geteuid() == 0;
-  const std::string binary = asNobody ? binaryForNobody() : std::string(converterBinary());
+  const bool asNobody = options.dropToNobody && ::geteuid() == 0 && options.program.empty();
+  const std::string binary = asNobody                  ? binaryForNobody()
+                             : options.program.empty() ? std::string(converterBinary())
+                                                       : options.program;
   const bool outToCapture = !options.stdoutClosed && options.stdoutPath.empty() && !options.stdoutToDevFull &&
                             options.stdoutDescriptor < 0;
   if (outToCapture) run.out = Capture(options.fileSizeLimit.has_value());

@@ -7,7 +7,9 @@
 //   // dir.read("SKY.ATR")
 //
 // RunOptions:
-//   args               argv[1..]; argv[0] is "orbitrax"
+//   args               argv[1..]; argv[0] is the program's file name
+//   program            the built program to run instead of the converter
+//                      (atrtool, under the same limits)
 //   cwd                working directory of the child (empty: the test's)
 //   fileSizeLimit      RLIMIT_FSIZE in bytes (SIGXFSZ at its default, as every
 //                      signal: the converter itself must keep a write past
@@ -39,7 +41,8 @@
 //                      ignores file permissions); a copy of the binary in a
 //                      world-readable place is run then; call
 //                      dir.makeWorldAccessible() so that user reaches the
-//                      files. When not root the option changes nothing.
+//                      files. When not root, or with program, the option
+//                      changes nothing.
 //
 // Every other signal is at its default action in the child and none is
 // blocked, whatever the test process inherited (ignored signals and the
@@ -74,6 +77,7 @@ namespace orbitrax::support {
 
 struct RunOptions {
   std::vector<std::string> args;
+  std::string program;
   std::string cwd;
   std::optional<rlim_t> fileSizeLimit;
   std::optional<rlim_t> openFilesLimit;
@@ -134,7 +138,8 @@ struct StartedRun {
 const char* converterBinary();
 
 // The command line that runs binary with args (argv[1..]): the launcher's
-// words, then binary, whose argv[0] is "orbitrax" when there is no launcher.
+// words, then binary, whose argv[0] is its file name ("orbitrax") when
+// there is no launcher.
 // Built before fork: exec() is async-signal-safe.
 class ConverterCommand {
  public:
