@@ -196,7 +196,8 @@ class Checker {
   // some of which are no blank, CR, LF or NUL; `all`: no more follow them.
   void ctrlZ(std::uint64_t line, std::uint64_t column, std::uint64_t after, bool all, std::string& out) {
     Text t;
-    t.builder().append("a Ctrl-Z (0x1A) ends the list here; ").append(all ? "the " : "at least ").append(counted(after, "byte"));
+    t.builder().append("a Ctrl-Z (0x1A) ends the list here; ").append(all ? "the " : "at least ");
+    t.builder().append(counted(after, "byte"));
     emit(line, column, "warning", t.builder().append(" after it ").append(after == 1 ? "is" : "are").append(" not read").view(),
          out);
     ++warningCount_;

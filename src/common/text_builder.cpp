@@ -73,7 +73,9 @@ TextBuilder& TextBuilder::appendName(std::string_view name) noexcept {
 }
 
 TextBuilder& TextBuilder::appendName(std::string_view name, std::size_t room) noexcept {
-  const auto shownWidth = [](char ch) -> std::size_t { return isEscapedInNames(static_cast<unsigned char>(ch)) ? 4 : 1; };
+  const auto shownWidth = [](char ch) -> std::size_t {
+    return isEscapedInNames(static_cast<unsigned char>(ch)) ? 4 : 1;
+  };
   room = std::min(room, buffer_.size() - used_);
   std::size_t whole = 0;
   for (const char ch : name) whole += shownWidth(ch);
@@ -85,10 +87,12 @@ TextBuilder& TextBuilder::appendName(std::string_view name, std::size_t room) no
   const std::size_t kept = room - kLeftOut.size();
   std::size_t head = 0;
   std::size_t headWidth = 0;
-  while (head < name.size() && headWidth + shownWidth(name[head]) <= kept - kept / 2) headWidth += shownWidth(name[head++]);
+  while (head < name.size() && headWidth + shownWidth(name[head]) <= kept - kept / 2)
+    headWidth += shownWidth(name[head++]);
   std::size_t tail = name.size();
   std::size_t tailWidth = 0;
-  while (tail > head && tailWidth + shownWidth(name[tail - 1]) <= kept - headWidth) tailWidth += shownWidth(name[--tail]);
+  while (tail > head && tailWidth + shownWidth(name[tail - 1]) <= kept - headWidth)
+    tailWidth += shownWidth(name[--tail]);
   return appendName(name.substr(0, head)).append(kLeftOut).appendName(name.substr(tail));
 }
 

@@ -465,7 +465,8 @@ class Run final : private OpenedFileCheck {
   void sayMissingDestination(const std::string& source) noexcept {
     constexpr std::string_view kBefore = "missing the destination name after '";
     DiagnosticLine message;
-    message.append(kBefore).text().appendName(source, Diagnostics::roomForName(Diagnostics::kProgram.size() + kBefore.size() + 1)).append('\'');
+    const std::size_t room = Diagnostics::roomForName(Diagnostics::kProgram.size() + kBefore.size() + 1);
+    message.append(kBefore).text().appendName(source, room).append('\'');
     say(message.text().view());
   }
 

@@ -264,7 +264,9 @@ std::string unescape(const std::string& text) {
 // The bytes of a text field from its CSV cell (after the CSV quoting is
 // undone): one leading ' dropped, the guard against spreadsheets, then the
 // escapes undone.
-std::string textFromCsvCell(const std::string& cell) { return unescape(cell.starts_with('\'') ? cell.substr(1) : cell); }
+std::string textFromCsvCell(const std::string& cell) {
+  return unescape(cell.starts_with('\'') ? cell.substr(1) : cell);
+}
 
 double parseDouble(const std::string& text) {
   char* end = nullptr;

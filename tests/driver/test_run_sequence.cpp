@@ -142,7 +142,8 @@ TEST(RunSequence, NameSwappedAfterItsTestIsRefusedByTheFileOpened) {
        "orbitrax: B.ATR: the destination is the source file\n"},
       {"destination to the console's file", "B.ATR", "C.OUT", kBanner + kRw,
        "orbitrax: B.ATR: standard output is the destination file\n"},
-      {"source to the console's file", "A.TXT", "C.OUT", kBanner, "orbitrax: A.TXT: standard output is the source file\n"},
+      {"source to the console's file", "A.TXT", "C.OUT", kBanner,
+       "orbitrax: A.TXT: standard output is the source file\n"},
   };
   const std::string text = lineNamed("X") + "\r\n";
   for (const Case& c : cases) {
