@@ -1,0 +1,439 @@
+#!/usr/bin/env node
+// orbitrax.mjs: the converter as a Node program over the WebAssembly module.
+//
+//   node orbitrax.mjs SOURCE DESTINATION.ATR
+//
+// The run is orbitrax's, step for step: the same name rules, console bytes
+// (standard output), exit status and destination bytes, and its line on
+// standard error. The lines are read and converted by the module; this
+// program opens the files, writes the records and the console.
+//
+// Where Node cannot do what orbitrax does:
+// - the destination is not locked (Node has no flock): two runs on one
+//   destination at once are not kept apart;
+// - a failure of standard output ends the run with status 1 and its line
+//   on standard error ("write error: ..."), without the fatal report, whose
+//   code address a Node program does not have;
+// - a terminating signal (HUP, INT, QUIT, TERM, ALRM, USR2, PROF, VTALRM,
+//   XCPU, IO, PWR) that comes once the destination is open is taken after
+//   the records being written are whole: the run closes its files and ends
+//   by that signal, as orbitrax does. Before then, and while a read of the
+//   source waits (a FIFO with no data), Node's own handling applies: it
+//   ends the run at once.
+// --help prints a short help of this program's own; --version what
+// orbitrax --version prints for the module's build.
+import fs from 'node:fs';
+import path from 'node:path';
+import process from 'node:process';
+import { fileURLToPath } from 'node:url';
+
+import createOrbitraxModule from './orbitrax_module.mjs';
+import {
+  Conversion,
+  SessionState,
+  StopCause,
+  aboutFile,
+  banner,
+  closingLines,
+  commandWords,
+  concatBytes,
+  consoleLine,
+  diagnosticLine,
+  endsInAtr,
+  destinationNameAcceptable,
+  kRecordSize,
+  messages,
+  nameText,
+  outcomeOf,
+  sourceNameAcceptable,
+  stopLine,
+  systemReason,
+  usage,
+  versionText,
+} from './orbitrax_run.mjs';
+
+const kExitNormal = 0;
+const kExitFailure = 1;
+const kExitUsage = 2;
+
+const kHelp = `Usage: node orbitrax.mjs SOURCE DESTINATION.ATR
+  or:  node orbitrax.mjs --help
+  or:  node orbitrax.mjs --version
+The orbitrax converter over its WebAssembly module: the same names, console
+text, exit status and records as orbitrax (see orbitrax --help and
+man orbitrax).
+`;
+
+const kSignals = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGALRM', 'SIGUSR2', 'SIGPROF', 'SIGVTALRM',
+  'SIGXCPU', 'SIGIO', 'SIGPWR'];
+
+// A failure that takes the armed route, with the line on standard error
+// that says what failed and the name of the file it is about.
+class RunFailure extends Error {
+  constructor(line, about) {
+    super('run failure');
+    this.line = line;
+    this.about = about;
+  }
+}
+
+// Standard output could not be written.
+class ConsoleFailure extends Error {
+  constructor(error) {
+    super('console failure');
+    this.error = error;
+  }
+}
+
+function writeWhole(fd, bytes) {
+  let done = 0;
+  while (done < bytes.length) {
+    let n;
+    try {
+      n = fs.writeSync(fd, bytes, done, bytes.length - done);
+    } catch (error) {
+      if (error.code === 'EAGAIN' || error.code === 'EINTR') continue;
+      throw error;
+    }
+    if (n === 0) throw Object.assign(new Error('short write'), { code: 'EIO' });
+    done += n;
+  }
+}
+
+// Whether descriptor fd is the file at name (false when nothing is there
+// or either cannot be asked about).
+function isFileAt(fd, name) {
+  try {
+    const open = fs.fstatSync(fd);
+    const named = fs.statSync(name, { throwIfNoEntry: false });
+    return named !== undefined && open.dev === named.dev && open.ino === named.ino;
+  } catch {
+    return false;
+  }
+}
+
+class NodeRun {
+  constructor(module) {
+    this.module = module;
+    this.words = null;
+    this.said = false;
+    this.source = -1;
+    this.destination = -1;
+    this.signal = null;
+    this.onSignal = (signal) => {
+      this.signal ??= signal;
+    };
+  }
+
+  print(text) {
+    try {
+      writeWhole(1, typeof text === 'string' ? consoleLine(text) : text);
+    } catch (error) {
+      throw new ConsoleFailure(error);
+    }
+  }
+
+  // At most one line a run, and none into the file it is about.
+  say(line, aboutName = null) {
+    if (this.said) return;
+    this.said = true;
+    if (aboutName !== null && isFileAt(2, aboutName)) return;
+    try {
+      writeWhole(2, line);
+    } catch {
+      // Nowhere left to say it.
+    }
+  }
+
+  sayAbout(name, message) {
+    this.say(aboutFile(name, message), name);
+  }
+
+  async run(tail) {
+    try {
+      return await this.sequence(tail);
+    } catch (failure) {
+      this.closeQuietly();
+      if (failure instanceof ConsoleFailure) {
+        this.say(diagnosticLine(`write error: ${systemReason(failure.error)}`));
+        return kExitFailure;
+      }
+      throw failure;
+    } finally {
+      this.stopWatchingSignals();
+    }
+  }
+
+  async sequence(tail) {
+    const words = (this.words = commandWords(tail));
+    // The file system gets the names as typed.
+    const [source, destination] = words.typed.map((word) => Buffer.from(word));
+    if (words.count >= 1 && isFileAt(1, source)) {
+      this.sayAbout(source, 'standard output is the source file');
+      return kExitFailure;
+    }
+    for (const line of banner) this.print(line);
+    if (words.count === 1) {
+      this.print(messages.oneName);
+      this.say(diagnosticLine(`missing the destination name after '${nameText(source)}'`));
+      return this.usageAndEnd();
+    }
+    if (words.count === 0) {
+      this.print(messages.noNames);
+      this.say(diagnosticLine('missing the source and destination names'));
+      return this.usageAndEnd();
+    }
+    if (!sourceNameAcceptable(words.capitalised[0])) {
+      this.print(messages.badSourceName);
+      this.print('');
+      this.sayAbout(source, "the source name's stem is longer than 8 bytes");
+      return this.usageAndEnd();
+    }
+    if (!destinationNameAcceptable(words.capitalised[1])) {
+      this.print(messages.badDestinationName);
+      this.print('');
+      this.sayAbout(destination, endsInAtr(words.capitalised[1])
+        ? 'the destination name is longer than 12 bytes'
+        : 'the destination name does not end in .ATR');
+      return this.usageAndEnd();
+    }
+
+    // SourceOpenRoute.
+    try {
+      this.openSource(source);
+    } catch (failure) {
+      if (!(failure instanceof RunFailure)) throw failure;
+      this.say(failure.line, failure.about);
+      this.print(messages.sourceNotOpened);
+      this.print('');
+      return this.usageAndEnd();
+    }
+
+    // ReadWriteRoute, from here to the end: the console's failures too.
+    try {
+      return await this.convert(source, destination);
+    } catch (failure) {
+      if (failure instanceof RunFailure) {
+        this.say(failure.line, failure.about);
+      } else if (failure instanceof ConsoleFailure) {
+        this.say(diagnosticLine(`write error: ${systemReason(failure.error)}`));
+      } else {
+        throw failure;
+      }
+      if (this.signal) return this.terminated();
+      this.closeQuietly();
+      this.print(messages.readWriteFailure);
+      return kExitFailure;
+    }
+  }
+
+  usageAndEnd() {
+    for (const line of usage) this.print(line);
+    return kExitUsage;
+  }
+
+  openSource(source) {
+    let fd;
+    try {
+      fd = fs.openSync(source, fs.constants.O_RDONLY | fs.constants.O_NOCTTY);
+    } catch (error) {
+      throw new RunFailure(aboutFile(source, `cannot open for reading: ${systemReason(error)}`), source);
+    }
+    let directory;
+    try {
+      directory = fs.fstatSync(fd).isDirectory();
+    } catch (error) {
+      fs.closeSync(fd);
+      throw new RunFailure(aboutFile(source, `cannot open for reading: ${systemReason(error)}`), source);
+    }
+    if (directory) {
+      fs.closeSync(fd);
+      throw new RunFailure(aboutFile(source, 'cannot open for reading: Is a directory'), source);
+    }
+    this.source = fd;
+  }
+
+  // From the destination check to the closing message.
+  async convert(sourceName, destinationName) {
+    const failWith = (message, about = destinationName) => {
+      throw new RunFailure(aboutFile(about, message), about);
+    };
+    // The destination is cut when it is opened: never the source, nor the
+    // file the console writes to.
+    let named;
+    try {
+      named = fs.statSync(destinationName, { throwIfNoEntry: false });
+    } catch (error) {
+      failWith(`cannot stat: ${systemReason(error)}`);
+    }
+    const opened = fs.fstatSync(this.source);
+    if (named !== undefined && named.dev === opened.dev && named.ino === opened.ino) {
+      failWith('the destination is the source file');
+    }
+    if (isFileAt(1, destinationName)) failWith('standard output is the destination file');
+
+    this.watchSignals();
+    await new Promise(setImmediate);
+    if (this.signal) return this.terminated();
+    this.openDestination(destinationName, failWith);
+
+    const conversion = new Conversion(this.module, (view) => fs.readSync(this.source, view, 0, view.length, null));
+    let offset = 0;
+    for (;;) {
+      const { state, records } = conversion.step();
+      this.writeRecords(records, offset, failWith);
+      offset += records.length;
+      if (state === SessionState.Stopped) {
+        const about = conversion.stopCause === StopCause.RecordLimit ? destinationName : sourceName;
+        throw new RunFailure(stopLine(outcomeOf(conversion), sourceName, destinationName), about);
+      }
+      if (state === SessionState.Finished) break;
+      await new Promise(setImmediate);
+      if (this.signal) return this.terminated();
+    }
+    if (this.signal) return this.terminated();
+
+    const closing = (fd, name) => {
+      try {
+        fs.closeSync(fd);
+      } catch (error) {
+        failWith(`cannot close: ${systemReason(error)}`, name);
+      }
+    };
+    const { source, destination } = this;
+    this.source = -1;
+    closing(source, sourceName);
+    this.destination = -1;
+    closing(destination, destinationName);
+    for (const line of closingLines(this.words.capitalised[1])) this.print(line);
+    return kExitNormal;
+  }
+
+  openDestination(name, failWith) {
+    const refusal = this.nameRefusal(this.words.capitalised[1]);
+    if (refusal === -2) {
+      failWith(`the name begins with the device '${nameText(name.subarray(0, 5))}', not a file`);
+    } else if (refusal >= 0) {
+      const c = name[refusal];
+      const what = c < 0x20
+        ? `the name holds the control byte ${nameText(Uint8Array.of(c))}`
+        : `the name holds '${String.fromCharCode(c)}'${c === 0x3a ? ' other than as its second byte (after a drive letter)' : ''}`;
+      failWith(`${what}, which a file name may not`);
+    }
+    const { O_RDWR, O_WRONLY, O_CREAT, O_NOCTTY } = fs.constants;
+    let fd;
+    try {
+      fd = fs.openSync(name, O_RDWR | O_CREAT | O_NOCTTY, 0o666);
+    } catch (error) {
+      if (error.code !== 'EACCES' && error.code !== 'EPERM') failWith(`cannot open for writing: ${systemReason(error)}`);
+      try {
+        fd = fs.openSync(name, O_WRONLY | O_NOCTTY);
+      } catch {
+        failWith(`cannot open for writing: ${systemReason(error)}`);
+      }
+    }
+    try {
+      fs.ftruncateSync(fd, 0);
+    } catch (error) {
+      fs.closeSync(fd);
+      failWith(`cannot truncate to length 0: ${systemReason(error)}`);
+    }
+    this.destination = fd;
+  }
+
+  nameRefusal(capitalised) {
+    const m = this.module;
+    const pointer = m._malloc(capitalised.length + 1);
+    m.HEAPU8.set(capitalised, pointer);
+    const refusal = m._orbitrax_name_refusal(pointer, capitalised.length);
+    m._free(pointer);
+    return refusal;
+  }
+
+  // The records at byte offset `offset` of the destination. The file never
+  // ends in a part of a record: a write cut short inside one, or one that
+  // fails, leaves the records before it and nothing more.
+  writeRecords(records, offset, failWith) {
+    let done = 0;
+    while (done < records.length) {
+      let n;
+      try {
+        n = fs.writeSync(this.destination, records, done, records.length - done, offset + done);
+      } catch (error) {
+        this.cutBackAndClose(offset + done);
+        failWith(`${this.writeFailedText(offset + done)}: ${systemReason(error)}`);
+      }
+      if (n === 0 || ((done + n) % kRecordSize !== 0 && done + n < records.length)) {
+        const whole = Math.floor((offset + done + n) / kRecordSize);
+        this.cutBackAndClose(whole * kRecordSize);
+        failWith(`${this.writeFailedText(whole * kRecordSize)}: only part of ${whole > 0 ? `record ${whole + 1}` : 'it'} fit`);
+      }
+      done += n;
+    }
+  }
+
+  writeFailedText(end) {
+    const whole = end / kRecordSize;
+    return whole > 0 ? `write failed after record ${whole}` : 'write failed at record 1';
+  }
+
+  cutBackAndClose(length) {
+    try {
+      fs.ftruncateSync(this.destination, length);
+    } catch {
+      // The write's own failure is the one reported.
+    }
+    this.closeQuietly();
+  }
+
+  closeQuietly() {
+    for (const key of ['source', 'destination']) {
+      if (this[key] < 0) continue;
+      try {
+        fs.closeSync(this[key]);
+      } catch {
+        // Closing after a failure reports nothing more.
+      }
+      this[key] = -1;
+    }
+  }
+
+  watchSignals() {
+    for (const signal of kSignals) process.on(signal, this.onSignal);
+  }
+
+  stopWatchingSignals() {
+    for (const signal of kSignals) process.removeListener(signal, this.onSignal);
+  }
+
+  // The records written are whole: close, print nothing more, and end by
+  // the signal (once its listener is gone, Node's own action for it).
+  terminated() {
+    this.closeQuietly();
+    this.stopWatchingSignals();
+    process.kill(process.pid, this.signal);
+    return kExitFailure;
+  }
+}
+
+async function main() {
+  const argv = process.argv.slice(2);
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  // A write beyond the file-size limit fails (EFBIG) instead of ending the
+  // run: it takes the read/write route with whole records, as in orbitrax.
+  process.on('SIGXFSZ', () => {});
+  const module = await createOrbitraxModule({ wasmBinary: fs.readFileSync(path.join(here, 'orbitrax_module.wasm')) });
+  if (argv.length === 1 && (argv[0] === '--help' || argv[0] === '--version')) {
+    try {
+      writeWhole(1, new TextEncoder().encode(argv[0] === '--help' ? kHelp : versionText(module)));
+      return kExitNormal;
+    } catch (error) {
+      writeWhole(2, diagnosticLine(`write error: ${systemReason(error)}`));
+      return kExitFailure;
+    }
+  }
+  const tail = concatBytes(...argv.flatMap((word, i) => (i > 0 ? [Uint8Array.of(0x20)] : []).concat([Buffer.from(word)])));
+  return new NodeRun(module).run(tail);
+}
+
+process.exitCode = await main();

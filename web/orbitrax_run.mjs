@@ -1,0 +1,302 @@
+// The converter's run as the web front end's two programs tell it, the Node
+// program (orbitrax.mjs) and the page (page/): the console texts, the
+// command words and the two name tests, the lines on standard error, and a
+// conversion through the WebAssembly module (module_exports.cpp). It opens
+// no file and writes to no console: each program does that its own way.
+//
+// Names and texts are bytes (Uint8Array), as orbitrax reads and writes them;
+// the console texts are ASCII.
+
+const encoder = new TextEncoder();
+const latin1 = new TextDecoder('latin1');
+
+export function bytesOf(text) {
+  return encoder.encode(text);
+}
+
+// Bytes as a string of one character each (for a name in a message).
+export function textOf(bytes) {
+  return latin1.decode(bytes);
+}
+
+export function concatBytes(...parts) {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The console: fixed Italian lines, each ended by CR LF.
+
+export const banner = ['', '', 'Converte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora', ''];
+export const usage = [
+  'Utilizzare ORBITRAX con la seguente sintassi:',
+  '',
+  'VUZUDIV NomeFileOrigine.xxx NomeFileDestinazione.atr',
+  'Esempio:',
+  'ORBITRAX SkyMap.txt SkyMap.atr',
+];
+export const messages = {
+  noNames: 'Mancano i due nomi dei file di ingresso e di uscita!',
+  oneName: 'Manca un argomento!',
+  badSourceName: 'Nome file origine > 8 caratteri!',
+  badDestinationName: 'Nome file destinazione errato o > 8 caratteri!',
+  sourceNotOpened: 'Nome file di origine (testo ASCII) errato o mancante',
+  readWriteFailure: 'Errore in lettura o scrittura di un file',
+  // Then, on the same line, the destination name in capitals.
+  closing: 'Importazione ultimata in ',
+};
+
+const CRLF = Uint8Array.of(0x0d, 0x0a);
+
+export function consoleLine(text) {
+  return concatBytes(typeof text === 'string' ? bytesOf(text) : text, CRLF);
+}
+
+// What the console shows after the banner when the conversion ends: the
+// closing line, or the read/write route's message.
+export function closingLines(capitalisedDestination) {
+  return [consoleLine(''), consoleLine(''), concatBytes(bytesOf(messages.closing), consoleLine(capitalisedDestination))];
+}
+
+// ---------------------------------------------------------------------------
+// The command tail and the names.
+
+// The tail prepared (leading blanks skipped, cut before the first CR or
+// NUL) and split at blanks and tabs into at most two words, in the two
+// spellings of the same length: `typed` for the files, `capitalised` (a-z
+// as A-Z) for the name tests and the messages.
+export function commandWords(tail) {
+  let i = 0;
+  while (i < tail.length && tail[i] === 0x20) ++i;
+  let end = i;
+  while (end < tail.length && tail[end] !== 0x0d && tail[end] !== 0x00) ++end;
+  const typed = [];
+  const capitalised = [];
+  let start = -1;
+  for (let j = i; j <= end; ++j) {
+    const separator = j === end || tail[j] === 0x20 || tail[j] === 0x09;
+    if (!separator && start < 0) {
+      if (typed.length === 2) break;
+      start = j;
+    } else if (separator && start >= 0) {
+      const word = tail.slice(start, j);
+      typed.push(word);
+      capitalised.push(word.map((c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c)));
+      start = -1;
+    }
+  }
+  return { count: typed.length, typed, capitalised };
+}
+
+// The stem before the first '.' (the whole word without one) is at most 8
+// bytes.
+export function sourceNameAcceptable(capitalised) {
+  const point = capitalised.indexOf(0x2e);
+  return (point < 0 ? capitalised.length : point) <= 8;
+}
+
+export function endsInAtr(capitalised) {
+  const n = capitalised.length;
+  return n >= 4 && textOf(capitalised.subarray(n - 4)) === '.ATR';
+}
+
+// At most 12 bytes, the last four ".ATR".
+export function destinationNameAcceptable(capitalised) {
+  return capitalised.length <= 12 && endsInAtr(capitalised);
+}
+
+// A name orbitrax would accept for the destination of a source named
+// `name` (a file's name, without directories): its stem, cut to 8
+// characters, in capitals, and ".ATR"; a blank, a byte beyond ASCII and
+// a character the record file refuses (a colon included) become "_".
+export function destinationNameFor(name) {
+  const point = name.indexOf('.');
+  const stem = (point < 0 ? name : name.slice(0, point)).toUpperCase();
+  return `${stem.replace(/[^\x21-\x7e]|["+,;<=>[\]|*?:]/g, '_').slice(0, 8)}.ATR`;
+}
+
+// ---------------------------------------------------------------------------
+// Lines on standard error: "orbitrax: " and the message, LF; a name as
+// typed, its control bytes as \xHH; cut, as orbitrax cuts them, at 511
+// bytes before the LF.
+
+const kDiagnosticMax = 511;
+
+export function nameText(bytes) {
+  let out = '';
+  for (const c of bytes) {
+    out += c < 0x20 || c === 0x7f ? `\\x${c.toString(16).toUpperCase().padStart(2, '0')}` : String.fromCharCode(c);
+  }
+  return out;
+}
+
+// Each part a string of byte-sized characters or bytes.
+export function diagnosticLine(...parts) {
+  const text = concatBytes(
+    ...['orbitrax: ', ...parts].map((p) => (typeof p === 'string' ? Uint8Array.from(p, (ch) => ch.charCodeAt(0)) : p)),
+  );
+  return concatBytes(text.subarray(0, kDiagnosticMax), Uint8Array.of(0x0a));
+}
+
+// "NAME: message" and "NAME:LINE:COLUMN: message".
+export function aboutFile(name, message) {
+  return diagnosticLine(nameText(name), ': ', message);
+}
+export function aboutPlace(name, line, column, message) {
+  return diagnosticLine(nameText(name), `:${line}:${column}: `, message);
+}
+
+// The C library's words for the errors a file call meets, as orbitrax
+// writes them after the failing call's own.
+const systemReasons = {
+  EACCES: 'Permission denied',
+  EAGAIN: 'Resource temporarily unavailable',
+  EBADF: 'Bad file descriptor',
+  EBUSY: 'Device or resource busy',
+  EDQUOT: 'Disk quota exceeded',
+  EEXIST: 'File exists',
+  EFBIG: 'File too large',
+  EINTR: 'Interrupted system call',
+  EINVAL: 'Invalid argument',
+  EIO: 'Input/output error',
+  EISDIR: 'Is a directory',
+  ELOOP: 'Too many levels of symbolic links',
+  EMFILE: 'Too many open files',
+  ENAMETOOLONG: 'File name too long',
+  ENFILE: 'Too many open files in system',
+  ENODEV: 'No such device',
+  ENOENT: 'No such file or directory',
+  ENOMEM: 'Cannot allocate memory',
+  ENOSPC: 'No space left on device',
+  ENOTDIR: 'Not a directory',
+  ENXIO: 'No such device or address',
+  EPERM: 'Operation not permitted',
+  EPIPE: 'Broken pipe',
+  EROFS: 'Read-only file system',
+  ESPIPE: 'Illegal seek',
+  ETXTBSY: 'Text file busy',
+};
+
+// A reason of another kind (a browser's read error) is its own message.
+export function systemReason(error) {
+  if (error?.code === undefined && error?.message) return error.message;
+  return systemReasons[error?.code] ?? `error ${Math.abs(error?.errno ?? 0)}`;
+}
+
+// ---------------------------------------------------------------------------
+// A conversion through the module.
+
+export const SessionState = Object.freeze({ Converting: 0, Finished: 1, Stopped: 2 });
+export const StopCause = Object.freeze({ None: 0, Line: 1, SourceRead: 2, RecordLimit: 3, OutOfMemory: 4, Internal: 5 });
+export const Severity = Object.freeze({ Error: 0 });
+export const kRecordSize = 101;
+
+// One list, from its first byte: read(view) puts at most view.length bytes
+// of it into view and returns how many, 0 at its end; what it throws ends
+// the conversion as a read failure (readError keeps it). Only one
+// conversion of a module runs at a time.
+export class Conversion {
+  constructor(module, read) {
+    this.module = module;
+    this.readError = null;
+    module.orbitraxRead = (pointer, count) => {
+      try {
+        return read(module.HEAPU8.subarray(pointer, pointer + count));
+      } catch (error) {
+        this.readError = error;
+        return -1;
+      }
+    };
+    // The finding that stopped the conversion.
+    this.lastError = null;
+    module._orbitrax_begin();
+  }
+
+  // Converts up to a few thousand lines: the state, this step's records
+  // (a view of the module's memory, valid until the next step) and its
+  // findings ({severity, line, column, words}).
+  step() {
+    const m = this.module;
+    const state = m._orbitrax_step();
+    const records = m.HEAPU8.subarray(m._orbitrax_records(), m._orbitrax_records() + m._orbitrax_record_count() * kRecordSize);
+    const findings = [];
+    for (let i = 0; i < m._orbitrax_finding_count(); ++i) {
+      findings.push({
+        severity: m._orbitrax_finding_severity(i),
+        line: m._orbitrax_finding_line(i),
+        column: m._orbitrax_finding_column(i),
+        words: this.#text(m._orbitrax_finding_words(i), m._orbitrax_finding_words_length(i)),
+      });
+    }
+    this.lastError = findings.find((f) => f.severity === Severity.Error) ?? this.lastError;
+    return { state, records, findings };
+  }
+
+  get recordsGiven() {
+    return this.module._orbitrax_records_given();
+  }
+  get linesRead() {
+    return this.module._orbitrax_lines_read();
+  }
+  get stopCause() {
+    return this.module._orbitrax_stop_cause();
+  }
+  get stopWords() {
+    return this.#text(this.module._orbitrax_stop_words(), this.module._orbitrax_stop_words_length());
+  }
+
+  #text(pointer, length) {
+    return textOf(this.module.HEAPU8.subarray(pointer, pointer + length));
+  }
+}
+
+// What a stopped conversion tells, as plain data (it crosses from the
+// worker to the page): the cause, the words, the error finding and the
+// reason of a read failure.
+export function outcomeOf(conversion) {
+  return {
+    cause: conversion.stopCause,
+    words: conversion.stopWords,
+    finding: conversion.lastError,
+    readReason: conversion.readError === null ? '' : systemReason(conversion.readError),
+    recordsGiven: conversion.recordsGiven,
+    linesRead: conversion.linesRead,
+  };
+}
+
+// orbitrax's line on standard error for a stopped conversion, with the
+// names as typed (destination: the name the records go to).
+export function stopLine(outcome, source, destination) {
+  switch (outcome.cause) {
+    case StopCause.Line:
+      return aboutPlace(source, outcome.finding.line, outcome.finding.column, outcome.finding.words);
+    case StopCause.SourceRead:
+      return aboutFile(source, `${outcome.words}: ${outcome.readReason}`);
+    case StopCause.RecordLimit:
+      return aboutFile(destination, outcome.words);
+    default:
+      return diagnosticLine(outcome.words);
+  }
+}
+
+// The console of a run that converted the list (stopped: one that stopped
+// in it) into the destination of that name, capitalised.
+export function conversionTranscript(stopped, capitalisedDestination) {
+  const lines = banner.map(consoleLine);
+  if (stopped) return concatBytes(...lines, consoleLine(messages.readWriteFailure));
+  return concatBytes(...lines, ...closingLines(capitalisedDestination));
+}
+
+// What orbitrax --version prints.
+export function versionText(module) {
+  const text = (pointer, length) => textOf(module.HEAPU8.subarray(pointer, pointer + length));
+  return (
+    `orbitrax (ORBITRAX) ${text(module._orbitrax_version(), module._orbitrax_version_length())}\n` +
+    `arithmetic: ${text(module._orbitrax_arithmetic(), module._orbitrax_arithmetic_length())}\n`
+  );
+}

@@ -1,0 +1,668 @@
+// The page: a list chosen or dropped is converted in a worker (worker.mjs);
+// the page shows the progress, the outcome as orbitrax would tell it, the
+// download of the records, a table of them and their orbits as a scatter of
+// semi-major axis against eccentricity.
+import createOrbitraxModule from './orbitrax_module.mjs';
+import {
+  SessionState,
+  StopCause,
+  bytesOf,
+  conversionTranscript,
+  destinationNameAcceptable,
+  destinationNameFor,
+  kRecordSize,
+  sourceNameAcceptable,
+  stopLine,
+  textOf,
+} from './orbitrax_run.mjs';
+
+const $ = (id) => document.getElementById(id);
+const numberFormat = new Intl.NumberFormat('en');
+
+// The module on this thread too, for the texts of numbers (the table) and
+// the destination name's test.
+const texts = await createOrbitraxModule();
+
+function capitalised(name) {
+  return bytesOf(name).map((c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c));
+}
+
+function nameRefused(capitalisedName) {
+  const pointer = texts._malloc(capitalisedName.length + 1);
+  texts.HEAPU8.set(capitalisedName, pointer);
+  const refusal = texts._orbitrax_name_refusal(pointer, capitalisedName.length);
+  texts._free(pointer);
+  return refusal !== -1;
+}
+
+function numberText(value, single) {
+  const pointer = single ? texts._orbitrax_single_text(value) : texts._orbitrax_double_text(value);
+  return textOf(texts.HEAPU8.subarray(pointer, pointer + texts._orbitrax_number_text_length()));
+}
+
+// ---------------------------------------------------------------------------
+// The records as they arrive: chunks of whole records, with each record's
+// semi-major axis and eccentricity for the plot.
+
+class Records {
+  constructor() {
+    this.chunks = [];
+    this.starts = [];
+    this.count = 0;
+    this.axisChunks = [];
+    this.eccentricityChunks = [];
+  }
+
+  add(buffer, axis, eccentricity) {
+    this.starts.push(this.count);
+    this.chunks.push(new Uint8Array(buffer));
+    this.axisChunks.push(axis);
+    this.eccentricityChunks.push(eccentricity);
+    this.count += axis.length;
+  }
+
+  // Record i (from 0) as a DataView of its 101 bytes.
+  at(i) {
+    let lo = 0;
+    let hi = this.starts.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (this.starts[mid] <= i) lo = mid;
+      else hi = mid - 1;
+    }
+    const chunk = this.chunks[lo];
+    return new DataView(chunk.buffer, chunk.byteOffset + (i - this.starts[lo]) * kRecordSize, kRecordSize);
+  }
+
+  joined(parts) {
+    const out = new Float32Array(this.count);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  blob() {
+    return new Blob(this.chunks, { type: 'application/octet-stream' });
+  }
+}
+
+// A text field as atrtool dump's table shows it: every byte outside
+// printable ASCII, and the backslash, as \xHH; the name without its
+// trailing blanks.
+function fieldText(record, offset, length) {
+  let out = '';
+  for (let i = offset; i < offset + length; ++i) {
+    const c = record.getUint8(i);
+    out += c >= 0x20 && c <= 0x7e && c !== 0x5c ? String.fromCharCode(c) : `\\x${c.toString(16).toUpperCase().padStart(2, '0')}`;
+  }
+  return out;
+}
+
+function nameOf(record) {
+  let end = 30;
+  while (end > 2 && record.getUint8(end - 1) === 0x20) --end;
+  return fieldText(record, 2, end - 2);
+}
+
+// ---------------------------------------------------------------------------
+// The perihelion passage as atrtool dump's table shows it: "YYYY-MM-DD
+// hh:mm" in the converter's calendar (Julian before 15 October 1582), or the
+// raw values where they are no calendar date.
+
+function isLeapYear(year) {
+  const mod = (a, b) => ((a % b) + b) % b;
+  if (year <= 1582) return mod(year, 4) === 0;
+  return mod(year, 4) === 0 && (mod(year, 100) !== 0 || mod(year, 400) === 0);
+}
+
+function daysInMonth(year, month) {
+  return month === 2 && isLeapYear(year) ? 29 : [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1];
+}
+
+function perihelionText(day, month, year) {
+  const raw = () => `year ${year} month ${month} day ${numberText(day, false)}`;
+  if (!(day >= 1 && day < 32) || month < 1 || month > 12) return raw();
+  let wholeDay = Math.floor(day);
+  const inGap = (d) => year === 1582 && month === 10 && d >= 5 && d <= 14;
+  if (wholeDay > daysInMonth(year, month) || inGap(wholeDay)) return raw();
+  // Halves up, as lround.
+  let minutes = Math.floor((day - wholeDay) * 1440 + 0.5);
+  if (minutes === 1440) {
+    minutes = 0;
+    if (year === 1582 && month === 10 && wholeDay === 4) {
+      wholeDay = 15;
+    } else if (wholeDay < daysInMonth(year, month)) {
+      ++wholeDay;
+    } else {
+      wholeDay = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+  const pad = (n, width) => String(n).padStart(width, '0');
+  return `${year < 0 ? '-' : ''}${pad(Math.abs(year), 4)}-${pad(month, 2)}-${pad(wholeDay, 2)} ` +
+    `${pad(Math.floor(minutes / 60), 2)}:${pad(minutes % 60, 2)}`;
+}
+
+// ---------------------------------------------------------------------------
+// The table: dump's columns, a page at a time.
+
+const kRowsPerPage = 50;
+const columns = [
+  ['record', false, (r, n) => String(n)],
+  ['isElliptic', false, (r) => String(r.getInt16(0, true))],
+  ['name', true, (r) => nameOf(r)],
+  ['perihelion', true, (r) => perihelionText(r.getFloat64(30, true), r.getInt16(38, true), r.getInt16(40, true))],
+  ['perihelionDay', false, (r) => numberText(r.getFloat64(30, true), false)],
+  ['kindCode', true, (r) => fieldText(r, 42, 1)],
+  ['copiedDouble1', false, (r) => numberText(r.getFloat64(43, true), false)],
+  ['copiedDouble2', false, (r) => numberText(r.getFloat64(51, true), false)],
+  ['copiedDouble3', false, (r) => numberText(r.getFloat64(59, true), false)],
+  ['perihelionDistance', false, (r) => numberText(r.getFloat64(67, true), false)],
+  ['eccentricity', false, (r) => numberText(r.getFloat64(75, true), false)],
+  ['periodYears', false, (r) => numberText(r.getFloat64(83, true), false)],
+  ['referenceYear', false, (r) => String(r.getInt16(91, true))],
+  ['copiedSingle1', false, (r) => numberText(r.getFloat32(93, true), true)],
+  ['copiedSingle2', false, (r) => numberText(r.getFloat32(97, true), true)],
+];
+
+class Table {
+  constructor(records) {
+    this.records = records;
+    this.first = 0;
+    const head = $('table').tHead.rows[0];
+    head.replaceChildren(...columns.map(([name, text]) => {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = name;
+      if (text) th.className = 'text';
+      return th;
+    }));
+  }
+
+  show(first) {
+    const count = this.records.count;
+    const lastPage = Math.max(0, Math.floor((count - 1) / kRowsPerPage) * kRowsPerPage);
+    this.first = Math.min(Math.max(0, first - (first % kRowsPerPage)), lastPage);
+    const end = Math.min(count, this.first + kRowsPerPage);
+    const rows = [];
+    for (let i = this.first; i < end; ++i) {
+      const record = this.records.at(i);
+      const tr = document.createElement('tr');
+      for (const [, text, cell] of columns) {
+        const td = document.createElement('td');
+        td.textContent = cell(record, i + 1);
+        if (text) td.className = 'text';
+        tr.append(td);
+      }
+      rows.push(tr);
+    }
+    $('table').tBodies[0].replaceChildren(...rows);
+    $('pageText').textContent = count === 0 ? 'No records.'
+      : `Records ${numberFormat.format(this.first + 1)} to ${numberFormat.format(end)} of ${numberFormat.format(count)}`;
+    $('first').disabled = $('previous').disabled = this.first === 0;
+    $('next').disabled = $('last').disabled = end >= count;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The plot: every record a point of a density map, on a logarithmic axis
+// of a and a linear one of e. The axes hold the 0.1 % to 99.9 % range of
+// the records' values (at least a decade of a, e from 0 to 1); a record
+// beyond them is drawn on the edge it lies beyond.
+
+const kMargin = { left: 56, right: 14, top: 12, bottom: 42 };
+
+function quantiles(values, low, high) {
+  const finite = values.filter(Number.isFinite).sort();
+  if (finite.length === 0) return [NaN, NaN];
+  const at = (q) => finite[Math.min(finite.length - 1, Math.floor(q * (finite.length - 1)))];
+  return [at(low), at(high)];
+}
+
+class Plot {
+  constructor(records) {
+    this.canvas = $('plot');
+    this.axis = records.joined(records.axisChunks);
+    this.eccentricity = records.joined(records.eccentricityChunks);
+    this.records = records;
+    const logs = this.axis.map((a) => Math.log10(a));
+    let [x0, x1] = quantiles(logs, 0.001, 0.999);
+    if (!Number.isFinite(x0)) [x0, x1] = [0, 1];
+    if (x1 - x0 < 1) {
+      const middle = (x0 + x1) / 2;
+      [x0, x1] = [middle - 0.5, middle + 0.5];
+    }
+    let [y0, y1] = quantiles(this.eccentricity, 0.001, 0.999);
+    this.x = [x0 - 0.02 * (x1 - x0), x1 + 0.02 * (x1 - x0)];
+    this.y = [Math.min(0, y0), Math.max(1, y1)];
+    this.logs = logs;
+    this.cursor = null;
+    this.draw();
+    new ResizeObserver(() => this.draw()).observe(this.canvas);
+  }
+
+  // Plot pixels (device pixels inside the margins) of record i.
+  pixelOf(i) {
+    const { width, height } = this.area;
+    const fx = (this.logs[i] - this.x[0]) / (this.x[1] - this.x[0]);
+    const fy = (this.eccentricity[i] - this.y[0]) / (this.y[1] - this.y[0]);
+    const clamp = (v, n) => Math.min(n - 1, Math.max(0, Number.isFinite(v) ? Math.floor(v * n) : (v > 0 ? n - 1 : 0)));
+    return [clamp(fx, width), height - 1 - clamp(fy, height)];
+  }
+
+  draw() {
+    const canvas = this.canvas;
+    const ratio = window.devicePixelRatio || 1;
+    const cssWidth = canvas.clientWidth;
+    const cssHeight = canvas.clientHeight;
+    if (cssWidth === 0 || cssHeight === 0) return;
+    canvas.width = Math.round(cssWidth * ratio);
+    canvas.height = Math.round(cssHeight * ratio);
+    const left = Math.round(kMargin.left * ratio);
+    const top = Math.round(kMargin.top * ratio);
+    const width = Math.max(1, canvas.width - left - Math.round(kMargin.right * ratio));
+    const height = Math.max(1, canvas.height - top - Math.round(kMargin.bottom * ratio));
+    this.area = { left, top, width, height, ratio };
+
+    // Counts per pixel, and the records of each pixel for the pointer.
+    const n = this.axis.length;
+    const counts = new Uint32Array(width * height);
+    this.head = new Int32Array(width * height).fill(-1);
+    this.next = new Int32Array(n);
+    for (let i = 0; i < n; ++i) {
+      const [px, py] = this.pixelOf(i);
+      const cell = py * width + px;
+      ++counts[cell];
+      this.next[i] = this.head[cell];
+      this.head[cell] = i;
+    }
+    // Few records: each a block of pixels, so that it shows.
+    const spread = n < 20000 ? Math.max(1, Math.round(ratio)) : 0;
+    let max = 0;
+    const shown = spread === 0 ? counts : new Uint32Array(width * height);
+    if (spread > 0) {
+      for (let py = 0; py < height; ++py) {
+        for (let px = 0; px < width; ++px) {
+          const c = counts[py * width + px];
+          if (c === 0) continue;
+          for (let dy = -spread; dy <= spread; ++dy) {
+            for (let dx = -spread; dx <= spread; ++dx) {
+              const x = px + dx;
+              const y = py + dy;
+              if (x >= 0 && x < width && y >= 0 && y < height) shown[y * width + x] += c;
+            }
+          }
+        }
+      }
+    }
+    for (const c of shown) if (c > max) max = c;
+
+    const image = canvas.getContext('2d').createImageData(width, height);
+    const scale = Math.log1p(max);
+    for (let cell = 0; cell < shown.length; ++cell) {
+      const c = shown[cell];
+      const o = cell * 4;
+      if (c === 0) {
+        image.data[o] = image.data[o + 1] = image.data[o + 2] = 255;
+      } else {
+        // From a light blue to a dark one, by the logarithm of the count.
+        const t = 0.25 + 0.75 * (scale > 0 ? Math.log1p(c) / scale : 1);
+        image.data[o] = Math.round(200 - 190 * t);
+        image.data[o + 1] = Math.round(220 - 180 * t);
+        image.data[o + 2] = Math.round(255 - 115 * t);
+      }
+      image.data[o + 3] = 255;
+    }
+    this.image = image;
+    this.paint();
+    canvas.setAttribute('aria-label',
+      `Scatter of ${numberFormat.format(n)} records: semi-major axis from ${formatAxis(10 ** this.x[0])} to ` +
+      `${formatAxis(10 ** this.x[1])} astronomical units, logarithmic, against eccentricity from ` +
+      `${this.y[0].toFixed(2)} to ${this.y[1].toFixed(2)}.`);
+  }
+
+  // The density map, the axes and the keyboard's cursor.
+  paint() {
+    const context = this.canvas.getContext('2d');
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, this.canvas.width, this.canvas.height);
+    context.putImageData(this.image, this.area.left, this.area.top);
+    this.drawAxes(context);
+    this.drawCursor(context);
+  }
+
+  drawAxes(context) {
+    const { left, top, width, height, ratio } = this.area;
+    context.strokeStyle = '#57606a';
+    context.fillStyle = '#1b1f24';
+    context.lineWidth = ratio;
+    context.font = `${12 * ratio}px system-ui, sans-serif`;
+    context.strokeRect(left - 0.5, top - 0.5, width + 1, height + 1);
+    context.textAlign = 'center';
+    context.textBaseline = 'top';
+    for (const value of axisTicks(this.x[0], this.x[1])) {
+      const px = left + ((Math.log10(value) - this.x[0]) / (this.x[1] - this.x[0])) * width;
+      context.beginPath();
+      context.moveTo(px, top + height);
+      context.lineTo(px, top + height + 4 * ratio);
+      context.stroke();
+      context.fillText(formatAxis(value), px, top + height + 6 * ratio);
+    }
+    context.fillText('semi-major axis a (AU)', left + width / 2, top + height + 22 * ratio);
+    context.textAlign = 'right';
+    context.textBaseline = 'middle';
+    const step = this.y[1] - this.y[0] > 2 ? Math.ceil((this.y[1] - this.y[0]) / 5) : 0.2;
+    for (let v = Math.ceil(this.y[0] / step) * step; v <= this.y[1] + 1e-9; v += step) {
+      const py = top + height - ((v - this.y[0]) / (this.y[1] - this.y[0])) * height;
+      context.beginPath();
+      context.moveTo(left - 4 * ratio, py);
+      context.lineTo(left, py);
+      context.stroke();
+      context.fillText(v.toFixed(step < 1 ? 1 : 0), left - 6 * ratio, py);
+    }
+    context.save();
+    context.translate(14 * ratio, top + height / 2);
+    context.rotate(-Math.PI / 2);
+    context.textAlign = 'center';
+    context.fillText('eccentricity e', 0, 0);
+    context.restore();
+  }
+
+  drawCursor(context) {
+    if (this.cursor === null) return;
+    const { left, top, ratio } = this.area;
+    const [px, py] = this.cursor;
+    context.strokeStyle = '#b3261e';
+    context.lineWidth = ratio;
+    context.beginPath();
+    context.arc(left + px + 0.5, top + py + 0.5, 6 * ratio, 0, 2 * Math.PI);
+    context.stroke();
+  }
+
+  // The record nearest to plot pixel (px, py), within a few pixels.
+  nearest(px, py) {
+    const { width, height, ratio } = this.area;
+    const reach = Math.round(6 * ratio);
+    let best = -1;
+    let bestDistance = Infinity;
+    for (let y = Math.max(0, py - reach); y <= Math.min(height - 1, py + reach); ++y) {
+      for (let x = Math.max(0, px - reach); x <= Math.min(width - 1, px + reach); ++x) {
+        const d = (x - px) ** 2 + (y - py) ** 2;
+        if (d >= bestDistance) continue;
+        const i = this.head[y * width + x];
+        if (i >= 0) {
+          best = i;
+          bestDistance = d;
+        }
+      }
+    }
+    return best;
+  }
+
+  // Points at plot pixel (px, py): the nearest record's name beside it.
+  pointAt(px, py, fromKeyboard) {
+    const { width, height, left, top, ratio } = this.area;
+    px = Math.min(width - 1, Math.max(0, Math.round(px)));
+    py = Math.min(height - 1, Math.max(0, Math.round(py)));
+    this.cursor = fromKeyboard ? [px, py] : null;
+    const i = this.nearest(px, py);
+    const tip = $('tip');
+    const a = 10 ** (this.x[0] + ((px + 0.5) / width) * (this.x[1] - this.x[0]));
+    const e = this.y[0] + ((height - py - 0.5) / height) * (this.y[1] - this.y[0]);
+    let text;
+    if (i < 0) {
+      tip.hidden = true;
+      text = `No record near a ${formatAxis(a)} AU, e ${e.toFixed(3)}.`;
+    } else {
+      const record = this.records.at(i);
+      text = `Record ${numberFormat.format(i + 1)}: ${nameOf(record)}, a ${formatAxis(this.axis[i])} AU, ` +
+        `e ${numberText(record.getFloat64(75, true), false)}`;
+      tip.textContent = text;
+      tip.hidden = false;
+      const cssX = (left + px) / ratio;
+      const cssY = (top + py) / ratio;
+      const box = $('plotBox').clientWidth;
+      tip.style.left = `${Math.min(cssX + 12, Math.max(0, box - tip.offsetWidth - 4))}px`;
+      tip.style.top = `${Math.max(0, cssY - 30)}px`;
+    }
+    if (fromKeyboard) $('plotReadout').textContent = text;
+    if (fromKeyboard || this.hadCursor) this.paint();
+    this.hadCursor = fromKeyboard;
+  }
+}
+
+function axisTicks(x0, x1) {
+  const ticks = [];
+  for (let decade = Math.floor(x0); decade <= Math.ceil(x1); ++decade) {
+    for (const m of x1 - x0 > 4 ? [1] : [1, 2, 5]) {
+      const v = m * 10 ** decade;
+      const l = Math.log10(v);
+      if (l >= x0 && l <= x1) ticks.push(v);
+    }
+  }
+  return ticks;
+}
+
+function formatAxis(v) {
+  if (!Number.isFinite(v)) return String(v);
+  if (v >= 1e5 || v < 1e-3) return v.toExponential(1);
+  return String(Number(v.toPrecision(3)));
+}
+
+// ---------------------------------------------------------------------------
+// The conversion and what the page shows of it.
+
+let worker = null;
+let current = null;
+
+function show(id, visible = true) {
+  $(id).hidden = !visible;
+}
+
+function startConversion(file) {
+  if (worker) worker.terminate();
+  if (current?.url) URL.revokeObjectURL(current.url);
+  current = { file, records: new Records(), destination: destinationNameFor(file.name) };
+  document.body.dataset.state = 'converting';
+  delete document.body.dataset.milliseconds;
+  show('progressBox');
+  show('outcomeSection', false);
+  show('tableSection', false);
+  show('plotSection', false);
+  $('progress').value = 0;
+  $('progressLabel').textContent = `Converting ${file.name}`;
+  $('progressText').textContent = '';
+  let progressShown = false;
+  const run = current;
+  worker = new Worker(new URL('./worker.mjs', import.meta.url), { type: 'module' });
+  worker.onmessage = ({ data }) => {
+    if (run !== current) return;
+    if (data.type === 'records') {
+      run.records.add(data.records, data.axis, data.eccentricity);
+      run.bytesRead = data.bytesRead;
+      run.lines = data.lines;
+      if (!progressShown) {
+        progressShown = true;
+        requestAnimationFrame(() => {
+          progressShown = false;
+          if (run !== current) return;
+          $('progress').value = file.size === 0 ? 1 : run.bytesRead / file.size;
+          $('progressText').textContent = `${numberFormat.format(run.lines)} lines read, ` +
+            `${numberFormat.format(run.records.count)} records`;
+        });
+      }
+    } else if (data.type === 'end') {
+      finish(run, data);
+    } else if (data.type === 'failed') {
+      document.body.dataset.state = 'failed';
+      show('outcomeSection');
+      $('outcome').innerHTML = '';
+      $('outcome').append(paragraph(`The conversion could not run: ${data.message}`, 'bad'));
+    }
+  };
+  worker.postMessage({ type: 'convert', file });
+}
+
+function paragraph(text, className) {
+  const p = document.createElement('p');
+  p.textContent = text;
+  if (className) p.className = className;
+  return p;
+}
+
+// The source's name on orbitrax's command line: the file's own, or, when
+// its stem is too long for orbitrax, the destination's stem with the
+// file's extension.
+function commandSourceName(run) {
+  const name = run.file.name;
+  if (sourceNameAcceptable(capitalised(name))) return name;
+  const point = name.indexOf('.');
+  return run.destination.slice(0, -4) + (point < 0 ? '' : name.slice(point));
+}
+
+function finish(run, { state, outcome, milliseconds }) {
+  worker.terminate();
+  worker = null;
+  run.state = state;
+  run.outcome = outcome;
+  const stopped = state === SessionState.Stopped;
+  $('progress').value = 1;
+  $('progressLabel').textContent = `Converted ${run.file.name}`;
+  $('progressText').textContent = `${numberFormat.format(outcome.linesRead)} lines read in ` +
+    `${(milliseconds / 1000).toFixed(2)} s`;
+
+  const box = $('outcome');
+  box.replaceChildren();
+  const records = numberFormat.format(outcome.recordsGiven);
+  if (!stopped) {
+    box.append(paragraph(`Done: ${records} record${outcome.recordsGiven === 1 ? '' : 's'} written, ` +
+      `from ${numberFormat.format(outcome.linesRead)} lines.`, 'good'));
+  } else if (outcome.cause === StopCause.Line) {
+    const { line, column, words } = outcome.finding;
+    box.append(paragraph(`Stopped at line ${numberFormat.format(line)}, column ${column}: ${words}`, 'bad'));
+    box.append(paragraph(`orbitrax would stop there too: the ${records} record${outcome.recordsGiven === 1 ? '' : 's'} ` +
+      'of the lines before it are written, and nothing of that line.'));
+  } else {
+    box.append(paragraph(`Stopped: ${outcome.words}${outcome.readReason ? `: ${outcome.readReason}` : ''}. ` +
+      `${records} records written before it.`, 'bad'));
+  }
+  show('failureBox', stopped);
+  show('outcomeSection');
+  $('name').value = run.destination;
+  updateName();
+  document.body.dataset.milliseconds = String(Math.round(milliseconds));
+  document.body.dataset.state = stopped ? 'stopped' : 'finished';
+
+  if (run.records.count > 0) {
+    run.table = new Table(run.records);
+    show('tableSection');
+    run.table.show(0);
+    $('goto').max = String(run.records.count);
+    show('plotSection');
+    run.plot = new Plot(run.records);
+  }
+}
+
+// The texts that name the destination follow its field: the command line,
+// the console's closing line, the line on standard error and the download.
+function updateName() {
+  const run = current;
+  if (!run?.outcome) return;
+  const name = $('name').value;
+  const upper = capitalised(name);
+  const acceptable = destinationNameAcceptable(upper) && !nameRefused(upper);
+  $('name').setAttribute('aria-invalid', String(!acceptable));
+  $('nameHint').textContent = acceptable
+    ? 'At most 12 characters, ending in .ATR, as orbitrax accepts it.'
+    : 'orbitrax would refuse this name: "Nome file destinazione errato o > 8 caratteri!" ' +
+      '(at most 12 characters, ending in .ATR, none of " + , ; < = > [ ] | * ? :).';
+  $('nameHint').className = acceptable ? 'muted' : 'bad';
+  const shownName = acceptable ? name : run.destination;
+  const source = commandSourceName(run);
+  $('command').textContent = `orbitrax ${source} ${shownName}`;
+  const stopped = run.state === SessionState.Stopped;
+  $('transcript').textContent = textOf(conversionTranscript(stopped, capitalised(shownName))).replace(/\r\n/g, '\n');
+  if (stopped) $('stderr').textContent = textOf(stopLine(run.outcome, bytesOf(source), bytesOf(shownName)));
+  const link = $('download');
+  if (!run.url) run.url = URL.createObjectURL(run.records.blob());
+  link.href = run.url;
+  link.download = shownName;
+  link.setAttribute('aria-disabled', String(!acceptable));
+  link.tabIndex = acceptable ? 0 : -1;
+  link.textContent = `Download ${shownName} (${numberFormat.format(run.records.count * kRecordSize)} bytes)`;
+}
+
+// ---------------------------------------------------------------------------
+// Wiring.
+
+$('list').addEventListener('change', () => {
+  const file = $('list').files[0];
+  if (file) startConversion(file);
+});
+const drop = $('drop');
+drop.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (event) => {
+  event.preventDefault();
+  drop.classList.remove('over');
+  const file = event.dataTransfer.files[0];
+  if (file) startConversion(file);
+});
+$('name').addEventListener('input', updateName);
+$('download').addEventListener('keydown', (event) => {
+  if (event.key === ' ') {
+    event.preventDefault();
+    $('download').click();
+  }
+});
+
+const page = (delta) => () => current?.table?.show(current.table.first + delta);
+$('first').addEventListener('click', () => current?.table?.show(0));
+$('previous').addEventListener('click', page(-kRowsPerPage));
+$('next').addEventListener('click', page(kRowsPerPage));
+$('last').addEventListener('click', () => current?.table?.show(current.records.count - 1));
+$('goto').addEventListener('change', () => {
+  const n = Number($('goto').value);
+  if (Number.isInteger(n) && n >= 1) current?.table?.show(n - 1);
+});
+
+const canvas = $('plot');
+const plotPixel = (event) => {
+  const plot = current?.plot;
+  if (!plot?.area) return null;
+  const box = canvas.getBoundingClientRect();
+  const { left, top, ratio } = plot.area;
+  return [(event.clientX - box.left) * ratio - left, (event.clientY - box.top) * ratio - top];
+};
+canvas.addEventListener('pointermove', (event) => {
+  const at = plotPixel(event);
+  if (at) current.plot.pointAt(at[0], at[1], false);
+});
+canvas.addEventListener('pointerleave', () => {
+  $('tip').hidden = true;
+});
+canvas.addEventListener('keydown', (event) => {
+  const plot = current?.plot;
+  if (!plot?.area) return;
+  const step = (event.shiftKey ? 20 : 2) * plot.area.ratio;
+  const moves = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+  const move = moves[event.key];
+  if (!move) return;
+  event.preventDefault();
+  const [x, y] = plot.cursor ?? [plot.area.width / 2, plot.area.height / 2];
+  plot.pointAt(x + move[0], y + move[1], true);
+});
+canvas.addEventListener('blur', () => {
+  $('tip').hidden = true;
+});
+
+document.body.dataset.state = 'ready';
