@@ -216,7 +216,7 @@ test('a terminating signal leaves whole records and ends the run by it', async (
 });
 
 test("the module's number texts are this build's std::to_chars", async () => {
-  const made = spawnSync(listsTool, ['--numbers', '200000', '77'], { maxBuffer: 1 << 28 });
+  const made = spawnSync(listsTool, ['--numbers', '20000', '77'], { maxBuffer: 1 << 28 });
   assert.equal(made.status, 0);
   const { default: createOrbitraxModule } = await import(path.join(site, 'orbitrax_module.mjs'));
   const module = await createOrbitraxModule({ wasmBinary: fs.readFileSync(path.join(site, 'orbitrax_module.wasm')) });

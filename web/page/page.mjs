@@ -630,9 +630,13 @@ $('first').addEventListener('click', () => current?.table?.show(0));
 $('previous').addEventListener('click', page(-kRowsPerPage));
 $('next').addEventListener('click', page(kRowsPerPage));
 $('last').addEventListener('click', () => current?.table?.show(current.records.count - 1));
-$('goto').addEventListener('change', () => {
+const goTo = () => {
   const n = Number($('goto').value);
   if (Number.isInteger(n) && n >= 1) current?.table?.show(n - 1);
+};
+$('goto').addEventListener('change', goTo);
+$('goto').addEventListener('keydown', (event) => {
+  if (event.key === 'Enter') goTo();
 });
 
 const canvas = $('plot');
@@ -641,7 +645,8 @@ const plotPixel = (event) => {
   if (!plot?.area) return null;
   const box = canvas.getBoundingClientRect();
   const { left, top, ratio } = plot.area;
-  return [(event.clientX - box.left) * ratio - left, (event.clientY - box.top) * ratio - top];
+  return [(event.clientX - box.left - canvas.clientLeft) * ratio - left,
+    (event.clientY - box.top - canvas.clientTop) * ratio - top];
 };
 canvas.addEventListener('pointermove', (event) => {
   const at = plotPixel(event);

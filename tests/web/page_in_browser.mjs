@@ -1,0 +1,190 @@
+// The page in Debian's chromium, headless, served from 127.0.0.1: the
+// fixture list converted and its download compared with asteroids.atr, a
+// failing list's line and column, the table against atrtool dump, the plot
+// drawn and pointed at, the keyboard, the labels, a narrow window; no
+// request to another host and no error on the page. Screenshots are kept
+// in OUTPUT (page.png, page-narrow.png, page-stopped.png).
+//
+//   node page_in_browser.mjs SITE NATIVE_BUILD SOURCE_DIR OUTPUT
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import process from 'node:process';
+import { after, before, test } from 'node:test';
+
+import { convertIn, launchBrowser, openPage, serveFolder } from './browser_support.mjs';
+
+const [site, native, sourceDir, output] = process.argv.slice(2).map((p) => path.resolve(p));
+const fixtureList = path.join(sourceDir, 'tests', 'fixtures', 'asteroids.txt');
+const fixtureRecords = path.join(sourceDir, 'tests', 'fixtures', 'asteroids.atr');
+fs.mkdirSync(output, { recursive: true });
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrax-page-'));
+
+let server;
+let browser;
+before(async () => {
+  server = await serveFolder(site);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// The native converter's run of `orbitrax SOURCE DESTINATION` on a copy of
+// the list named SOURCE.
+function nativeRun(list, source, destination) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
+  fs.copyFileSync(list, path.join(dir, source));
+  const result = spawnSync(path.join(native, 'orbitrax'), [source, destination], { cwd: dir });
+  return { stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1') };
+}
+
+// atrtool dump's table, each row its cells (the widths and alignments of
+// its columns).
+function dumpTable(file) {
+  const widths = [8, 10, 28, 16, 19, 8, 19, 19, 19, 19, 19, 19, 13, 13, 13];
+  const left = new Set([2, 3, 5]);
+  const text = spawnSync(path.join(native, 'atrtool'), ['dump', file], { maxBuffer: 1 << 28 }).stdout.toString('latin1');
+  return text.split('\n').slice(1, -1).map((line) => {
+    let at = 0;
+    return widths.map((width, i) => {
+      const cell = line.slice(at, at + width);
+      at += width + 2;
+      return left.has(i) ? cell.trimEnd() : cell.trimStart();
+    });
+  });
+}
+
+const tableRows = (page) =>
+  page.$$eval('#table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
+
+// How many pixels of the plot's canvas are of the density map's blues, and
+// where the first of them is (in CSS pixels from the canvas's corner).
+const plotPixels = (page) =>
+  page.$eval('#plot', (canvas) => {
+    const { data, width } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const ratio = canvas.width / canvas.clientWidth;
+    let count = 0;
+    let first = null;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i + 2] > data[i] + 40) {
+        ++count;
+        first ??= [((i / 4) % width) / ratio, Math.floor(i / 4 / width) / ratio];
+      }
+    }
+    return { count, first };
+  });
+
+test('the fixture list: converted, shown, downloaded byte for byte', async () => {
+  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin);
+  try {
+    // The file field comes first from the keyboard.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'list');
+
+    assert.equal(await convertIn(page, fixtureList), 'finished');
+    assert.match(await page.textContent('#outcome'), /7,098 records written, from 7,098 lines/);
+    assert.equal(await page.inputValue('#name'), 'ASTEROID.ATR');
+    assert.equal(await page.textContent('#command'), 'orbitrax ASTEROID.txt ASTEROID.ATR');
+    const expected = nativeRun(fixtureList, 'ASTEROID.txt', 'ASTEROID.ATR');
+    assert.equal(await page.textContent('#transcript'), expected.stdout.replace(/\r\n/g, '\n'));
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'ASTEROID.ATR');
+    assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(fixtureRecords)));
+
+    // The name is editable, and a name orbitrax refuses is not offered.
+    await page.fill('#name', 'CERES.ATR');
+    await page.focus('#download');
+    const [renamed] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+    assert.equal(renamed.suggestedFilename(), 'CERES.ATR');
+    assert.ok(fs.readFileSync(await renamed.path()).equals(fs.readFileSync(fixtureRecords)));
+    assert.match(await page.textContent('#transcript'), /Importazione ultimata in CERES\.ATR\n$/);
+    for (const refused of ['ASTEROIDS.ATR', 'CERES.TXT', 'A;B.ATR']) {
+      await page.fill('#name', refused);
+      assert.equal(await page.getAttribute('#download', 'aria-disabled'), 'true', refused);
+      assert.equal(await page.getAttribute('#name', 'aria-invalid'), 'true', refused);
+    }
+    await page.fill('#name', 'ASTEROID.ATR');
+
+    // The table: atrtool dump's rows, the first page and the last.
+    const dump = dumpTable(fixtureRecords);
+    assert.deepEqual(await tableRows(page), dump.slice(0, 50));
+    await page.focus('#next');
+    await page.keyboard.press('Enter');
+    assert.match(await page.textContent('#pageText'), /Records 51 to 100 of 7,098/);
+    await page.click('#last');
+    assert.deepEqual(await tableRows(page), dump.slice(7050));
+    await page.fill('#goto', '1234');
+    await page.press('#goto', 'Enter');
+    assert.equal((await tableRows(page))[0][0], '1201');
+
+    // The plot: drawn, and the name of a record under the pointer and
+    // from the keyboard.
+    const pixels = await plotPixels(page);
+    assert.ok(pixels.count > 2000, `${pixels.count} pixels of the density map`);
+    await page.locator('#plot').scrollIntoViewIfNeeded();
+    const box = await page.locator('#plot').boundingBox();
+    const border = await page.$eval('#plot', (canvas) => [canvas.clientLeft, canvas.clientTop]);
+    await page.mouse.move(box.x + border[0] + pixels.first[0] + 0.5, box.y + border[1] + pixels.first[1] + 0.5);
+    assert.match(await page.textContent('#tip'), /^Record [\d,]+: .+, a [\d.]+ AU, e [\d.]+$/);
+    assert.equal(await page.isVisible('#tip'), true);
+    await page.focus('#plot');
+    for (let i = 0; i < 12; ++i) await page.keyboard.press('Shift+ArrowLeft');
+    assert.match(await page.textContent('#plotReadout'), /^(Record [\d,]+: .+|No record near .+)$/);
+    assert.match(await page.getAttribute('#plot', 'aria-label'), /^Scatter of 7,098 records/);
+
+    // Every field and button has its name for a screen reader.
+    const unnamed = await page.evaluate(() =>
+      [...document.querySelectorAll('input, button, progress, a.button')]
+        .filter((e) => !(e.labels?.length || e.getAttribute('aria-labelledby') || e.textContent.trim()))
+        .map((e) => e.id));
+    assert.deepEqual(unnamed, []);
+
+    await page.screenshot({ path: path.join(output, 'page.png'), fullPage: true });
+    assert.deepEqual(foreignRequests, []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a failing list: its line, column and words as orbitrax gives them', async () => {
+  const lines = fs.readFileSync(fixtureList, 'latin1').split('\r\n').slice(0, 60);
+  lines[41] = `${lines[41].slice(0, 69)}    1E999${lines[41].slice(78)}`;
+  const list = path.join(scratch, 'F.TXT');
+  fs.writeFileSync(list, `${lines.join('\r\n')}\r\n`, 'latin1');
+  const expected = nativeRun(list, 'F.TXT', 'F.ATR');
+  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin);
+  try {
+    assert.equal(await convertIn(page, list), 'stopped');
+    assert.match(await page.textContent('#outcome'), /Stopped at line 42, column 70: overflow: semiMajorAxis \(columns 70-78\) is "1E999"/);
+    assert.equal(await page.textContent('#stderr'), expected.stderr);
+    assert.equal(await page.textContent('#transcript'), expected.stdout.replace(/\r\n/g, '\n'));
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(fixtureRecords).subarray(0, 41 * 101)));
+    await page.screenshot({ path: path.join(output, 'page-stopped.png'), fullPage: true });
+    assert.deepEqual(foreignRequests, []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a narrow window: nothing wider than it but the table, which scrolls in its box', async () => {
+  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin, { width: 360, height: 740 });
+  try {
+    assert.equal(await convertIn(page, fixtureList), 'finished');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+    assert.ok((await plotPixels(page)).count > 500);
+    await page.screenshot({ path: path.join(output, 'page-narrow.png'), fullPage: true });
+    assert.deepEqual(foreignRequests, []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
