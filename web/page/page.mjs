@@ -282,8 +282,12 @@ class Plot {
       this.next[i] = this.head[cell];
       this.head[cell] = i;
     }
-    // Few records: each a block of pixels, so that it shows.
-    const spread = n < 20000 ? Math.max(1, Math.round(ratio)) : 0;
+    // Where the records fill little of the plot (a short list, or one whose
+    // orbits repeat), each pixel of them spreads to the pixels around it,
+    // so that a single record shows.
+    let occupied = 0;
+    for (const c of counts) if (c !== 0) ++occupied;
+    const spread = occupied < 0.05 * counts.length ? Math.max(1, Math.round(ratio)) : 0;
     let max = 0;
     const shown = spread === 0 ? counts : new Uint32Array(width * height);
     if (spread > 0) {
@@ -468,9 +472,10 @@ function show(id, visible = true) {
 function startConversion(file) {
   if (worker) worker.terminate();
   if (current?.url) URL.revokeObjectURL(current.url);
-  current = { file, records: new Records(), destination: destinationNameFor(file.name) };
+  current = { file, records: new Records(), destination: destinationNameFor(file.name), started: performance.now() };
   document.body.dataset.state = 'converting';
   delete document.body.dataset.milliseconds;
+  delete document.body.dataset.totalMilliseconds;
   show('progressBox');
   show('outcomeSection', false);
   show('tableSection', false);
@@ -556,9 +561,6 @@ function finish(run, { state, outcome, milliseconds }) {
   show('outcomeSection');
   $('name').value = run.destination;
   updateName();
-  document.body.dataset.milliseconds = String(Math.round(milliseconds));
-  document.body.dataset.state = stopped ? 'stopped' : 'finished';
-
   if (run.records.count > 0) {
     run.table = new Table(run.records);
     show('tableSection');
@@ -567,6 +569,11 @@ function finish(run, { state, outcome, milliseconds }) {
     show('plotSection');
     run.plot = new Plot(run.records);
   }
+  // For the tests and the benchmark: the conversion's time in the worker
+  // and the whole time from the choice of the file to all of this shown.
+  document.body.dataset.milliseconds = String(Math.round(milliseconds));
+  document.body.dataset.totalMilliseconds = String(Math.round(performance.now() - run.started));
+  document.body.dataset.state = stopped ? 'stopped' : 'finished';
 }
 
 // The texts that name the destination follow its field: the command line,
