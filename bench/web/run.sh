@@ -48,45 +48,44 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "rounds: $rounds; cores: $first_cpu for the sessions and the programs, $cpus for the page"
 
-echo "== 1. the session, IN1M.TXT, records dropped"
-for round in $(seq "$rounds"); do
-  if [ $((round % 2)) -eq 1 ]; then order="native module"; else order="module native"; fi
-  for side in $order; do
-    if [ "$side" = native ]; then
-      taskset -c "$first_cpu" build-soft/bench/orbitrax_bench_web_session "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/native"
-    else
-      taskset -c "$first_cpu" node bench/web/session_module.mjs "$site" "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/module"
-    fi
+# Runs the commands $1 and $2 once a round each, $1 first in the odd rounds
+# and $2 first in the even ones.
+alternate() {
+  for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then "$1"; "$2"; else "$2"; "$1"; fi
   done
-done
-native=$(median <"$scratch/native")
-module=$(median <"$scratch/module")
-awk -v n="$native" -v m="$module" 'BEGIN {
-  printf "native soft: %.3f s, %.0f lines/s\nmodule under Node: %.3f s, %.0f lines/s\nratio module / native: %.2f\n",
-    n, 1e6 / n, m, 1e6 / m, m / n }'
+}
+# Prints the median of $1 and of $2 (files of seconds, one a line), their
+# lines per second for 1,000,000 lines, and the ratio of the second to the
+# first.
+report() {
+  awk -v a="$(median <"$1")" -v b="$(median <"$2")" -v la="$3" -v lb="$4" -v what="$5" 'BEGIN {
+    printf "%s: %.3f s, %.0f lines/s\n%s: %.3f s, %.0f lines/s\nratio %s: %.2f\n", la, a, 1e6 / a, lb, b, 1e6 / b, what, b / a }'
+}
+wall() { start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N); awk -v ns=$((end - start)) 'BEGIN { printf "%.6f\n", ns / 1e9 }'; }
+
+echo "== 1. the session, IN1M.TXT, records dropped"
+native_session() {
+  taskset -c "$first_cpu" build-soft/bench/orbitrax_bench_web_session "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/native"
+}
+module_session() {
+  taskset -c "$first_cpu" node bench/web/session_module.mjs "$site" "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/module"
+}
+alternate native_session module_session
+report "$scratch/native" "$scratch/module" "native soft" "module under Node" "module / native"
 
 echo "== 2. the programs, IN1M.TXT to OUT.ATR"
-wall() { start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N); awk -v ns=$((end - start)) 'BEGIN { printf "%.6f\n", ns / 1e9 }'; }
-cd "$dir"
-for round in $(seq "$rounds"); do
-  if [ $((round % 2)) -eq 1 ]; then order="native node"; else order="node native"; fi
-  for side in $order; do
-    if [ "$side" = native ]; then
-      wall taskset -c "$first_cpu" "$repo/build-soft/orbitrax" IN1M.TXT OUT.ATR >>"$scratch/native-run"
-      mv OUT.ATR "$scratch/native.atr"
-    else
-      wall taskset -c "$first_cpu" node "$site/orbitrax.mjs" IN1M.TXT OUT.ATR >>"$scratch/node-run"
-      cmp -s OUT.ATR "$scratch/native.atr" 2>/dev/null || [ ! -f "$scratch/native.atr" ] || echo "OUT.ATR DIFFERS from orbitrax's"
-    fi
-  done
-done
-rm -f OUT.ATR
-cd "$repo"
-native=$(median <"$scratch/native-run")
-node=$(median <"$scratch/node-run")
-awk -v n="$native" -v m="$node" 'BEGIN {
-  printf "orbitrax (soft): %.3f s, %.0f lines/s\nnode orbitrax.mjs: %.3f s, %.0f lines/s\nratio node / native: %.2f\n",
-    n, 1e6 / n, m, 1e6 / m, m / n }'
+native_program() {
+  (cd "$dir" && wall taskset -c "$first_cpu" "$repo/build-soft/orbitrax" IN1M.TXT OUT.ATR) >>"$scratch/native-run"
+  mv "$dir/OUT.ATR" "$scratch/native.atr"
+}
+node_program() {
+  (cd "$dir" && wall taskset -c "$first_cpu" node "$site/orbitrax.mjs" IN1M.TXT OUT.ATR) >>"$scratch/node-run"
+  if [ -f "$scratch/native.atr" ] && ! cmp -s "$dir/OUT.ATR" "$scratch/native.atr"; then echo "OUT.ATR DIFFERS from orbitrax's"; fi
+  rm -f "$dir/OUT.ATR"
+}
+alternate native_program node_program
+report "$scratch/native-run" "$scratch/node-run" "orbitrax (soft)" "node orbitrax.mjs" "node / native"
 
 echo "== 3. the page in headless chromium, IN1M.TXT"
 taskset -c "$cpus" node bench/web/page_time.mjs "$site" "$dir/IN1M.TXT" "$rounds" >"$scratch/page"

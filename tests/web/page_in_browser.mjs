@@ -43,20 +43,61 @@ function nativeRun(list, source, destination) {
   return { stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1') };
 }
 
-// atrtool dump's table, each row its cells (the widths and alignments of
-// its columns).
+// One CSV line's fields (RFC 4180: quoted where they hold a comma or a
+// quote, a quote doubled).
+function csvFields(line) {
+  const fields = [];
+  for (let at = 0; at <= line.length;) {
+    if (line[at] === '"') {
+      let field = '';
+      let i = at + 1;
+      for (;;) {
+        const quote = line.indexOf('"', i);
+        field += line.slice(i, quote);
+        if (line[quote + 1] !== '"') {
+          at = quote + 2;
+          break;
+        }
+        field += '"';
+        i = quote + 2;
+      }
+      fields.push(field);
+    } else {
+      const comma = line.indexOf(',', at);
+      const end = comma < 0 ? line.length : comma;
+      fields.push(line.slice(at, end));
+      at = end + 1;
+    }
+  }
+  return fields;
+}
+
+// The cells of atrtool dump's table, row by row: the fields' texts from
+// its CSV form (the same texts), the perihelion from the table itself,
+// where it follows the name (a name's escapes may widen its column).
 function dumpTable(file) {
-  const widths = [8, 10, 28, 16, 19, 8, 19, 19, 19, 19, 19, 19, 13, 13, 13];
-  const left = new Set([2, 3, 5]);
-  const text = spawnSync(path.join(native, 'atrtool'), ['dump', file], { maxBuffer: 1 << 28 }).stdout.toString('latin1');
-  return text.split('\n').slice(1, -1).map((line) => {
-    let at = 0;
-    return widths.map((width, i) => {
-      const cell = line.slice(at, at + width);
-      at += width + 2;
-      return left.has(i) ? cell.trimEnd() : cell.trimStart();
-    });
+  const dump = (...format) =>
+    spawnSync(path.join(native, 'atrtool'), ['dump', ...format, file], { maxBuffer: 1 << 28 }).stdout.toString('latin1');
+  const csv = dump('--format=csv').split('\r\n').slice(1, -1).map(csvFields);
+  const table = dump().split('\n').slice(1, -1);
+  return csv.map((f, i) => {
+    const afterName = table[i].slice(8 + 2 + 10 + 2 + f[2].length).trimStart();
+    const perihelion = afterName.split(/ {2,}/)[0];
+    return [f[0], f[1], f[2], perihelion, f[3], ...f.slice(6)];
   });
+}
+
+// Runs checks(page) on the page in a fresh context, then checks that the
+// page asked no other host for anything and met no error.
+async function withPage(checks, viewport = undefined) {
+  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin, viewport);
+  try {
+    await checks(page);
+    assert.deepEqual(foreignRequests, []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
 }
 
 const tableRows = (page) =>
@@ -79,79 +120,72 @@ const plotPixels = (page) =>
     return { count, first };
   });
 
-test('the fixture list: converted, shown, downloaded byte for byte', async () => {
-  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin);
-  try {
-    // The file field comes first from the keyboard.
-    await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'list');
+test('the fixture list: converted, shown, downloaded byte for byte', () => withPage(async (page) => {
+  // The file field comes first from the keyboard.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'list');
 
-    assert.equal(await convertIn(page, fixtureList), 'finished');
-    assert.match(await page.textContent('#outcome'), /7,098 records written, from 7,098 lines/);
-    assert.equal(await page.inputValue('#name'), 'ASTEROID.ATR');
-    assert.equal(await page.textContent('#command'), 'orbitrax ASTEROID.txt ASTEROID.ATR');
-    const expected = nativeRun(fixtureList, 'ASTEROID.txt', 'ASTEROID.ATR');
-    assert.equal(await page.textContent('#transcript'), expected.stdout.replace(/\r\n/g, '\n'));
+  assert.equal(await convertIn(page, fixtureList), 'finished');
+  assert.match(await page.textContent('#outcome'), /7,098 records written, from 7,098 lines/);
+  assert.equal(await page.inputValue('#name'), 'ASTEROID.ATR');
+  assert.equal(await page.textContent('#command'), 'orbitrax ASTEROID.txt ASTEROID.ATR');
+  const expected = nativeRun(fixtureList, 'ASTEROID.txt', 'ASTEROID.ATR');
+  assert.equal(await page.textContent('#transcript'), expected.stdout.replace(/\r\n/g, '\n'));
 
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(download.suggestedFilename(), 'ASTEROID.ATR');
-    assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(fixtureRecords)));
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'ASTEROID.ATR');
+  assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(fixtureRecords)));
 
-    // The name is editable, and a name orbitrax refuses is not offered.
-    await page.fill('#name', 'CERES.ATR');
-    await page.focus('#download');
-    const [renamed] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
-    assert.equal(renamed.suggestedFilename(), 'CERES.ATR');
-    assert.ok(fs.readFileSync(await renamed.path()).equals(fs.readFileSync(fixtureRecords)));
-    assert.match(await page.textContent('#transcript'), /Importazione ultimata in CERES\.ATR\n$/);
-    for (const refused of ['ASTEROIDS.ATR', 'CERES.TXT', 'A;B.ATR']) {
-      await page.fill('#name', refused);
-      assert.equal(await page.getAttribute('#download', 'aria-disabled'), 'true', refused);
-      assert.equal(await page.getAttribute('#name', 'aria-invalid'), 'true', refused);
-    }
-    await page.fill('#name', 'ASTEROID.ATR');
-
-    // The table: atrtool dump's rows, the first page and the last.
-    const dump = dumpTable(fixtureRecords);
-    assert.deepEqual(await tableRows(page), dump.slice(0, 50));
-    await page.focus('#next');
-    await page.keyboard.press('Enter');
-    assert.match(await page.textContent('#pageText'), /Records 51 to 100 of 7,098/);
-    await page.click('#last');
-    assert.deepEqual(await tableRows(page), dump.slice(7050));
-    await page.fill('#goto', '1234');
-    await page.press('#goto', 'Enter');
-    assert.equal((await tableRows(page))[0][0], '1201');
-
-    // The plot: drawn, and the name of a record under the pointer and
-    // from the keyboard.
-    const pixels = await plotPixels(page);
-    assert.ok(pixels.count > 2000, `${pixels.count} pixels of the density map`);
-    await page.locator('#plot').scrollIntoViewIfNeeded();
-    const box = await page.locator('#plot').boundingBox();
-    const border = await page.$eval('#plot', (canvas) => [canvas.clientLeft, canvas.clientTop]);
-    await page.mouse.move(box.x + border[0] + pixels.first[0] + 0.5, box.y + border[1] + pixels.first[1] + 0.5);
-    assert.match(await page.textContent('#tip'), /^Record [\d,]+: .+, a [\d.]+ AU, e [\d.]+$/);
-    assert.equal(await page.isVisible('#tip'), true);
-    await page.focus('#plot');
-    for (let i = 0; i < 12; ++i) await page.keyboard.press('Shift+ArrowLeft');
-    assert.match(await page.textContent('#plotReadout'), /^(Record [\d,]+: .+|No record near .+)$/);
-    assert.match(await page.getAttribute('#plot', 'aria-label'), /^Scatter of 7,098 records/);
-
-    // Every field and button has its name for a screen reader.
-    const unnamed = await page.evaluate(() =>
-      [...document.querySelectorAll('input, button, progress, a.button')]
-        .filter((e) => !(e.labels?.length || e.getAttribute('aria-labelledby') || e.textContent.trim()))
-        .map((e) => e.id));
-    assert.deepEqual(unnamed, []);
-
-    await page.screenshot({ path: path.join(output, 'page.png'), fullPage: true });
-    assert.deepEqual(foreignRequests, []);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
+  // The name is editable, and a name orbitrax refuses is not offered.
+  await page.fill('#name', 'CERES.ATR');
+  await page.focus('#download');
+  const [renamed] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  assert.equal(renamed.suggestedFilename(), 'CERES.ATR');
+  assert.ok(fs.readFileSync(await renamed.path()).equals(fs.readFileSync(fixtureRecords)));
+  assert.match(await page.textContent('#transcript'), /Importazione ultimata in CERES\.ATR\n$/);
+  for (const refused of ['ASTEROIDS.ATR', 'CERES.TXT', 'A;B.ATR']) {
+    await page.fill('#name', refused);
+    assert.equal(await page.getAttribute('#download', 'aria-disabled'), 'true', refused);
+    assert.equal(await page.getAttribute('#name', 'aria-invalid'), 'true', refused);
   }
-});
+  await page.fill('#name', 'ASTEROID.ATR');
+
+  // The table: atrtool dump's rows, the first page and the last.
+  const dump = dumpTable(fixtureRecords);
+  assert.deepEqual(await tableRows(page), dump.slice(0, 50));
+  await page.focus('#next');
+  await page.keyboard.press('Enter');
+  assert.match(await page.textContent('#pageText'), /Records 51 to 100 of 7,098/);
+  await page.click('#last');
+  assert.deepEqual(await tableRows(page), dump.slice(7050));
+  await page.fill('#goto', '1234');
+  await page.press('#goto', 'Enter');
+  assert.equal((await tableRows(page))[0][0], '1201');
+
+  // The plot: drawn, and the name of a record under the pointer and
+  // from the keyboard.
+  const pixels = await plotPixels(page);
+  assert.ok(pixels.count > 2000, `${pixels.count} pixels of the density map`);
+  await page.locator('#plot').scrollIntoViewIfNeeded();
+  const box = await page.locator('#plot').boundingBox();
+  const border = await page.$eval('#plot', (canvas) => [canvas.clientLeft, canvas.clientTop]);
+  await page.mouse.move(box.x + border[0] + pixels.first[0] + 0.5, box.y + border[1] + pixels.first[1] + 0.5);
+  assert.match(await page.textContent('#tip'), /^Record [\d,]+: .+, a [\d.]+ AU, e [\d.]+$/);
+  assert.equal(await page.isVisible('#tip'), true);
+  await page.focus('#plot');
+  for (let i = 0; i < 12; ++i) await page.keyboard.press('Shift+ArrowLeft');
+  assert.match(await page.textContent('#plotReadout'), /^(Record [\d,]+: .+|No record near .+)$/);
+  assert.match(await page.getAttribute('#plot', 'aria-label'), /^Scatter of 7,098 records/);
+
+  // Every field and button has its name for a screen reader.
+  const unnamed = await page.evaluate(() =>
+    [...document.querySelectorAll('input, button, progress, a.button')]
+      .filter((e) => !(e.labels?.length || e.getAttribute('aria-labelledby') || e.textContent.trim()))
+      .map((e) => e.id));
+  assert.deepEqual(unnamed, []);
+
+  await page.screenshot({ path: path.join(output, 'page.png'), fullPage: true });
+}));
 
 test('a failing list: its line, column and words as orbitrax gives them', async () => {
   const lines = fs.readFileSync(fixtureList, 'latin1').split('\r\n').slice(0, 60);
@@ -159,8 +193,7 @@ test('a failing list: its line, column and words as orbitrax gives them', async 
   const list = path.join(scratch, 'F.TXT');
   fs.writeFileSync(list, `${lines.join('\r\n')}\r\n`, 'latin1');
   const expected = nativeRun(list, 'F.TXT', 'F.ATR');
-  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin);
-  try {
+  await withPage(async (page) => {
     assert.equal(await convertIn(page, list), 'stopped');
     assert.match(await page.textContent('#outcome'), /Stopped at line 42, column 70: overflow: semiMajorAxis \(columns 70-78\) is "1E999"/);
     assert.equal(await page.textContent('#stderr'), expected.stderr);
@@ -168,23 +201,32 @@ test('a failing list: its line, column and words as orbitrax gives them', async 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(fixtureRecords).subarray(0, 41 * 101)));
     await page.screenshot({ path: path.join(output, 'page-stopped.png'), fullPage: true });
-    assert.deepEqual(foreignRequests, []);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
-test('a narrow window: nothing wider than it but the table, which scrolls in its box', async () => {
-  const { context, page, foreignRequests, errors } = await openPage(browser, server.origin, { width: 360, height: 740 });
-  try {
-    assert.equal(await convertIn(page, fixtureList), 'finished');
-    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
-    assert.ok((await plotPixels(page)).count > 500);
-    await page.screenshot({ path: path.join(output, 'page-narrow.png'), fullPage: true });
-    assert.deepEqual(foreignRequests, []);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
+test('a narrow window: nothing wider than it but the table, which scrolls in its box', () => withPage(async (page) => {
+  assert.equal(await convertIn(page, fixtureList), 'finished');
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+  assert.ok((await plotPixels(page)).count > 500);
+  await page.screenshot({ path: path.join(output, 'page-narrow.png'), fullPage: true });
+}, { width: 360, height: 740 }));
+
+test("a mutated list's table is atrtool dump's, page by page", async () => {
+  // A list of the web tests' kind: fixture and mutated lines, odd values
+  // in every field, perhaps a failing line.
+  const lists = fs.mkdtempSync(path.join(scratch, 'lists-'));
+  assert.equal(spawnSync(path.join(native, 'tests', 'web', 'orbitrax_web_lists'), [lists, '1', '31']).status, 0);
+  const list = path.join(lists, 'L0001.TXT');
+  const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
+  fs.copyFileSync(list, path.join(dir, 'L.TXT'));
+  spawnSync(path.join(native, 'orbitrax'), ['L.TXT', 'L.ATR'], { cwd: dir });
+  const dump = dumpTable(path.join(dir, 'L.ATR'));
+  assert.ok(dump.length > 100);
+  await withPage(async (page) => {
+    await convertIn(page, list);
+    for (let first = 0; first < dump.length; first += 50) {
+      assert.deepEqual(await tableRows(page), dump.slice(first, first + 50), `records from ${first + 1}`);
+      if (first + 50 < dump.length) await page.click('#next');
+    }
+  });
 });

@@ -122,30 +122,29 @@ function daysInMonth(year, month) {
   return month === 2 && isLeapYear(year) ? 29 : [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1];
 }
 
+// The calendar day after a day; the reform skips 5-14 October 1582.
+function nextDay(year, month, day) {
+  if (year === 1582 && month === 10 && day === 4) return [year, month, 15];
+  if (day < daysInMonth(year, month)) return [year, month, day + 1];
+  return month < 12 ? [year, month + 1, 1] : [year + 1, 1, 1];
+}
+
 function perihelionText(day, month, year) {
   const raw = () => `year ${year} month ${month} day ${numberText(day, false)}`;
   if (!(day >= 1 && day < 32) || month < 1 || month > 12) return raw();
-  let wholeDay = Math.floor(day);
-  const inGap = (d) => year === 1582 && month === 10 && d >= 5 && d <= 14;
-  if (wholeDay > daysInMonth(year, month) || inGap(wholeDay)) return raw();
-  // Halves up, as lround.
-  let minutes = Math.floor((day - wholeDay) * 1440 + 0.5);
+  const whole = Math.floor(day);
+  if (whole > daysInMonth(year, month) || (year === 1582 && month === 10 && whole >= 5 && whole <= 14)) return raw();
+  // The fraction in minutes, to the nearest (never negative: Math.round is
+  // lround here); 24:00 is 00:00 of the next day.
+  let date = [year, month, whole];
+  let minutes = Math.round((day - whole) * 1440);
   if (minutes === 1440) {
+    date = nextDay(year, month, whole);
     minutes = 0;
-    if (year === 1582 && month === 10 && wholeDay === 4) {
-      wholeDay = 15;
-    } else if (wholeDay < daysInMonth(year, month)) {
-      ++wholeDay;
-    } else {
-      wholeDay = 1;
-      if (++month > 12) {
-        month = 1;
-        ++year;
-      }
-    }
   }
   const pad = (n, width) => String(n).padStart(width, '0');
-  return `${year < 0 ? '-' : ''}${pad(Math.abs(year), 4)}-${pad(month, 2)}-${pad(wholeDay, 2)} ` +
+  const [y, m, d] = date;
+  return `${y < 0 ? '-' : ''}${pad(Math.abs(y), 4)}-${pad(m, 2)}-${pad(d, 2)} ` +
     `${pad(Math.floor(minutes / 60), 2)}:${pad(minutes % 60, 2)}`;
 }
 
