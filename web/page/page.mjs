@@ -237,7 +237,7 @@ class Plot {
       const middle = (x0 + x1) / 2;
       [x0, x1] = [middle - 0.5, middle + 0.5];
     }
-    let [y0, y1] = quantiles(this.eccentricity, 0.001, 0.999);
+    const [y0, y1] = quantiles(this.eccentricity, 0.001, 0.999);
     this.x = [x0 - 0.02 * (x1 - x0), x1 + 0.02 * (x1 - x0)];
     this.y = [Math.min(0, y0), Math.max(1, y1)];
     this.logs = logs;
@@ -246,13 +246,13 @@ class Plot {
     new ResizeObserver(() => this.draw()).observe(this.canvas);
   }
 
-  // Plot pixels (device pixels inside the margins) of record i.
-  pixelOf(i) {
-    const { width, height } = this.area;
+  // The plot pixel (a device pixel inside the margins) of record i: its
+  // cell in a row-major grid of width x height.
+  cellOf(i, width, height) {
     const fx = (this.logs[i] - this.x[0]) / (this.x[1] - this.x[0]);
     const fy = (this.eccentricity[i] - this.y[0]) / (this.y[1] - this.y[0]);
-    const clamp = (v, n) => Math.min(n - 1, Math.max(0, Number.isFinite(v) ? Math.floor(v * n) : (v > 0 ? n - 1 : 0)));
-    return [clamp(fx, width), height - 1 - clamp(fy, height)];
+    const at = (f, n) => Math.min(n - 1, Math.max(0, Number.isFinite(f) ? Math.floor(f * n) : f > 0 ? n - 1 : 0));
+    return (height - 1 - at(fy, height)) * width + at(fx, width);
   }
 
   draw() {
@@ -269,16 +269,14 @@ class Plot {
     const height = Math.max(1, canvas.height - top - Math.round(kMargin.bottom * ratio));
     this.area = { left, top, width, height, ratio };
 
-    // Counts per pixel, and the records of each pixel for the pointer.
+    // Counts per pixel, and a record of each pixel (its last) for the
+    // pointer.
     const n = this.axis.length;
     const counts = new Uint32Array(width * height);
     this.head = new Int32Array(width * height).fill(-1);
-    this.next = new Int32Array(n);
     for (let i = 0; i < n; ++i) {
-      const [px, py] = this.pixelOf(i);
-      const cell = py * width + px;
+      const cell = this.cellOf(i, width, height);
       ++counts[cell];
-      this.next[i] = this.head[cell];
       this.head[cell] = i;
     }
     // Where the records fill little of the plot (a short list, or one whose
