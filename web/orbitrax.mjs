@@ -31,7 +31,6 @@ import createOrbitraxModule from './orbitrax_module.mjs';
 import {
   Conversion,
   SessionState,
-  StopCause,
   aboutFile,
   banner,
   closingLines,
@@ -40,6 +39,7 @@ import {
   consoleLine,
   diagnosticLine,
   endsInAtr,
+  missingDestinationLine,
   destinationNameAcceptable,
   kRecordSize,
   messages,
@@ -68,12 +68,11 @@ const kSignals = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGALRM', 'SIGUSR2'
   'SIGXCPU', 'SIGIO', 'SIGPWR'];
 
 // A failure that takes the armed route, with the line on standard error
-// that says what failed and the name of the file it is about.
+// that says what failed.
 class RunFailure extends Error {
-  constructor(line, about) {
+  constructor(line) {
     super('run failure');
     this.line = line;
-    this.about = about;
   }
 }
 
@@ -112,6 +111,18 @@ function isFileAt(fd, name) {
   }
 }
 
+// Whether two descriptors are open on one file (false when either cannot
+// be asked about).
+function sameFile(a, b) {
+  try {
+    const first = fs.fstatSync(a);
+    const second = fs.fstatSync(b);
+    return first.dev === second.dev && first.ino === second.ino;
+  } catch {
+    return false;
+  }
+}
+
 class NodeRun {
   constructor(module) {
     this.module = module;
@@ -119,6 +130,9 @@ class NodeRun {
     this.said = false;
     this.source = -1;
     this.destination = -1;
+    // Whether standard error writes into the source or the destination:
+    // null until the file is open (its name is asked then), then known.
+    this.stderrInto = [null, null];
     this.signal = null;
     this.onSignal = (signal) => {
       this.signal ??= signal;
@@ -133,11 +147,12 @@ class NodeRun {
     }
   }
 
-  // At most one line a run, and none into the file it is about.
-  say(line, aboutName = null) {
+  // At most one line a run, and none at all when standard error writes
+  // into the source or the destination: it would land among their bytes.
+  say(line) {
     if (this.said) return;
     this.said = true;
-    if (aboutName !== null && isFileAt(2, aboutName)) return;
+    if (this.stderrIntoARunFile()) return;
     try {
       writeWhole(2, line);
     } catch {
@@ -146,7 +161,12 @@ class NodeRun {
   }
 
   sayAbout(name, message) {
-    this.say(aboutFile(name, message), name);
+    this.say(aboutFile(name, message));
+  }
+
+  stderrIntoARunFile() {
+    return [0, 1].some((word) => this.stderrInto[word]
+      ?? (this.words !== null && this.words.count > word && isFileAt(2, Buffer.from(this.words.typed[word]))));
   }
 
   async run(tail) {
@@ -175,7 +195,7 @@ class NodeRun {
     for (const line of banner) this.print(line);
     if (words.count === 1) {
       this.print(messages.oneName);
-      this.say(diagnosticLine(`missing the destination name after '${nameText(source)}'`));
+      this.say(missingDestinationLine(source));
       return this.usageAndEnd();
     }
     if (words.count === 0) {
@@ -203,10 +223,17 @@ class NodeRun {
       this.openSource(source);
     } catch (failure) {
       if (!(failure instanceof RunFailure)) throw failure;
-      this.say(failure.line, failure.about);
+      this.say(failure.line);
       this.print(messages.sourceNotOpened);
       this.print('');
       return this.usageAndEnd();
+    }
+    this.stderrInto[0] = sameFile(2, this.source);
+    // The name tested before the banner may name another file by now.
+    if (sameFile(1, this.source)) {
+      this.closeQuietly();
+      this.sayAbout(source, 'standard output is the source file');
+      return kExitFailure;
     }
 
     // ReadWriteRoute, from here to the end: the console's failures too.
@@ -214,7 +241,7 @@ class NodeRun {
       return await this.convert(source, destination);
     } catch (failure) {
       if (failure instanceof RunFailure) {
-        this.say(failure.line, failure.about);
+        this.say(failure.line);
       } else if (failure instanceof ConsoleFailure) {
         this.say(diagnosticLine(`write error: ${systemReason(failure.error)}`));
       } else {
@@ -237,18 +264,18 @@ class NodeRun {
     try {
       fd = fs.openSync(source, fs.constants.O_RDONLY | fs.constants.O_NOCTTY);
     } catch (error) {
-      throw new RunFailure(aboutFile(source, `cannot open for reading: ${systemReason(error)}`), source);
+      throw new RunFailure(aboutFile(source, `cannot open for reading: ${systemReason(error)}`));
     }
     let directory;
     try {
       directory = fs.fstatSync(fd).isDirectory();
     } catch (error) {
       fs.closeSync(fd);
-      throw new RunFailure(aboutFile(source, `cannot open for reading: ${systemReason(error)}`), source);
+      throw new RunFailure(aboutFile(source, `cannot open for reading: ${systemReason(error)}`));
     }
     if (directory) {
       fs.closeSync(fd);
-      throw new RunFailure(aboutFile(source, 'cannot open for reading: Is a directory'), source);
+      throw new RunFailure(aboutFile(source, 'cannot open for reading: Is a directory'));
     }
     this.source = fd;
   }
@@ -256,7 +283,7 @@ class NodeRun {
   // From the destination check to the closing message.
   async convert(sourceName, destinationName) {
     const failWith = (message, about = destinationName) => {
-      throw new RunFailure(aboutFile(about, message), about);
+      throw new RunFailure(aboutFile(about, message));
     };
     // The destination is cut when it is opened: never the source, nor the
     // file the console writes to.
@@ -284,8 +311,7 @@ class NodeRun {
       this.writeRecords(records, offset, failWith);
       offset += records.length;
       if (state === SessionState.Stopped) {
-        const about = conversion.stopCause === StopCause.RecordLimit ? destinationName : sourceName;
-        throw new RunFailure(stopLine(outcomeOf(conversion), sourceName, destinationName), about);
+        throw new RunFailure(stopLine(outcomeOf(conversion), sourceName, destinationName));
       }
       if (state === SessionState.Finished) break;
       await new Promise(setImmediate);
@@ -331,6 +357,26 @@ class NodeRun {
       } catch {
         failWith(`cannot open for writing: ${systemReason(error)}`);
       }
+    }
+    // The file opened is asked again what its name was asked before the
+    // opening: a rename between the two must not make the source, or the
+    // console's file, the file that is cut.
+    this.stderrInto[1] = sameFile(2, fd);
+    let inUse = null;
+    try {
+      const opened = fs.fstatSync(fd);
+      const same = (other) => {
+        const stat = fs.fstatSync(other);
+        return stat.dev === opened.dev && stat.ino === opened.ino;
+      };
+      if (same(this.source)) inUse = 'the destination is the source file';
+      else if (sameFile(1, fd)) inUse = 'standard output is the destination file';
+    } catch (error) {
+      inUse = `cannot stat: ${systemReason(error)}`;
+    }
+    if (inUse !== null) {
+      fs.closeSync(fd);
+      failWith(inUse);
     }
     try {
       fs.ftruncateSync(fd, 0);

@@ -121,34 +121,79 @@ export function destinationNameFor(name) {
 }
 
 // ---------------------------------------------------------------------------
-// Lines on standard error: "orbitrax: " and the message, LF; a name as
-// typed, its control bytes as \xHH; cut, as orbitrax cuts them, at 511
-// bytes before the LF.
+// Lines on standard error: "orbitrax: " and the message, LF, at most 512
+// bytes. A name is written as typed, its control bytes as \xHH, and
+// shortened in its middle ("..." for what is left out) where the line
+// would not hold it with the rest whole.
 
-const kDiagnosticMax = 511;
+const kProgram = 'orbitrax: ';
+const kLineText = 511;  // the line's bytes before its LF
+const kShortestName = 16;
 
-export function nameText(bytes) {
+const shownWidth = (c) => (c < 0x20 || c === 0x7f ? 4 : 1);
+
+// The room a name gets in a line that holds `others` bytes besides it.
+function roomForName(others) {
+  return others + kShortestName < kLineText ? kLineText - others : kShortestName;
+}
+
+function escapedName(bytes) {
   let out = '';
   for (const c of bytes) {
-    out += c < 0x20 || c === 0x7f ? `\\x${c.toString(16).toUpperCase().padStart(2, '0')}` : String.fromCharCode(c);
+    out += shownWidth(c) === 4 ? `\\x${c.toString(16).toUpperCase().padStart(2, '0')}` : String.fromCharCode(c);
   }
   return out;
 }
 
-// Each part a string of byte-sized characters or bytes.
+// The name in at most `room` bytes: whole when it fits, else its first
+// bytes (up to half the room but for the "...") and its last, no escape
+// cut apart.
+export function nameText(bytes, room = Infinity) {
+  let whole = 0;
+  for (const c of bytes) whole += shownWidth(c);
+  if (whole <= room) return escapedName(bytes);
+  if (room <= 3) return '...'.slice(0, room);
+  const kept = room - 3;
+  let head = 0;
+  let headWidth = 0;
+  while (head < bytes.length && headWidth + shownWidth(bytes[head]) <= kept - Math.floor(kept / 2)) {
+    headWidth += shownWidth(bytes[head++]);
+  }
+  let tail = bytes.length;
+  let tailWidth = 0;
+  while (tail > head && tailWidth + shownWidth(bytes[tail - 1]) <= kept - headWidth) tailWidth += shownWidth(bytes[--tail]);
+  return `${escapedName(bytes.subarray(0, head))}...${escapedName(bytes.subarray(tail))}`;
+}
+
+const byteString = (p) => (typeof p === 'string' ? Uint8Array.from(p, (ch) => ch.charCodeAt(0)) : p);
+
+// The parts (strings of byte-sized characters, or bytes) one after the
+// other, cut at `limit` bytes.
+function cutText(limit, ...parts) {
+  return concatBytes(...parts.map(byteString)).subarray(0, limit);
+}
+
+// "orbitrax: " and the parts, LF.
 export function diagnosticLine(...parts) {
-  const text = concatBytes(
-    ...['orbitrax: ', ...parts].map((p) => (typeof p === 'string' ? Uint8Array.from(p, (ch) => ch.charCodeAt(0)) : p)),
-  );
-  return concatBytes(text.subarray(0, kDiagnosticMax), Uint8Array.of(0x0a));
+  return concatBytes(cutText(kLineText, kProgram, ...parts), Uint8Array.of(0x0a));
 }
 
 // "NAME: message" and "NAME:LINE:COLUMN: message".
 export function aboutFile(name, message) {
-  return diagnosticLine(nameText(name), ': ', message);
+  const room = Math.min(roomForName(kProgram.length + 2 + message.length), kLineText - kProgram.length);
+  return diagnosticLine(nameText(name, room), ': ', message);
 }
 export function aboutPlace(name, line, column, message) {
-  return diagnosticLine(nameText(name), `:${line}:${column}: `, message);
+  const place = `:${line}:${column}: `;
+  const room = Math.min(roomForName(kProgram.length + place.length + message.length), kLineText - kProgram.length);
+  return diagnosticLine(nameText(name, room), place, message);
+}
+
+// orbitrax's line for a command line of the source's name alone.
+export function missingDestinationLine(source) {
+  const before = "missing the destination name after '";
+  const room = Math.min(roomForName(kProgram.length + before.length + 1), kLineText - before.length);
+  return diagnosticLine(cutText(kLineText, before, nameText(source, room), "'"));
 }
 
 // The C library's words for the errors a file call meets, as orbitrax

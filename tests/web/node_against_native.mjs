@@ -40,18 +40,19 @@ const converters = {
   node: [process.execPath, [nodeProgram]],
 };
 
-// One run in dir; stdout: 'pipe', or a file's name in dir opened for
-// appending, or a path (/dev/full).
-function run(which, dir, args, { stdout = 'pipe', shell = '' } = {}) {
+// One run in dir; stdout and stderr: 'pipe', or a file's name in dir
+// opened for appending, or a path (/dev/full).
+function run(which, dir, args, { stdout = 'pipe', stderr = 'pipe', shell = '' } = {}) {
   const [program, first] = converters[which];
-  let out = 'pipe';
-  if (stdout !== 'pipe') out = fs.openSync(path.isAbsolute(stdout) ? stdout : path.join(dir, stdout), 'a');
-  const options = { cwd: dir, stdio: ['ignore', out, 'pipe'], maxBuffer: 1 << 26 };
+  const open = (name) => (name === 'pipe' ? name : fs.openSync(path.isAbsolute(name) ? name : path.join(dir, name), 'a'));
+  const streams = [open(stdout), open(stderr)];
+  const options = { cwd: dir, stdio: ['ignore', ...streams], maxBuffer: 1 << 26 };
   const result = shell
     ? spawnSync('/bin/sh', ['-c', `${shell}; exec "$@"`, 'sh', program, ...first, ...args], options)
     : spawnSync(program, [...first, ...args], options);
-  if (typeof out === 'number') fs.closeSync(out);
-  return { stdout: result.stdout ?? Buffer.alloc(0), stderr: result.stderr, status: result.status, signal: result.signal };
+  for (const stream of streams) if (typeof stream === 'number') fs.closeSync(stream);
+  const empty = Buffer.alloc(0);
+  return { stdout: result.stdout ?? empty, stderr: result.stderr ?? empty, status: result.status, signal: result.signal };
 }
 
 // Every entry under dir: a file's bytes, or what it is.
@@ -135,6 +136,14 @@ test('command lines and files: the same console, status and files as orbitrax', 
     [(dir) => fs.writeFileSync(path.join(dir, 'E.TXT'), '\r\n\r\n\x1Aafter'), ['E.TXT', 'E.ATR']],
     [failingList, ['F.TXT', 'F.ATR']],
     [withFixture('--help'), ['--help', 'x']],
+    // Names too long for a line on standard error are shortened there.
+    [() => {}, [`./${'a'.repeat(600)}.TXT`, 'X.ATR']],
+    [() => {}, [`./${'b\u0007'.repeat(300)}`]],
+    [(dir) => {
+      const deep = path.join(dir, 'd'.repeat(200), 'e'.repeat(200));
+      fs.mkdirSync(deep, { recursive: true });
+      failingList(deep);
+    }, [`./${'d'.repeat(200)}/${'e'.repeat(200)}/F.TXT`, 'F.ATR']],
     [withFixture('AST.TXT'), ['AST.TXT', '.ATR']],
   ];
   for (const [setup, args] of cases) assertSameRuns(setup, args);
@@ -142,6 +151,10 @@ test('command lines and files: the same console, status and files as orbitrax', 
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'X.ATR'], { stdout: '/dev/full' });
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'X.ATR'], { stdout: 'AST.TXT' });
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'X.ATR'], { stdout: 'X.ATR' });
+  // Standard error into the source or the destination: no line at all.
+  assertSameRuns(failingList, ['F.TXT', 'F.ATR'], { stderr: 'F.TXT' });
+  assertSameRuns(failingList, ['F.TXT', 'F.ATR'], { stderr: 'F.ATR' });
+  assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'NODIR/X.ATR'], { stderr: 'AST.TXT' });
   // A file-size limit (ulimit -f, in blocks of 512 bytes) inside the
   // records, and on a record's boundary (51 records are 5,151 bytes).
   for (const blocks of [10, 101]) {
