@@ -73,12 +73,16 @@ function csvFields(line) {
 }
 
 // The cells of atrtool dump's table, row by row: the fields' texts from
-// its CSV form (the same texts), the perihelion from the table itself,
-// where it follows the name (a name's escapes may widen its column).
+// its CSV form (the same texts, but for the ' before a text cell that a
+// spreadsheet would read as a formula, which every text beginning with a
+// ' has), the perihelion from the table itself, where it follows the name
+// (a name's escapes may widen its column).
 function dumpTable(file) {
   const dump = (...format) =>
     spawnSync(path.join(native, 'atrtool'), ['dump', ...format, file], { maxBuffer: 1 << 28 }).stdout.toString('latin1');
-  const csv = dump('--format=csv').split('\r\n').slice(1, -1).map(csvFields);
+  const unguarded = (text) => (text.startsWith("'") ? text.slice(1) : text);
+  const csv = dump('--format=csv').split('\r\n').slice(1, -1).map(csvFields)
+    .map((f) => f.map((text, i) => (i === 2 || i === 6 ? unguarded(text) : text)));
   const table = dump().split('\n').slice(1, -1);
   return csv.map((f, i) => {
     const afterName = table[i].slice(8 + 2 + 10 + 2 + f[2].length).trimStart();
