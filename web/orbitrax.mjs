@@ -15,11 +15,13 @@
 //   on standard error ("write error: ..."), without the fatal report, whose
 //   code address a Node program does not have;
 // - a terminating signal (HUP, INT, QUIT, TERM, ALRM, USR2, PROF, VTALRM,
-//   XCPU, IO, PWR) that comes once the destination is open is taken after
-//   the records being written are whole: the run closes its files and ends
-//   by that signal, as orbitrax does. Before then, and while a read of the
-//   source waits (a FIFO with no data), Node's own handling applies: it
-//   ends the run at once.
+//   XCPU, IO, PWR) is taken between two steps of the conversion, with the
+//   records written whole: the run closes its files and ends by that
+//   signal, as orbitrax does; one that comes before the destination's
+//   checks ends the run at once (Node's own handling), the destination
+//   untouched. One that comes while a read of the source waits (a FIFO
+//   with no data) is taken only once the read returns: Node runs no
+//   handler during a synchronous read.
 // --help prints a short help of this program's own; --version what
 // orbitrax --version prints for the module's build.
 import fs from 'node:fs';
