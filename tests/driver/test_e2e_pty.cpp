@@ -200,12 +200,12 @@ class JobOnPty {
     }
     ::setpgid(converter, converter);
     if (::tcsetpgrp(slave, converter) != 0) ::_exit(124);
-    ::write(go[1], "g", 1);
-    ::write(report, &converter, sizeof converter);
+    if (::write(go[1], "g", 1) != 1) ::_exit(126);
+    if (::write(report, &converter, sizeof converter) != static_cast<ssize_t>(sizeof converter)) ::_exit(126);
     for (;;) {
       int status = 0;
       if (::waitpid(converter, &status, WUNTRACED | WCONTINUED) != converter) ::_exit(125);
-      ::write(report, &status, sizeof status);
+      if (::write(report, &status, sizeof status) != static_cast<ssize_t>(sizeof status)) ::_exit(126);
       if (WIFEXITED(status) || WIFSIGNALED(status)) ::_exit(0);
     }
   }

@@ -151,7 +151,8 @@ StartedRun startConverter(const RunOptions& options) {
   if (pid == 0) {
     // Child: only async-signal-safe calls from here on.
     auto die = [](const char* what) {
-      ::write(2, what, std::strlen(what));
+      // Status 127 tells the failure even when the message cannot be written.
+      [[maybe_unused]] const ssize_t written = ::write(2, what, std::strlen(what));
       ::_exit(127);
     };
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) die("e2e: chdir failed\n");
