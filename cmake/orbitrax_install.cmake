@@ -2,20 +2,48 @@
 # Debian package `cpack -G DEB` makes of it (in the build directory):
 #
 #   bin/orbitrax, bin/atrtool
-#   share/man/man1/orbitrax.1, share/man/man1/atrtool.1
-#   share/doc/orbitrax/README.md, format.md, examples/sample.txt
+#   share/man/man1/orbitrax.1.gz, share/man/man1/atrtool.1.gz
+#   share/doc/orbitrax/README.md, format.md, examples/sample.txt,
+#     copyright, changelog.gz
 #
-# Nothing of the tests or the benchmarks is installed.
+# Nothing of the tests or the benchmarks is installed. The man pages and the
+# changelog are compressed as Debian wants them in a package (gzip -9n: the
+# highest level, no name or time stamp, the same bytes on every build); where
+# there is no gzip the two pages are installed as they are.
 include(GNUInstallDirs)
 
 install(TARGETS orbitrax atrtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/man/orbitrax.1 docs/man/atrtool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md docs/format.md docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+find_program(ORBITRAX_GZIP gzip)
+if(ORBITRAX_GZIP)
+  set(compressed)
+  foreach(file docs/man/orbitrax.1 docs/man/atrtool.1 docs/changelog)
+    get_filename_component(name ${file} NAME)
+    set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
+    add_custom_command(OUTPUT ${copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${file} ${copy}
+      COMMAND ${ORBITRAX_GZIP} -9nf ${copy}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
+    list(APPEND compressed ${copy}.gz)
+  endforeach()
+  add_custom_target(orbitrax_compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${PROJECT_BINARY_DIR}/compressed/orbitrax.1.gz ${PROJECT_BINARY_DIR}/compressed/atrtool.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  message(STATUS "gzip not found: the man pages are installed uncompressed, the changelog as it is")
+  install(FILES docs/man/orbitrax.1 docs/man/atrtool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES docs/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 install(FILES examples/sample.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The package: orbitrax_VERSION_ARCH.deb, installed under /usr.
 set(ORBITRAX_PACKAGE_MAINTAINER "ORBITRAX maintainers <orbitrax@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
+    CACHE STRING "The Maintainer field of the Debian package: a name and an address in angle brackets")
+if(NOT ORBITRAX_PACKAGE_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "ORBITRAX_PACKAGE_MAINTAINER is \"${ORBITRAX_PACKAGE_MAINTAINER}\": "
+                      "it takes a name and an address in angle brackets, as \"A Name <a.name@example.org>\"")
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orbitrax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the build into a fresh prefix and checks what lands there: the
-# exact list of files, the documents as they are in the repository, the
+# Installs the build into a fresh prefix, stripped as the README says, and
+# checks what lands there: the exact list of files, the documents as they are
+# in the repository (the man pages and the changelog compressed), the
 # versions the two programs report, and that the installed orbitrax converts
 # the installed sample list to the fixture's first 20 records, with the
 # converter's exact console bytes.
@@ -24,7 +25,7 @@ fail() {
   status=1
 }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
+"$cmake" --install "$build" --strip --prefix "$prefix" >"$work/install.log" 2>&1 || {
   cat "$work/install.log"
   fail "cmake --install"
   exit 1
@@ -35,10 +36,12 @@ cat >"$work/expected-files" <<'LIST'
 ./bin/atrtool
 ./bin/orbitrax
 ./share/doc/orbitrax/README.md
+./share/doc/orbitrax/changelog.gz
+./share/doc/orbitrax/copyright
 ./share/doc/orbitrax/examples/sample.txt
 ./share/doc/orbitrax/format.md
-./share/man/man1/atrtool.1
-./share/man/man1/orbitrax.1
+./share/man/man1/atrtool.1.gz
+./share/man/man1/orbitrax.1.gz
 LIST
 if ! cmp -s "$work/files" "$work/expected-files"; then
   fail "installed files differ from the list (- expected, + installed):"
@@ -49,9 +52,16 @@ for pair in \
   share/doc/orbitrax/README.md:README.md \
   share/doc/orbitrax/format.md:docs/format.md \
   share/doc/orbitrax/examples/sample.txt:examples/sample.txt \
-  share/man/man1/orbitrax.1:docs/man/orbitrax.1 \
-  share/man/man1/atrtool.1:docs/man/atrtool.1; do
-  cmp -s "$prefix/${pair%%:*}" "$source/${pair#*:}" || fail "${pair%%:*} is not ${pair#*:}"
+  share/doc/orbitrax/copyright:docs/copyright \
+  share/doc/orbitrax/changelog.gz:docs/changelog \
+  share/man/man1/orbitrax.1.gz:docs/man/orbitrax.1 \
+  share/man/man1/atrtool.1.gz:docs/man/atrtool.1; do
+  installed="$prefix/${pair%%:*}"
+  case "$installed" in
+    *.gz) gzip -dc "$installed" >"$work/unpacked" || fail "${pair%%:*} is not a gzip file" ;;
+    *) cp "$installed" "$work/unpacked" ;;
+  esac
+  cmp -s "$work/unpacked" "$source/${pair#*:}" || fail "${pair%%:*} is not ${pair#*:}"
 done
 
 [ -x "$prefix/bin/orbitrax" ] && [ -x "$prefix/bin/atrtool" ] || fail "the programs are not executable"
