@@ -20,7 +20,8 @@
 #   docs        the man pages render without a warning
 #   install     what a user's machine does: cmake --install into a
 #               temporary prefix and the installed converter run; a
-#               configure and build without GoogleTest
+#               configure and build without GoogleTest; the README's two
+#               set-up commands in one shell
 #
 # orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
 function(orbitrax_test_program name)

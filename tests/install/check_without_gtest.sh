@@ -1,8 +1,8 @@
 #!/bin/sh
 # A machine without GoogleTest: configuring succeeds with one warning that
 # the tests are left out, no test program is generated, the two programs
-# build, and the README's first command converts the sample list there (from
-# the build directory, by ../examples/sample.txt).
+# build, and the converter built there converts the sample list (from the
+# build directory, by ../examples/sample.txt).
 #
 #   check_without_gtest.sh CMAKE CXX_COMPILER SOURCE_DIR [TOOLCHAIN_FILE]
 #
