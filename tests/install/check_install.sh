@@ -16,14 +16,9 @@ build="$(cd "$2" && pwd)"
 source="$(cd "$3" && pwd)"
 version="$4"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/orbitrax-install-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+ORBITRAX_CHECK_NAME=install
+. "$(dirname "$0")/check_support.sh"
 prefix="$work/prefix"
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
 
 "$cmake" --install "$build" --strip --prefix "$prefix" >"$work/install.log" 2>&1 || {
   cat "$work/install.log"

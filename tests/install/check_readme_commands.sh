@@ -17,13 +17,8 @@ cmake="$(command -v "$1")"
 ctest="$(command -v "$2")"
 source="$(cd "$3" && pwd)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/orbitrax-readme-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
+ORBITRAX_CHECK_NAME=readme
+. "$(dirname "$0")/check_support.sh"
 
 # The section's indented lines are its commands: two, one of them the
 # tests' (the one that runs ctest).

@@ -22,13 +22,8 @@ else
   compilerSetting="-DCMAKE_CXX_COMPILER=$compiler"
 fi
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/orbitrax-nogtest-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
+ORBITRAX_CHECK_NAME=nogtest
+. "$(dirname "$0")/check_support.sh"
 
 if ! "$cmake" -S "$source" -B "$work/build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     "$compilerSetting" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$work/configure.log" 2>&1; then
