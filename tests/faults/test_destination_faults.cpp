@@ -137,7 +137,8 @@ TEST(SwappedDestination, RenamedBetweenTheSourceAndAFileNeverCutsTheSource) {
     explicit Renamer(const TempDir& dir)
         : thread([this, link = dir.file("link"), plain = dir.file("plain"), destination = dir.file("D.ATR")] {
             while (!stop) {
-              ::symlink("S.TXT", link.c_str());
+              // A round whose link cannot be made still renames: the race goes on.
+              [[maybe_unused]] const int linked = ::symlink("S.TXT", link.c_str());
               ::rename(link.c_str(), destination.c_str());
               ::close(::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
               ::rename(plain.c_str(), destination.c_str());
