@@ -15,9 +15,10 @@
 #
 # None of them touches floating-point code generation. The sanitized and the
 # fuzz builds go without: the checked calls would hide from AddressSanitizer
-# the accesses it is there to see.
-option(ORBITRAX_HARDEN "Build with PIE, full RELRO, the stack protector and _FORTIFY_SOURCE=2" ON)
-if(NOT ORBITRAX_HARDEN OR ORBITRAX_SANITIZE OR ORBITRAX_FUZZ)
+# the accesses it is there to see. They are Linux's (ELF and the GNU C
+# library): a build for another system (WebAssembly, Windows) goes without.
+option(ORBITRAX_HARDEN "Build with PIE, full RELRO, the stack protector and _FORTIFY_SOURCE=2 (Linux)" ON)
+if(NOT ORBITRAX_HARDEN OR ORBITRAX_SANITIZE OR ORBITRAX_FUZZ OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
