@@ -16,10 +16,10 @@
 #include "conversion/numeric_text.hpp"
 #include "conversion/powers_of_ten.hpp"
 #include "exact_model.hpp"
-#include "full_width_proof.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/bits.hpp"
 #include "support/failures.hpp"
+#include "support/full_width_proof.hpp"
 
 namespace orbitrax {
 namespace {

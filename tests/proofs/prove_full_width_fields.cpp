@@ -1,6 +1,6 @@
 // The full-width field parse proven to give what the field parse, unchecked
 // and checked, gives on every text it reads as words
-// (tests/conversion/full_width_proof.hpp), for the field widths 8 and 9:
+// (tests/support/full_width_proof.hpp), for the field widths 8 and 9:
 // all 180,000,000 and 1,900,000,000 such texts.
 // (The suite runs the widths 2 to 6 whole and slices of these two.)
 //
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "full_width_proof.hpp"
+#include "support/full_width_proof.hpp"
 #include "proof_runner.hpp"
 
 namespace {
