@@ -1,7 +1,8 @@
 # Test programs. The tests live in tests/, one folder per layer and one for
-# atrtool over tests/support, and in bench/ (the tools' own checks). Each program
-# links the layer it tests and the support of that layer, nothing above
-# (cmake/orbitrax_layers.cmake), and carries the labels that select it:
+# atrtool over tests/support, the proofs in tests/proofs, and in bench/ (the
+# tools' own checks). Each program links the layer it tests and the support
+# of that layer, nothing above (cmake/orbitrax_layers.cmake), and carries
+# the labels that select it:
 #
 #   unit        in-process tests of one layer, on fakes wherever the
 #               operating system would be involved
@@ -22,6 +23,11 @@
 #               temporary prefix and the installed converter run; a
 #               configure and build without GoogleTest; the README's two
 #               set-up commands in one shell
+#   proof       a part of a proof of a fast path (tests/proofs), at the size
+#               CI runs; left out of the suite's test presets
+#   proof_full  the same part at its full size (the proofs-full preset)
+#   fuzz        a libFuzzer target for ORBITRAX_FUZZ_SECONDS (the fuzz
+#               build only)
 #
 # orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
 function(orbitrax_test_program name)

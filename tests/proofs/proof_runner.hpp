@@ -1,6 +1,7 @@
 // Running a proof of the test support (support/whole_number_proofs.hpp,
-// support/line_path_proofs.hpp) over a long range on many threads, and
-// printing its tally, for the proof tools of bench/.
+// support/line_path_proofs.hpp, support/full_width_proof.hpp) over a long
+// range on many threads, and printing its tally, for the proof tools of
+// tests/proofs.
 #pragma once
 
 #include <algorithm>
@@ -15,25 +16,40 @@
 
 namespace orbitrax::support {
 
-// Runs proof(first, last) over [first, last] cut into pieces, on `threads`
-// threads, and adds up the tallies.
+// The blocks a range is cut into (fewer for a range of fewer inputs): small
+// enough that the threads stay busy to the end, large enough that a block
+// costs far more than taking it.
+inline constexpr std::int64_t kProofBlocks = 4096;
+
+// Runs proof(from, to) over [first, last] cut into blocks, on `threads`
+// threads, and adds up the tallies. With every = S > 1 only one block in S
+// runs: blocks 0, S, 2S, ... and the last one, so that a proof at a
+// fraction of its size still reaches both ends of its domain and samples
+// the rest evenly. Requires first <= last and every >= 1.
 inline ProofTally inPieces(std::int64_t first, std::int64_t last, unsigned threads,
-                           const std::function<ProofTally(std::int64_t, std::int64_t)>& proof) {
-  const std::int64_t pieces = std::int64_t{threads} * 16;
-  const std::int64_t span = (last - first + pieces) / pieces;
+                           const std::function<ProofTally(std::int64_t, std::int64_t)>& proof,
+                           std::int64_t every = 1) {
+  const std::int64_t size = last - first + 1;
+  const std::int64_t blocks = std::min(size, kProofBlocks);
+  std::vector<std::int64_t> chosen;
+  for (std::int64_t b = 0; b < blocks; ++b)
+    if (b % every == 0 || b == blocks - 1) chosen.push_back(b);
   std::mutex lock;
   ProofTally total;
-  std::int64_t next = first;
+  std::size_t next = 0;
   auto worker = [&] {
     for (;;) {
-      std::int64_t from;
+      std::int64_t block;
       {
         const std::lock_guard<std::mutex> hold(lock);
-        if (next > last) return;
-        from = next;
-        next = std::min(last, from + span - 1) + 1;
+        if (next == chosen.size()) return;
+        block = chosen[next++];
       }
-      const ProofTally t = proof(from, std::min(last, from + span - 1));
+      // Block b covers [first + size * b / blocks, first + size * (b + 1) / blocks);
+      // size * blocks stays far below 2^63 for every range of the proofs.
+      const std::int64_t from = first + size * block / blocks;
+      const std::int64_t end = first + size * (block + 1) / blocks;
+      const ProofTally t = proof(from, end - 1);
       const std::lock_guard<std::mutex> hold(lock);
       total.add(t);
     }

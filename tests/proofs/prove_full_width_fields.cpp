@@ -4,9 +4,10 @@
 // all 180,000,000 and 1,900,000,000 such texts.
 // (The suite runs the widths 2 to 6 whole and slices of these two.)
 //
-//   orbitrax_prove_full_width_fields [--threads N] [8] [9]
+//   orbitrax_prove_full_width_fields [--threads N] [--every S] [8] [9]
 //
-// With no width, both. Prints each width's tally and time; exits with 1 when
+// With no width, both. --every S runs one block in S of the texts (the
+// first and last blocks always; proof_runner.hpp). Prints each width's tally and time; exits with 1 when
 // any text gave other bits (the first one is shown).
 #include <algorithm>
 #include <chrono>
@@ -28,24 +29,28 @@ using orbitrax::support::proveFullWidthField;
 using orbitrax::support::ProofTally;
 
 template <std::size_t width>
-ProofTally proveWidth(unsigned threads) {
-  return inPieces(0, fullWidthTextCount<width>() - 1, threads,
-                  [](std::int64_t from, std::int64_t to) { return proveFullWidthField<width>(from, to); });
+ProofTally proveWidth(unsigned threads, std::int64_t every) {
+  return inPieces(
+      0, fullWidthTextCount<width>() - 1, threads,
+      [](std::int64_t from, std::int64_t to) { return proveFullWidthField<width>(from, to); }, every);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::int64_t every = 1;
   std::vector<int> widths;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--every" && i + 1 < argc) {
+      every = std::max<std::int64_t>(1, std::atoll(argv[++i]));
     } else if (arg == "8" || arg == "9") {
       widths.push_back(arg == "8" ? 8 : 9);
     } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_full_width_fields [--threads N] [8] [9]\n");
+      std::fprintf(stderr, "usage: orbitrax_prove_full_width_fields [--threads N] [--every S] [8] [9]\n");
       return 2;
     }
   }
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const int width : widths) {
     const auto start = std::chrono::steady_clock::now();
-    const ProofTally t = width == 8 ? proveWidth<8>(threads) : proveWidth<9>(threads);
+    const ProofTally t = width == 8 ? proveWidth<8>(threads, every) : proveWidth<9>(threads, every);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     ok = orbitrax::support::report(width == 8 ? "width8" : "width9", t, seconds.count()) && ok;
   }

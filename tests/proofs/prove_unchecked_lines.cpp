@@ -12,9 +12,11 @@
 //   guarded  the guarded decimal quotient, the same way, with each k from 5
 //            to 8
 //
-//   orbitrax_prove_unchecked_lines [--threads N] [--lines N] [PART...]
+//   orbitrax_prove_unchecked_lines [--threads N] [--lines N] [--every S] [PART...]
 //
-// With no PART, all four. Prints each part's tally and time; exits with 1
+// With no PART, all four. --every S runs one block in S of the runs of
+// lines and of the mantissas (their first and last blocks always;
+// proof_runner.hpp). Prints each part's tally and time; exits with 1
 // when any input gave a different outcome (the first one is shown) or a part
 // never reached the path it proves.
 #include <algorithm>
@@ -45,6 +47,7 @@ constexpr std::int64_t kLinesPerRun = 100000;
 int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::int64_t lineCount = 10'000'000;
+  std::int64_t every = 1;
   std::vector<std::string> parts;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -52,10 +55,12 @@ int main(int argc, char** argv) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
     } else if (arg == "--lines" && i + 1 < argc) {
       lineCount = std::max<std::int64_t>(1, std::atoll(argv[++i]));
+    } else if (arg == "--every" && i + 1 < argc) {
+      every = std::max<std::int64_t>(1, std::atoll(argv[++i]));
     } else if (arg == "fixture" || arg == "lines" || arg == "short" || arg == "guarded") {
       parts.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [fixture] [lines] [short] [guarded]\n");
+      std::fprintf(stderr, "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [--every S] [fixture] [lines] [short] [guarded]\n");
       return 2;
     }
   }
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
           pieces.add(orbitrax::support::proveLinePaths(orbitrax::support::mutatedLines(
               fixture, kLinesPerRun, 0x11AE0000u + static_cast<std::uint64_t>(run))));
         return pieces;
-      });
+      }, every);
     } else {
       const bool shortPart = part == "short";
       const int firstK = shortPart ? 0 : orbitrax::kShortDecimalMaxDecimals + 1;
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
         t.add(inPieces(0, 1'000'000'000 + 1'000'000 - 1, threads, [k](std::int64_t from, std::int64_t to) {
           return orbitrax::support::proveShortDecimals(static_cast<std::uint64_t>(from),
                                                        static_cast<std::uint64_t>(to), k);
-        }));
+        }, every));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ok = report(part.c_str(), t, seconds) && ok;

@@ -10,11 +10,14 @@
 //   trunc   truncatedValueOf on every exponent of both signs, 100,000
 //           significands each
 //
-//   orbitrax_prove_whole_days [--threads N] [PART...]
+//   orbitrax_prove_whole_days [--threads N] [--every S] [PART...]
 //
-// With no PART, all four. Prints each part's tally and time; exits with 1
-// when any input gave a different outcome (the first one is shown) or a part
-// never reached the path it proves.
+// With no PART, all four. --every S runs one block in S of each domain (its
+// first and last blocks always; proof_runner.hpp), for a shorter run that
+// still reaches both ends: the suite's proofs test preset runs it so. Prints
+// each part's tally and time; exits with 1 when any input gave a different
+// outcome (the first one is shown) or a part never reached the path it
+// proves.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -40,15 +43,18 @@ using orbitrax::support::report;
 
 int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::int64_t every = 1;
   std::vector<std::string> parts;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (arg == "--every" && i + 1 < argc) {
+      every = std::max<std::int64_t>(1, std::atoll(argv[++i]));
     } else if (arg == "days" || arg == "dates" || arg == "whole" || arg == "trunc") {
       parts.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_whole_days [--threads N] [days] [dates] [whole] [trunc]\n");
+      std::fprintf(stderr, "usage: orbitrax_prove_whole_days [--threads N] [--every S] [days] [dates] [whole] [trunc]\n");
       return 2;
     }
   }
@@ -60,22 +66,22 @@ int main(int argc, char** argv) {
     ProofTally t;
     if (part == "days") {
       constexpr std::int64_t kEdge = (std::int64_t{1} << 24) + 16;
-      t = inPieces(-kEdge, kEdge, threads, orbitrax::support::proveDateFromJulianDay);
+      t = inPieces(-kEdge, kEdge, threads, orbitrax::support::proveDateFromJulianDay, every);
     } else if (part == "dates") {
       t = inPieces(-65536 - 16, 65536 + 16, threads, [](std::int64_t from, std::int64_t to) {
         return orbitrax::support::proveJulianDayFromDate(static_cast<std::int32_t>(from),
                                                          static_cast<std::int32_t>(to), -101, 101);
-      });
+      }, every);
     } else if (part == "whole") {
       t = inPieces(0, 0xFFFF'FFFF, threads, [](std::int64_t from, std::int64_t to) {
         return orbitrax::support::proveWholeValueOf(static_cast<std::uint64_t>(from),
                                                     static_cast<std::uint64_t>(to) + 1);
-      });
+      }, every);
     } else {
       t = inPieces(0, 2047, threads, [](std::int64_t from, std::int64_t to) {
         return orbitrax::support::proveTruncatedValueOf(static_cast<unsigned>(from), static_cast<unsigned>(to),
                                                         100000, 0x5EED0000u + static_cast<std::uint64_t>(from));
-      });
+      }, every);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ok = report(part.c_str(), t, seconds) && ok;
