@@ -1,7 +1,7 @@
 // Counts the instructions a program executes in user mode, on this
 // processor, by single-stepping it under ptrace.
 //
-//   orbitrax_count_instructions [--from FUNCTION] [--functions F1,F2,...] [--code-lines FILE] PROGRAM [ARG...]
+//   bench_count_instructions [--from FUNCTION] [--functions F1,F2,...] [--code-lines FILE] PROGRAM [ARG...]
 //
 // Prints the count and the program's exit status, then one line for each of
 // the functions named with --functions: its calls and the instructions
@@ -65,7 +65,7 @@
 namespace {
 
 [[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "orbitrax_count_instructions: %s\n", what.c_str());
+  std::fprintf(stderr, "bench_count_instructions: %s\n", what.c_str());
   std::exit(2);
 }
 
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   }
   if (argc <= first) {
     std::fprintf(stderr,
-                 "usage: orbitrax_count_instructions [--from FUNCTION] [--functions F1,F2,...] [--code-lines FILE] "
+                 "usage: bench_count_instructions [--from FUNCTION] [--functions F1,F2,...] [--code-lines FILE] "
                  "PROGRAM [ARG...]\n");
     return 2;
   }

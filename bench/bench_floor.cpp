@@ -1,7 +1,7 @@
 // The floor of the converter's cost: the same reads and the same writes as
 // orbitrax, and nothing else.
 //
-//   orbitrax_floor SOURCE DESTINATION
+//   bench_floor SOURCE DESTINATION
 //
 // It opens the destination read-write (creating it) and cuts it to length 0,
 // reads the source in 64 KiB chunks and makes one 101-byte pwrite at offset
@@ -44,7 +44,7 @@ constexpr unsigned char kEndOfData = 0x1A;
 constexpr unsigned char kNul = 0x00;
 
 [[noreturn]] void fail(const char* what, const char* path) {
-  std::fprintf(stderr, "orbitrax_floor: %s %s: %s\n", what, path, std::strerror(errno));
+  std::fprintf(stderr, "bench_floor: %s %s: %s\n", what, path, std::strerror(errno));
   std::exit(1);
 }
 
@@ -98,7 +98,7 @@ class RecordWriter {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: orbitrax_floor SOURCE DESTINATION\n");
+    std::fprintf(stderr, "usage: bench_floor SOURCE DESTINATION\n");
     return 2;
   }
   const char* sourcePath = argv[1];

@@ -1,10 +1,10 @@
 // Writes benchmark inputs for the converter from a real orbit list.
 //
-//   orbitrax_gen_input [--if-missing] --lines N [--extra BYTES] LIST OUT
+//   bench_gen_input [--if-missing] --lines N [--extra BYTES] LIST OUT
 //       N lines, the lines of LIST repeated in order (line k is line
 //       k mod |LIST| of LIST), each followed by BYTES filler bytes (default 0)
 //       and CR LF.
-//   orbitrax_gen_input [--if-missing] --single-line BYTES LIST OUT
+//   bench_gen_input [--if-missing] --single-line BYTES LIST OUT
 //       BYTES bytes with no line end at all: the first line of LIST, then
 //       filler up to BYTES.
 //
@@ -28,7 +28,7 @@
 namespace {
 
 [[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "orbitrax_gen_input: %s\n", what.c_str());
+  std::fprintf(stderr, "bench_gen_input: %s\n", what.c_str());
   std::exit(1);
 }
 
@@ -36,8 +36,8 @@ namespace {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: orbitrax_gen_input [--if-missing] --lines N [--extra BYTES] LIST OUT\n"
-               "       orbitrax_gen_input [--if-missing] --single-line BYTES LIST OUT\n");
+               "usage: bench_gen_input [--if-missing] --lines N [--extra BYTES] LIST OUT\n"
+               "       bench_gen_input [--if-missing] --single-line BYTES LIST OUT\n");
   std::exit(2);
 }
 

@@ -2,7 +2,7 @@
 // and system time and peak resident memory, and how the first compares with
 // the second.
 //
-//   orbitrax_measure [options] -- COMMAND_A [ARG...] :: COMMAND_B [ARG...]
+//   bench_measure [options] -- COMMAND_A [ARG...] :: COMMAND_B [ARG...]
 //
 //   --pairs N      measured pairs (default 5, at least 1)
 //   --warmup N     unmeasured pairs run first (default 1)
@@ -66,7 +66,7 @@ struct Sample {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: orbitrax_measure [--pairs N] [--warmup N] [--label TEXT] [--lines N]\n"
+               "usage: bench_measure [--pairs N] [--warmup N] [--label TEXT] [--lines N]\n"
                "                        [--bytes N] [--names A,B] [--raw FILE] [--summary FILE]\n"
                "                        [--show-output]\n"
                "                        -- COMMAND_A [ARG...] :: COMMAND_B [ARG...]\n");
@@ -95,7 +95,7 @@ Sample runOnce(char* const* command) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   const pid_t pid = fork();
   if (pid < 0) {
-    std::perror("orbitrax_measure: fork");
+    std::perror("bench_measure: fork");
     std::exit(1);
   }
   if (pid == 0) {
@@ -104,14 +104,14 @@ Sample runOnce(char* const* command) {
       if (null >= 0) dup2(null, STDOUT_FILENO);
     }
     execvp(command[0], command);
-    std::fprintf(stderr, "orbitrax_measure: cannot run %s: %s\n", command[0], std::strerror(errno));
+    std::fprintf(stderr, "bench_measure: cannot run %s: %s\n", command[0], std::strerror(errno));
     _exit(127);
   }
   Sample sample;
   rusage usage{};
   while (wait4(pid, &sample.status, 0, &usage) < 0) {
     if (errno != EINTR) {
-      std::perror("orbitrax_measure: wait4");
+      std::perror("bench_measure: wait4");
       std::exit(1);
     }
   }
@@ -128,7 +128,7 @@ Sample runOnce(char* const* command) {
 long inheritedPeakKiB() {
   const pid_t pid = fork();
   if (pid < 0) {
-    std::perror("orbitrax_measure: fork");
+    std::perror("bench_measure: fork");
     std::exit(1);
   }
   if (pid == 0) _exit(0);
@@ -136,7 +136,7 @@ long inheritedPeakKiB() {
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) {
-      std::perror("orbitrax_measure: wait4");
+      std::perror("bench_measure: wait4");
       std::exit(1);
     }
   }

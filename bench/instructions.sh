@@ -1,6 +1,6 @@
 #!/bin/sh
 # Instructions a line: the converter's run single-stepped on this processor
-# (orbitrax_count_instructions), from main, over the first line of the orbit
+# (bench_count_instructions), from main, over the first line of the orbit
 # list and over its first 1 + N lines; the difference divided by N is what
 # one line costs, the whole run sequence and each part of it. See
 # docs/performance.md.
@@ -26,7 +26,7 @@ lines=${ORBITRAX_COUNT_LINES:-100}
 list=${ORBITRAX_BENCH_LIST:-$repo/tests/fixtures/asteroids.txt}
 program=${ORBITRAX_COUNT_PROGRAM:-$build/orbitrax}
 
-if [ ! -x "$build/orbitrax" ] || [ ! -x "$build/bench/orbitrax_count_instructions" ]; then
+if [ ! -x "$build/orbitrax" ] || [ ! -x "$build/bench/bench_count_instructions" ]; then
   (cd "$repo" && cmake --preset bench -B "$build")
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
@@ -49,7 +49,7 @@ head -n $((lines + 1)) "$list" >CNTN.TXT
 [ "$(grep -c . CNTN.TXT)" = $((lines + 1)) ] || { echo "instructions.sh: the list has fewer than $((lines + 1)) lines" >&2; exit 1; }
 
 count() {
-  "$build/bench/orbitrax_count_instructions" --from main --functions "$parts" --code-lines "$2" "$program" "$1" CNT.ATR
+  "$build/bench/bench_count_instructions" --from main --functions "$parts" --code-lines "$2" "$program" "$1" CNT.ATR
 }
 one=$(count CNT1.TXT lines1.tmp)
 many=$(count CNTN.TXT linesn.tmp)

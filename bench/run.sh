@@ -28,15 +28,15 @@ warmup=${ORBITRAX_BENCH_WARMUP:-1}
 long_lines=${ORBITRAX_BENCH_LONG_LINES:-100000}
 list=${ORBITRAX_BENCH_LIST:-$repo/tests/fixtures/asteroids.txt}
 
-if [ ! -x "$build/orbitrax" ] || [ ! -x "$build/bench/orbitrax_floor" ]; then
+if [ ! -x "$build/orbitrax" ] || [ ! -x "$build/bench/bench_floor" ]; then
   (cd "$repo" && cmake --preset bench -B "$build")
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 orbitrax=$build/orbitrax
-floor=$build/bench/orbitrax_floor
-measure=$build/bench/orbitrax_measure
-gen=$build/bench/orbitrax_gen_input
+floor=$build/bench/bench_floor
+measure=$build/bench/bench_measure
+gen=$build/bench/bench_gen_input
 [ -r "$list" ] || { echo "run.sh: cannot read the orbit list $list" >&2; exit 1; }
 mkdir -p "$dir"
 
