@@ -1,8 +1,9 @@
 // The line reader alone, in ns per line: the real orbit list
 // (tests/fixtures/asteroids.txt, or ORBITRAX_BENCH_LIST) read from memory
 // in the run's 64 KiB chunks into the run's 127 kept bytes, the whole list
-// per iteration; the reader of the run (LineReader) and the reader its scan
-// replaced (support/reference_line_reader.hpp), side by side. And the same
+// per iteration; the reader of the run (LineReader) and the byte-at-a-time
+// reader of its contract that the tests hold it to
+// (support/byte_line_reader.hpp), side by side. And the same
 // over lines of 10,127 bytes (as bench/run.sh's long-line input), where the
 // scan over the bytes beyond the kept ones is what costs.
 #include <benchmark/benchmark.h>
@@ -18,7 +19,7 @@
 
 #include "lines/byte_source.hpp"
 #include "lines/line_reader.hpp"
-#include "support/reference_line_reader.hpp"
+#include "support/byte_line_reader.hpp"
 
 namespace {
 
@@ -92,13 +93,13 @@ void BM_ReadLines(benchmark::State& state, const std::string& (*text)()) {
 void BM_ReadLines_LineReader(benchmark::State& state, const std::string& (*text)()) {
   BM_ReadLines<LineReader>(state, text);
 }
-void BM_ReadLines_ReferenceLineReader(benchmark::State& state, const std::string& (*text)()) {
-  BM_ReadLines<orbitrax::support::ReferenceLineReader>(state, text);
+void BM_ReadLines_ByteLineReader(benchmark::State& state, const std::string& (*text)()) {
+  BM_ReadLines<orbitrax::support::ByteLineReader>(state, text);
 }
 BENCHMARK_CAPTURE(BM_ReadLines_LineReader, list, listText);
-BENCHMARK_CAPTURE(BM_ReadLines_ReferenceLineReader, list, listText);
+BENCHMARK_CAPTURE(BM_ReadLines_ByteLineReader, list, listText);
 BENCHMARK_CAPTURE(BM_ReadLines_LineReader, long_lines, longLines);
-BENCHMARK_CAPTURE(BM_ReadLines_ReferenceLineReader, long_lines, longLines);
+BENCHMARK_CAPTURE(BM_ReadLines_ByteLineReader, long_lines, longLines);
 
 }  // namespace
 

@@ -17,10 +17,11 @@
 //   first 0x1A, and it says whether the data ended at a 0x1A;
 // - the stream is never read again once a chunk holding a 0x1A was read, nor
 //   after it reported its end.
-// Then the reader and the reader its scan replaced read the input through
-// the same script of reads drawn from the input (chunk size, short reads,
-// kept buffer, a read error at one read): every answer, call by call, the
-// same (support/line_reader_differential.hpp).
+// Then the reader and the byte-at-a-time reader of its contract
+// (support/byte_line_reader.hpp) read the input through the same script of
+// reads drawn from the input (chunk size, short reads, kept buffer, a read
+// error at one read): every answer, call by call, the same
+// (support/line_reader_differential.hpp).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto script = orbitrax::support::biasedReadScript(scriptRandom, input.size());
     const auto outcome = orbitrax::support::compareLineReaders(input, script);
     if (!outcome.mismatch.empty()) {
-      std::fprintf(stderr, "fuzz_line_reader: against the reference: %s\n", outcome.mismatch.c_str());
+      std::fprintf(stderr, "fuzz_line_reader: against the byte-at-a-time reader: %s\n", outcome.mismatch.c_str());
       std::abort();
     }
   }

@@ -8,10 +8,10 @@
 
 #include "common/failure.hpp"
 #include "lines/line_reader.hpp"
+#include "support/byte_line_reader.hpp"
 #include "support/fake_byte_source.hpp"
 #include "support/failures.hpp"
 #include "support/line_reader_differential.hpp"
-#include "support/reference_line_reader.hpp"
 
 namespace orbitrax {
 namespace {
@@ -336,15 +336,15 @@ TEST(LineReader, ReadErrorRaises) {
   EXPECT_EQ(support::failureOf([&] { (void)reader.sourceAtEnd(); }), FailureKind::DeviceIoError);
 }
 
-// The reader that the bulk scan replaced is the reference of the
-// differential checks: it follows the contract on its own.
-TEST(ReferenceLineReader, FollowsTheContract) {
+// The byte-at-a-time reader is the reference of the differential checks:
+// it follows the contract on its own.
+TEST(ByteLineReader, FollowsTheContract) {
   std::mt19937 rng(5);
   for (int round = 0; round < 100; ++round) {
     const std::string bytes = randomText(rng, rng() % 4000) + (round % 3 == 0 ? "\x1A" "after" : "");
     const std::size_t chunkSize = 1 + rng() % 200;
     FakeByteSource source(bytes, 1 + rng() % 300);
-    support::ReferenceLineReader reader(source, chunkSize);
+    support::ByteLineReader reader(source, chunkSize);
     std::vector<Line> lines;
     while (!reader.sourceAtEnd()) {
       const auto kept = reader.readSourceLine();
@@ -386,8 +386,8 @@ TEST(LineReader, AnswersAsTheReferenceOnTheTables) {
   }
 }
 
-// The same on a slice of the long differential run (bench/prove_line_reader
-// runs it over 10^8 bytes and more): random inputs biased toward line
+// The same on a slice of the long differential run (the proof
+// tests/proofs/prove_line_reader.cpp runs it over 2 x 10^8 bytes): random inputs biased toward line
 // lengths around the steps and the kept bytes and toward every kind of
 // line end, through random scripts of reads.
 TEST(LineReader, AnswersAsTheReferenceOnBiasedRandomInputs) {

@@ -1,5 +1,5 @@
-// The long differential run of the line reader against the reader its scan
-// replaced (support/line_reader_differential.hpp): random inputs biased
+// The long differential run of the line reader against the byte-at-a-time
+// reader of its contract (support/line_reader_differential.hpp): random inputs biased
 // toward the line lengths and line ends that break a reader, each read
 // through a random script of chunk size, short reads, kept buffer and read
 // error, both readers call by call.

@@ -1,11 +1,12 @@
-// The differential check of LineReader against ReferenceLineReader: both
-// read the same bytes through the same kind of source, call by call, and
+// The differential check of LineReader against ByteLineReader, the
+// byte-at-a-time reader of its contract (byte_line_reader.hpp): both read
+// the same bytes through the same kind of source, call by call, and
 // every answer must be the same: sourceAtEnd(), the kept bytes, the full
 // length, the line end, the NULs dropped, the 0x1A end and the bytes read
 // but not taken, the reads asked of the source (how many, of what size,
 // at which call) and a read error (its kind, at the same call). Shared by
 // tests/lines, the fuzz target of the line reader and the long run of
-// bench/prove_line_reader.
+// tests/proofs/prove_line_reader.cpp.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +22,7 @@
 #include "common/failure.hpp"
 #include "lines/byte_source.hpp"
 #include "lines/line_reader.hpp"
-#include "support/reference_line_reader.hpp"
+#include "support/byte_line_reader.hpp"
 
 namespace orbitrax::support {
 
@@ -121,7 +122,7 @@ struct DifferentialOutcome {
 // run does: sourceAtEnd(), then readSourceLine() while it gives false.
 inline DifferentialOutcome compareLineReaders(std::string_view bytes, const ReadScript& script) {
   ReaderUnderTest<LineReader> fast(bytes, script);
-  ReaderUnderTest<ReferenceLineReader> reference(bytes, script);
+  ReaderUnderTest<ByteLineReader> reference(bytes, script);
   DifferentialOutcome out;
   auto differ = [&](const char* what) {
     out.mismatch = std::string(what) + " differs at call " + std::to_string(out.calls) + " (line " +
