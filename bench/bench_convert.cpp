@@ -28,7 +28,7 @@
 // conversion alone shows).
 //
 // The Julian Day conversions alone, each on the path the converter chooses
-// and on the checked path: julianDayFromDate over the lines' epochs and
+// and on the stepwise path: julianDayFromDate over the lines' epochs and
 // dateFromJulianDay over the Julian Days of their perihelion passages (the
 // day the record holds, at its hours), in ns per call.
 #include <benchmark/benchmark.h>
@@ -95,7 +95,7 @@ const LineSet& lineSet() {
         orbitrax::convertLine(line, record, values);
         s.lines.push_back(line);
         s.epochs.push_back({values.epochDay, values.epochMonth, values.epochYear});
-        s.passages.push_back(orbitrax::julianDayFromDateChecked(static_cast<float>(record.perihelionDay),
+        s.passages.push_back(orbitrax::julianDayFromDateStepwise(static_cast<float>(record.perihelionDay),
                                                                 record.perihelionMonth, record.perihelionYear));
       } catch (const orbitrax::Failure&) {
         ++s.skipped;
@@ -283,7 +283,7 @@ void BM_JulianDayFromDate(benchmark::State& state, double (*convert)(float, floa
   reportCalls(state);
 }
 BENCHMARK_CAPTURE(BM_JulianDayFromDate, chosen, orbitrax::julianDayFromDate);
-BENCHMARK_CAPTURE(BM_JulianDayFromDate, checked, orbitrax::julianDayFromDateChecked);
+BENCHMARK_CAPTURE(BM_JulianDayFromDate, stepwise, orbitrax::julianDayFromDateStepwise);
 
 void BM_DateFromJulianDay(benchmark::State& state, orbitrax::CalendarDate (*convert)(double)) {
   const std::vector<double>& passages = lineSet().passages;
@@ -295,7 +295,7 @@ void BM_DateFromJulianDay(benchmark::State& state, orbitrax::CalendarDate (*conv
   reportCalls(state);
 }
 BENCHMARK_CAPTURE(BM_DateFromJulianDay, chosen, orbitrax::dateFromJulianDay);
-BENCHMARK_CAPTURE(BM_DateFromJulianDay, checked, orbitrax::dateFromJulianDayChecked);
+BENCHMARK_CAPTURE(BM_DateFromJulianDay, stepwise, orbitrax::dateFromJulianDayStepwise);
 
 }  // namespace
 

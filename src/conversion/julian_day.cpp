@@ -21,7 +21,7 @@ constexpr Extended sgl(float v) { return Extended(v); }
 
 }  // namespace
 
-double julianDayFromDateChecked(float day, float month, float year) {
+double julianDayFromDateStepwise(float day, float month, float year) {
   const Extended dayX(day);
   const Extended monthX(month);
   const Extended yearX(year);
@@ -61,7 +61,7 @@ double julianDayFromDateChecked(float day, float month, float year) {
   return (daySum + offset).toDouble();
 }
 
-CalendarDate dateFromJulianDayChecked(double julianDay) {
+CalendarDate dateFromJulianDayStepwise(double julianDay) {
   // 1.-3.
   const double t = (Extended(julianDay) + dbl(0.5)).toDouble();
   const double z = trunc(Extended(t)).toDouble();
@@ -103,7 +103,7 @@ CalendarDate dateFromJulianDayChecked(double julianDay) {
 // ---------------------------------------------------------------------------
 // The whole-number paths.
 //
-// Each integer below is the value the checked path stores (or keeps in
+// Each integer below is the value the stepwise path stores (or keeps in
 // Extended) at the same step. The rounded operations of those steps cannot
 // move a value across an integer: every quotient and product that is
 // truncated or floored lies either exactly on an integer or at least
@@ -174,7 +174,7 @@ double julianDayOfWholeDate(float day, std::int32_t month, std::int32_t year) {
 template <class X>
 CalendarDate dateOfWholeDay(double julianDay) {
   // 1.-3. T can never be -0 (a sum with +0.5 is -0 only from -0 + -0), so
-  // the fraction from the integer Z, +0 for every |T| < 1, is the checked
+  // the fraction from the integer Z, +0 for every |T| < 1, is the stepwise
   // path's, which subtracts trunc(T) (-0 for T in (-1, 0)).
   const double t = (X(julianDay) + X(0.5)).toDouble();
   const std::int64_t z = X::truncatedInteger(t);  // |t| <= 2^24 + 0.5
@@ -220,7 +220,7 @@ double julianDayFromDateIn(float day, float month, float year) {
   const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
   if (wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear)) [[likely]]
     return julianDayOfWholeDate<X>(day, *wholeMonth, *wholeYear);
-  return julianDayFromDateChecked(day, month, year);
+  return julianDayFromDateStepwise(day, month, year);
 }
 
 double julianDayFromDate(float day, float month, float year) {
@@ -240,7 +240,7 @@ CalendarDate dateFromJulianDay(double julianDay) {
     return dateOfRecentDay<Extended>(julianDay);
   if (inWholeDayDomain(julianDay))
     return dateOfWholeDay<Extended>(julianDay);
-  return dateFromJulianDayChecked(julianDay);
+  return dateFromJulianDayStepwise(julianDay);
 }
 
 CalendarDate dateFromJulianDayUnchecked(double julianDay) {
@@ -248,7 +248,7 @@ CalendarDate dateFromJulianDayUnchecked(double julianDay) {
     return dateOfRecentDay<UncheckedExtended>(julianDay);
   if (inWholeDayDomain(julianDay))
     return dateOfWholeDay<UncheckedExtended>(julianDay);
-  return dateFromJulianDayChecked(julianDay);
+  return dateFromJulianDayStepwise(julianDay);
 }
 
 }  // namespace orbitrax

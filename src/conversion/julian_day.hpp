@@ -8,7 +8,7 @@
 //
 // Each routine has two paths with the same results, bit for bit and failure
 // for failure:
-// - the checked path (julianDayFromDateChecked, dateFromJulianDayChecked):
+// - the stepwise path (julianDayFromDateStepwise, dateFromJulianDayStepwise):
 //   every step through Extended, exactly as listed below. It is the
 //   reference, and it runs for every input outside the domain of the other;
 // - the whole-number path: where the steps' values are whole numbers of a
@@ -21,7 +21,7 @@
 // choice for a line that runs through the unchecked operations of the
 // arithmetic model (extended.hpp): the whole-number path in
 // UncheckedExtended, which records a fault instead of raising it, and
-// outside its domain the checked path itself, which raises. Wherever
+// outside its domain the stepwise path itself, which raises. Wherever
 // nothing is recorded and nothing raised, their results are those of
 // julianDayFromDate and dateFromJulianDay, bit for bit. (The one failure
 // that is no arithmetic operation's, a whole number outside the 16-bit
@@ -64,7 +64,7 @@ namespace orbitrax {
 //   count as Julian-calendar dates. Never fails for finite inputs (every
 //   divisor is a non-zero constant and no value nears the double range).
 double julianDayFromDate(float day, float month, float year);
-double julianDayFromDateChecked(float day, float month, float year);
+double julianDayFromDateStepwise(float day, float month, float year);
 double julianDayFromDateUnchecked(float day, float month, float year);
 
 // Domain of julianDayFromDate's whole-number path: year and month whole
@@ -128,7 +128,7 @@ struct CalendarDate {
 //   toward zero, so F is negative and the results are those of the formula,
 //   not a calendar date (Julian Day -1 gives day 0, 12 h, month 1).
 CalendarDate dateFromJulianDay(double julianDay);
-CalendarDate dateFromJulianDayChecked(double julianDay);
+CalendarDate dateFromJulianDayStepwise(double julianDay);
 CalendarDate dateFromJulianDayUnchecked(double julianDay);
 
 // Domain of dateFromJulianDay's whole-number path: |julianDay| < 2^24 (the

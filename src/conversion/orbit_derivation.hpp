@@ -48,7 +48,7 @@ void deriveOrbit(LineValues& values, OrbitRecord& record);
 // arithmetic model (extended.hpp): the same steps in UncheckedExtended,
 // which records a fault instead of raising it; the failures that are no
 // arithmetic operation's (a whole number outside the 16-bit range in D7,
-// anything the checked paths of the Julian Day conversions raise outside
+// anything the stepwise paths of the Julian Day conversions raise outside
 // the whole-number domains) are raised. Sets no values.step; remembers the
 // epoch's Julian Day in values.memo even when a fault was recorded (whoever
 // finds the record set must empty values.memo). Wherever nothing is recorded

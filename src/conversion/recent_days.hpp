@@ -103,7 +103,7 @@ inline CalendarDate dateOfRecentDay(double julianDay) {
   const std::uint32_t d = (1461 * c) / 4;
   const std::uint32_t n = b - d;
   if (n >= recent_days::kMonthTableSize) [[unlikely]]
-    return dateFromJulianDayChecked(julianDay);  // never, by the range of N
+    return dateFromJulianDayStepwise(julianDay);  // never, by the range of N
   // 9., 11.-13.
   const recent_days::MonthOfDay m = recent_days::kMonthTable[n];
   out.month = m.month;

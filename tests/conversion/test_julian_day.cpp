@@ -6,7 +6,7 @@
 // explicit rounding to 64 bits per operation and to 53 or 24 bits per store;
 // the others are whole or half days, exact by construction.
 //
-// Every test runs twice: on the checked paths alone (the reference), and on
+// Every test runs twice: on the stepwise paths alone (the reference), and on
 // the routines as the converter calls them, which take the whole-number
 // paths wherever their domains allow.
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ struct Paths {
   CalendarDate (*dateFromJulianDay)(double julianDay);
 };
 
-const Paths kChecked{"checked", julianDayFromDateChecked, dateFromJulianDayChecked};
+const Paths kStepwise{"stepwise", julianDayFromDateStepwise, dateFromJulianDayStepwise};
 const Paths kChosen{"chosen", julianDayFromDate, dateFromJulianDay};
 
 std::string pathName(const testing::TestParamInfo<Paths>& info) { return info.param.name; }
@@ -353,9 +353,9 @@ TEST_P(JulianDayLongRange, From3000) { checkDays(GetParam(), {3000, 1, 1}, {4999
 TEST_P(JulianDayLongRange, From5000) { checkDays(GetParam(), {5000, 1, 1}, {7499, 12, 31}); }
 TEST_P(JulianDayLongRange, From7500) { checkDays(GetParam(), {7500, 1, 1}, kRangeLast); }
 
-INSTANTIATE_TEST_SUITE_P(Paths, JulianDayFromDate, testing::Values(kChecked, kChosen), pathName);
-INSTANTIATE_TEST_SUITE_P(Paths, DateFromJulianDay, testing::Values(kChecked, kChosen), pathName);
-INSTANTIATE_TEST_SUITE_P(Paths, JulianDayLongRange, testing::Values(kChecked, kChosen), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, JulianDayFromDate, testing::Values(kStepwise, kChosen), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, DateFromJulianDay, testing::Values(kStepwise, kChosen), pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, JulianDayLongRange, testing::Values(kStepwise, kChosen), pathName);
 
 }  // namespace
 }  // namespace orbitrax

@@ -116,7 +116,7 @@ TEST(TruncatedValueOf, AgreesWithTruncOnEveryExponent) {
 }
 
 // ---------------------------------------------------------------------------
-// Domains: what lies outside goes to the checked path.
+// Domains: what lies outside goes to the stepwise path.
 
 struct DateDomainRow {
   const char* what;

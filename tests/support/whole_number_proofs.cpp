@@ -88,16 +88,16 @@ ProofTally proveDateFromJulianDay(std::int64_t firstZ, std::int64_t lastZ) {
       ++tally.inputs;
       if (inWholeDayDomain(jd)) ++tally.inDomain;
       const DateOutcome fast = dateOutcome(dateFromJulianDay, jd);
-      const DateOutcome checked = dateOutcome(dateFromJulianDayChecked, jd);
+      const DateOutcome stepwise = dateOutcome(dateFromJulianDayStepwise, jd);
       // The unchecked operations: the same outcome, and nothing recorded
       // where nothing failed.
       clearFaultRecord();
       const DateOutcome unchecked = dateOutcome(dateFromJulianDayUnchecked, jd);
       const bool recorded = recordedFaults() != 0;
-      if (fast != checked || unchecked != checked || (checked.failure < 0 && recorded)) {
+      if (fast != stepwise || unchecked != stepwise || (stepwise.failure < 0 && recorded)) {
         std::ostringstream what;
         what << std::hexfloat << "julianDay " << jd << std::defaultfloat << " (Z " << z << "): " << fast
-             << ", unchecked " << unchecked << (recorded ? " (a fault recorded)" : "") << ", checked " << checked;
+             << ", unchecked " << unchecked << (recorded ? " (a fault recorded)" : "") << ", stepwise " << stepwise;
         mismatch(tally, what.str());
       }
     }
@@ -118,14 +118,14 @@ ProofTally proveJulianDayFromDate(std::int32_t firstYear, std::int32_t lastYear,
         ++tally.inputs;
         if (inWholeDateDomain(day, m, y)) ++tally.inDomain;
         double fast = 0.0;
-        double checked = 0.0;
+        double stepwise = 0.0;
         const int fastFailure = failureKindOf([&] { fast = julianDayFromDate(day, m, y); });
-        const int checkedFailure = failureKindOf([&] { checked = julianDayFromDateChecked(day, m, y); });
-        if (fastFailure != checkedFailure ||
-            std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(checked)) {
+        const int stepwiseFailure = failureKindOf([&] { stepwise = julianDayFromDateStepwise(day, m, y); });
+        if (fastFailure != stepwiseFailure ||
+            std::bit_cast<std::uint64_t>(fast) != std::bit_cast<std::uint64_t>(stepwise)) {
           std::ostringstream what;
           what << std::hexfloat << "day " << day << " month " << month << " year " << year << ": " << fast
-               << " (failure " << fastFailure << "), checked " << checked << " (failure " << checkedFailure
+               << " (failure " << fastFailure << "), stepwise " << stepwise << " (failure " << stepwiseFailure
                << ")";
           mismatch(tally, what.str());
         }

@@ -1,5 +1,5 @@
 // Proofs that the whole-number paths of the Julian Day conversions, and the
-// bit-pattern readings they rest on, give exactly what the checked paths
+// bit-pattern readings they rest on, give exactly what the stepwise paths
 // give: every input of a range through both, outcome against outcome (bit
 // patterns, failure kinds). bench/prove_whole_days.cpp runs them over the
 // whole of each domain; tests/conversion/test_whole_number_paths.cpp runs
@@ -25,15 +25,15 @@ struct ProofTally {
 };
 
 // dateFromJulianDay and dateFromJulianDayUnchecked against
-// dateFromJulianDayChecked for every whole day number Z in [firstZ, lastZ]
+// dateFromJulianDayStepwise for every whole day number Z in [firstZ, lastZ]
 // (|Z| <= 2^25): the Julian Days whose T is Z exactly, one step of T below
 // and above it, Z + 0.375, Z - 0.375 and the last double before Z + 1.
 // Outcome: the failure kind, or wholeDay, the hours' bits, month and year;
 // the unchecked call must also leave the fault record empty where the
-// checked one does not fail.
+// stepwise one does not fail.
 ProofTally proveDateFromJulianDay(std::int64_t firstZ, std::int64_t lastZ);
 
-// julianDayFromDate against julianDayFromDateChecked for every whole year in
+// julianDayFromDate against julianDayFromDateStepwise for every whole year in
 // [firstYear, lastYear] and every whole month in [firstMonth, lastMonth], each
 // with the days that matter: the largest single below 10000 and its negative
 // (G is monotone in the day, so these two decide the calendar switch for
