@@ -23,7 +23,7 @@ namespace {
 // The field parse and the holding as single in X's arithmetic: Extended
 // (checked), or its unchecked twin (faults recorded, see extended.hpp).
 // (Always inlined, so that the unchecked field parse runs in the field loop.)
-template <class X, AsteroidField field>
+template <ArithmeticModel X, AsteroidField field>
 [[gnu::always_inline]] inline double parseField(std::string_view text) {
   if constexpr (X::checked) {
     return parseNumericField(text);
@@ -32,7 +32,7 @@ template <class X, AsteroidField field>
   }
 }
 
-template <class X>
+template <ArithmeticModel X>
 float holdAsSingleIn(double parsed) {
   return X(parsed).toSingle();
 }
@@ -40,7 +40,7 @@ float holdAsSingleIn(double parsed) {
 // The step mark (values.step) that names a failing field; a line read
 // unchecked marks nothing, since a failure there is found again by the
 // checked rerun, which marks.
-template <class X>
+template <ArithmeticModel X>
 void mark(LineValues& values, AsteroidField field) {
   if constexpr (X::checked) values.step = readingStep(field);
 }
@@ -56,7 +56,7 @@ constexpr std::string_view textOf(std::string_view line, const FieldColumns& col
   }
 }
 
-template <class X, bool wholeLine, AsteroidField field>
+template <ArithmeticModel X, bool wholeLine, AsteroidField field>
 double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
@@ -64,7 +64,7 @@ double readDouble(std::string_view line, LineValues& values) {
   return parseField<X, field>(textOf<wholeLine>(line, columns));
 }
 
-template <class X, bool wholeLine, AsteroidField field>
+template <ArithmeticModel X, bool wholeLine, AsteroidField field>
 float readSingle(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
@@ -84,7 +84,7 @@ float readSingle(std::string_view line, LineValues& values) {
 }
 
 // The parse of a field held as single, remembered with its text.
-template <class X, AsteroidField field>
+template <ArithmeticModel X, AsteroidField field>
 float parseAndRemember(std::string_view text, FieldMemoSlot<field, float>& memo) {
   const float value = holdAsSingleIn<X>(parseField<X, field>(text));
   memo.remember(text, value);
@@ -93,7 +93,7 @@ float parseAndRemember(std::string_view text, FieldMemoSlot<field, float>& memo)
 
 // Unchecked, a memo misses on few lines: its parse stays out of line and
 // cold, apart from the code that every line runs.
-template <class X, AsteroidField field>
+template <ArithmeticModel X, AsteroidField field>
 [[gnu::noinline, gnu::cold]] float parseAndRememberCold(std::string_view text, FieldMemoSlot<field, float>& memo) {
   return parseAndRemember<X>(text, memo);
 }
@@ -103,7 +103,7 @@ template <class X, AsteroidField field>
 // given a value. (Unchecked, "given" means only that nothing was raised: a
 // value whose fault was recorded can be remembered too, and the caller
 // empties the memo when it finds the record set; line_conversion.cpp.)
-template <class X, bool wholeLine, AsteroidField field>
+template <ArithmeticModel X, bool wholeLine, AsteroidField field>
 float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<field, float>& memo) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Single);
@@ -117,7 +117,7 @@ float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<fi
   }
 }
 
-template <class X>
+template <ArithmeticModel X>
 void readFields(std::string_view line, OrbitRecord& record, LineValues& values) {
   // The eleven numeric fields in the order of the column table, left to
   // right: a failure leaves the fields after it as they were. Any line: a

@@ -39,6 +39,13 @@
 //   toInt16()                             nearest integer, ties to even
 //   doubleOverflowThreshold,              the smallest magnitudes the double
 //   singleOverflowThreshold               and single stores refuse (patterns)
+//   cheapProducts                         true where a product costs no
+//                                         more than a mispredicted branch
+//                                         (the x87 unit's fmul), so that a
+//                                         computation may multiply by an
+//                                         exact 1 rather than branch on
+//                                         whether a factor is needed; a
+//                                         hint of cost, never of value
 // and two read-outs of doubles that are no operations on extended values
 // and never fault:
 //   truncatedInteger(double d)            trunc(d) as an std::int64_t for
@@ -197,6 +204,7 @@ concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, flo
   { a.toDouble() } -> std::same_as<double>;
   { a.toSingle() } -> std::same_as<float>;
   { a.toInt16() } -> std::same_as<std::int16_t>;
+  { E::cheapProducts } -> std::convertible_to<bool>;
   requires E::doubleOverflowThreshold == kDoubleOverflowThreshold;
   requires E::singleOverflowThreshold == kSingleOverflowThreshold;
 };

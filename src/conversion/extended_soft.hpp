@@ -904,6 +904,9 @@ class BasicExtended {
 
   static constexpr ExtendedBits doubleOverflowThreshold = kDoubleOverflowThreshold;
   static constexpr ExtendedBits singleOverflowThreshold = kSingleOverflowThreshold;
+  // A product is a wide multiply, normalisation and rounding: more than a
+  // branch that goes wrong.
+  static constexpr bool cheapProducts = false;
 
   constexpr double toDouble() const { return detail::narrowTo<detail::DoubleFormat, Faults>(bits_); }
   constexpr float toSingle() const { return detail::narrowTo<detail::SingleFormat, Faults>(bits_); }

@@ -184,6 +184,8 @@ class BasicExtended {
 
   static constexpr ExtendedBits doubleOverflowThreshold = kDoubleOverflowThreshold;
   static constexpr ExtendedBits singleOverflowThreshold = kSingleOverflowThreshold;
+  // fmul: a few cycles, less than a branch that goes wrong.
+  static constexpr bool cheapProducts = true;
 
   // The unit's stores round once from 64 bits, subnormals directly; a
   // magnitude at or above the threshold would be stored as an infinity.

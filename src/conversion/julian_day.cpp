@@ -144,7 +144,7 @@ bool inWholeDateRange(float day, std::int32_t month, std::int32_t year) {
 // Steps 1 to 7 of julianDayFromDate for a date of its whole-number domain,
 // the sums that carry the day's fraction in X (Extended, or its unchecked
 // twin).
-template <class X>
+template <ArithmeticModel X>
 double julianDayOfWholeDate(float day, std::int32_t month, std::int32_t year) {
   // 3. (the single comparison month > 2 of a whole month)
   std::int64_t y = year;
@@ -171,7 +171,7 @@ double julianDayOfWholeDate(float day, std::int32_t month, std::int32_t year) {
 // Steps 1 to 14 of dateFromJulianDay for a Julian Day of its whole-number
 // domain, the steps that carry the fraction in X (Extended, or its
 // unchecked twin).
-template <class X>
+template <ArithmeticModel X>
 CalendarDate dateOfWholeDay(double julianDay) {
   // 1.-3. T can never be -0 (a sum with +0.5 is -0 only from -0 + -0), so
   // the fraction from the integer Z, +0 for every |T| < 1, is the stepwise
@@ -214,7 +214,7 @@ bool inWholeDateDomain(float day, float month, float year) {
   return wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear);
 }
 
-template <class X>
+template <ArithmeticModel X>
 double julianDayFromDateIn(float day, float month, float year) {
   const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
   const std::optional<std::int32_t> wholeYear = wholeValueOf(year);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "common/failure.hpp"
-#include "conversion/arithmetic_backend.hpp"
 #include "conversion/extended.hpp"
 #include "conversion/powers_of_ten.hpp"
 
@@ -56,7 +55,7 @@ constexpr std::int64_t kExponentCap = 1'000'000'000'000'000LL;
 // from the lowest, each product rounded to 64 bits (the model's multiply, in
 // X: Extended, or its unchecked twin); then the store to double with its
 // overflow test (toDouble).
-template <class X>
+template <ArithmeticModel X>
 double scaleToDouble(std::uint64_t m, std::int64_t e) {
   using namespace powers_of_ten;
   if (e < kMinDecimalExponent) e = kMinDecimalExponent;
@@ -383,7 +382,7 @@ class ReportTrack {
 // X is the arithmetic: Extended, or its unchecked twin. With the unchecked
 // twin, a short decimal (shortDecimalQuotient, numeric_text.hpp) is the
 // decimal quotient instead of the scaling.
-template <bool commaIsPoint, class X>
+template <bool commaIsPoint, ArithmeticModel X>
 inline bool parsePlainDecimal(std::string_view text, double& value) {
   if (text.size() > static_cast<std::size_t>(kSignificantDigits)) return false;
   const char* p = text.data();
@@ -445,10 +444,10 @@ std::size_t firstComma(std::string_view text) {
 // The scaling of a full-width word's value (numeric_text.hpp): for m of at
 // most 9 digits and k <= 9 (a word and a leading digit), so the decimal
 // exponent's magnitude 18 + k - sig is below 64: of scaleToDouble's three
-// products only the first two can be needed, and both run, a factor of
-// index 0 being 1, by which a product is exact (the same bits as the
-// product left out, and no fault): on x87 no branch on which powers the
-// exponent needs.
+// products only the first two can be needed. Where products are cheap both
+// run, a factor of index 0 being 1, by which a product is exact (the same
+// bits as the product left out, and no fault), and no branch asks which
+// powers the exponent needs.
 double numeric_text_detail::scaledWordDecimal(std::uint64_t m, int k) {
   using namespace powers_of_ten;
   using X = UncheckedExtended;
@@ -457,9 +456,9 @@ double numeric_text_detail::scaledWordDecimal(std::uint64_t m, int k) {
   X x = X::fromInteger(static_cast<std::int64_t>(m * kPow10U64[kSignificantDigits - significant]));
   const unsigned units = magnitude & 7u;
   const unsigned eights = magnitude >> 3;
-  if constexpr (kArithmeticBackend == "x87") {
+  if constexpr (X::cheapProducts) {
     x = x * kNegativeUnits<X>[units] * kNegativeEights<X>[eights];
-  } else {  // a product costs more here than a branch that goes wrong
+  } else {
     if (units != 0) x = x * kNegativeUnits<X>[units];
     if (eights != 0) x = x * kNegativeEights<X>[eights];
   }

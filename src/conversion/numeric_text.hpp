@@ -137,7 +137,7 @@ constexpr std::uint64_t kPow10U64[19] = {
 constexpr std::uint64_t kQuotientGuard[kGuardedQuotientMaxDecimals + 1] = {  // 10^k * 127 / 256, rounded down
     0, 0, 0, 0, 0, 100000ULL * 127 / 256, 1000000ULL * 127 / 256, 10000000ULL * 127 / 256, 100000000ULL * 127 / 256};
 
-template <class X>
+template <ArithmeticModel X>
 inline bool guardedQuotient(std::uint64_t m, int k, double& value) {
   const double q = X::decimalQuotient(m, k);
   const auto bits = std::bit_cast<std::uint64_t>(q);
@@ -155,7 +155,7 @@ inline bool guardedQuotient(std::uint64_t m, int k, double& value) {
 // The unchecked value of a plain decimal with the digits m (0 < m < 10^9)
 // and k decimals, when a decimal quotient gives it: the short decimal's
 // quotient, or the guarded quotient. False when the scaling must run.
-template <class X>
+template <ArithmeticModel X>
 inline bool quotientValue(std::uint64_t m, int k, double& value) {
   if (k <= kShortDecimalMaxDecimals) {
     value = X::decimalQuotient(m, k);

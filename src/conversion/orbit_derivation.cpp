@@ -9,7 +9,7 @@ namespace {
 
 // The Julian Day conversions in X's arithmetic: Extended (checked), or its
 // unchecked twin (julian_day.hpp).
-template <class X>
+template <ArithmeticModel X>
 double julianDayOf(float day, float month, float year) {
   if constexpr (X::checked) {
     return julianDayFromDate(day, month, year);
@@ -18,7 +18,7 @@ double julianDayOf(float day, float month, float year) {
   }
 }
 
-template <class X>
+template <ArithmeticModel X>
 CalendarDate dateOf(double julianDay) {
   // Inline for the Julian Days of real lists, so that the hours and the
   // perihelion day's quotient (hours / 24) overlap the integer steps.
@@ -33,7 +33,7 @@ CalendarDate dateOf(double julianDay) {
 
 // Step E through the memo: the Julian Day of the last epoch when the line's
 // epoch is the same, bit for bit.
-template <class X>
+template <ArithmeticModel X>
 double epochJulianDayOf(const LineValues& values) {
   EpochMemo& memo = values.memo.epochJulianDay;
   if (const double* remembered = memo.find(values.epochDay, values.epochMonth, values.epochYear)) return *remembered;
@@ -44,12 +44,12 @@ double epochJulianDayOf(const LineValues& values) {
 
 // The step mark that names a failing step (checked only, as in
 // asteroid_fields.cpp).
-template <class X>
+template <ArithmeticModel X>
 void mark(LineValues& values, ConversionStep step) {
   if constexpr (X::checked) values.step = step;
 }
 
-template <class X>
+template <ArithmeticModel X>
 void derive(LineValues& values, OrbitRecord& record) {
   const X one(1.0);
   const X gaussK(0.9856076686);        // degrees a day

@@ -17,7 +17,7 @@
 
 namespace orbitrax::powers_of_ten {
 
-template <class X>
+template <ArithmeticModel X>
 inline constexpr X kPositiveUnits[8] = {
     X::fromBits({false, 0x3FFF, 0x8000000000000000}),  // 1e0
     X::fromBits({false, 0x4002, 0xA000000000000000}),  // 1e1
@@ -28,7 +28,7 @@ inline constexpr X kPositiveUnits[8] = {
     X::fromBits({false, 0x4012, 0xF424000000000000}),  // 1e6
     X::fromBits({false, 0x4016, 0x9896800000000000}),  // 1e7
 };
-template <class X>
+template <ArithmeticModel X>
 inline constexpr X kPositiveEights[8] = {
     X::fromBits({false, 0x3FFF, 0x8000000000000000}),  // 1e0
     X::fromBits({false, 0x4019, 0xBEBC200000000000}),  // 1e8
@@ -40,7 +40,7 @@ inline constexpr X kPositiveEights[8] = {
     X::fromBits({false, 0x40B9, 0x82818F1281ED44A0}),  // 1e56
 };
 // |E| <= 314 = 0o472 for positive E: j2 is at most 4.
-template <class X>
+template <ArithmeticModel X>
 inline constexpr X kPositiveSixtyFours[5] = {
     X::fromBits({false, 0x3FFF, 0x8000000000000000}),  // 1e0
     X::fromBits({false, 0x40D3, 0xC2781F49FFCFA6D5}),  // 1e64
@@ -48,7 +48,7 @@ inline constexpr X kPositiveSixtyFours[5] = {
     X::fromBits({false, 0x427C, 0xE070F78D3927556B}),  // 1e192
     X::fromBits({false, 0x4351, 0xAA7EEBFB9DF9DE8E}),  // 1e256
 };
-template <class X>
+template <ArithmeticModel X>
 inline constexpr X kNegativeUnits[8] = {
     X::fromBits({false, 0x3FFF, 0x8000000000000000}),  // 1e0
     X::fromBits({false, 0x3FFB, 0xCCCCCCCCCCCCCCCD}),  // 1e-1
@@ -59,7 +59,7 @@ inline constexpr X kNegativeUnits[8] = {
     X::fromBits({false, 0x3FEB, 0x8637BD05AF6C69B6}),  // 1e-6
     X::fromBits({false, 0x3FE7, 0xD6BF94D5E57A42BC}),  // 1e-7
 };
-template <class X>
+template <ArithmeticModel X>
 inline constexpr X kNegativeEights[8] = {
     X::fromBits({false, 0x3FFF, 0x8000000000000000}),  // 1e0
     X::fromBits({false, 0x3FE4, 0xABCC77118461CEFD}),  // 1e-8
@@ -71,7 +71,7 @@ inline constexpr X kNegativeEights[8] = {
     X::fromBits({false, 0x3F44, 0xFB158592BE068D2F}),  // 1e-56
 };
 // |E| <= 346 = 0o532 for negative E: j2 is at most 5.
-template <class X>
+template <ArithmeticModel X>
 inline constexpr X kNegativeSixtyFours[6] = {
     X::fromBits({false, 0x3FFF, 0x8000000000000000}),  // 1e0
     X::fromBits({false, 0x3F2A, 0xA87FEA27A539E9A5}),  // 1e-64

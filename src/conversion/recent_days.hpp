@@ -83,7 +83,7 @@ inline constexpr std::array<MonthOfDay, kMonthTableSize> kMonthTable = [] {
 // Steps 1 to 14 of dateFromJulianDay for a Julian Day of inRecentDayDomain,
 // the hours through X (Extended, or its unchecked twin). Outside the domain
 // the results are unspecified.
-template <class X>
+template <ArithmeticModel X>
 inline CalendarDate dateOfRecentDay(double julianDay) {
   CalendarDate out;
   // 1.-3. and 14.: the hours need only F.
