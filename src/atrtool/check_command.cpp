@@ -36,14 +36,6 @@ constexpr std::size_t kShownAfterTheFields = 24;
 using Text = FixedText<1024>;
 
 bool isBlank(char c) { return c == ' '; }
-// What the parse ignores inside a decimal number.
-bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view withoutBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string_view lineEndName(LineEnd end) {
   switch (end) {

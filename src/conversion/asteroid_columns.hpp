@@ -98,4 +98,13 @@ constexpr std::string_view fieldText(std::string_view line, const FieldColumns& 
   return line.substr(columns.firstColumn - 1, columns.width);
 }
 
+// A field's text without the blanks (0x20) before and after it: what the
+// messages show of a field, whose columns say where it stands. Tabs and
+// other bytes stay.
+constexpr std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace orbitrax

@@ -48,6 +48,15 @@ inline constexpr std::uint8_t kEveryFault = kInvalidFault | kDivisionByZeroFault
 inline constexpr std::uint64_t kDecimalQuotientLimit = std::uint64_t{1} << 53;
 inline constexpr int kDecimalQuotientMaxPower = 18;
 
+// 10^0 to 10^18, every power of ten below 2^63, as integers: the divisors of
+// the decimal quotient in both backends, and the numeric text parse's
+// scaling of its digits. Each is exact as a double too (10^18 = 2^18 * 5^18,
+// and 5^18 < 2^53).
+inline constexpr std::uint64_t kPowersOfTen[kDecimalQuotientMaxPower + 1] = {
+    1u,          10u,          100u,          1000u,          10000u,          100000u,          1000000u,
+    10000000u,   100000000u,   1000000000u,   10000000000u,   100000000000u,   1000000000000u,   10000000000000u,
+    100000000000000u, 1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
+
 constexpr bool isCanonical(ExtendedBits b) {
   if (b.exponent == 0) return (b.significand & kExtendedIntegerBit) == 0;
   return b.exponent <= kExtendedMaxExponent && (b.significand & kExtendedIntegerBit) != 0;

@@ -785,11 +785,6 @@ constexpr std::int64_t truncatedInteger(double d) {
   return (bits >> 63) != 0 ? -value : value;
 }
 
-inline constexpr std::uint64_t kPowersOfTen[kDecimalQuotientMaxPower + 1] = {
-    1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u,
-    10000000000u, 100000000000u, 1000000000000u, 10000000000000u, 100000000000000u,
-    1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
-
 // m / 10^k rounded once to double, nearest even, for 0 < m < 2^53 and
 // 0 <= k <= 18 (the quotient lies in [10^-18, 2^53): always a normal
 // double). Both normalised to bit 63, the significands' quotient (the

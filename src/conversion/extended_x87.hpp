@@ -25,8 +25,10 @@
 // configure step checks the same by compiling this header).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -258,7 +260,7 @@ class BasicExtended {
     if (m >= kDecimalQuotientLimit || k < 0 || k > kDecimalQuotientMaxPower) [[unlikely]]
       raiseFailure(FailureKind::InternalError);
 #if defined(__SSE2_MATH__)
-    return static_cast<double>(static_cast<std::int64_t>(m)) / kExactPowersOfTen[k];
+    return static_cast<double>(static_cast<std::int64_t>(m)) / kExactPowersOfTen[static_cast<std::size_t>(k)];
 #else
     return soft::detail::decimalQuotient<soft::wide::Default>(m, k);
 #endif
@@ -294,8 +296,12 @@ class BasicExtended {
   static constexpr long double kTwo63 = 0x1p63L;
   static constexpr long double kDoubleThreshold = valueOf(kDoubleOverflowThreshold);
   static constexpr long double kSingleThreshold = valueOf(kSingleOverflowThreshold);
-  static constexpr double kExactPowersOfTen[kDecimalQuotientMaxPower + 1] = {
-      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  // kPowersOfTen as doubles, each exact.
+  static constexpr auto kExactPowersOfTen = [] {
+    std::array<double, kDecimalQuotientMaxPower + 1> powers{};
+    for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(kPowersOfTen[k]);
+    return powers;
+  }();
 
   // The nearest integer, ties to even: frndint under the model's control
   // word. Exact; -0 and the values in (-1/2, 0) give -0.

@@ -1,9 +1,11 @@
-// The integer value of a single or a double, read from its bit pattern.
+// Whole numbers on the integer paths of the Julian Day conversions: the
+// integer value of a single or a double, read from its bit pattern, and the
+// 16-bit store of a whole number.
 //
 // Integer operations only: nothing here rounds, and the result is the exact
 // integer the number holds (or, for truncatedValueOf, the exact integer part
-// of the number). Both are constexpr, so the tests can hold them to tables at
-// compile time as well as at run time.
+// of the number). The readings are constexpr, so the tests can hold them to
+// tables at compile time as well as at run time.
 //
 // IEEE 754 layout: sign bit, then the biased exponent, then the fraction;
 // a normal number is (1.fraction) x 2^(exponent - bias), a subnormal or a
@@ -13,7 +15,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
+
+#include "common/failure.hpp"
 
 namespace orbitrax {
 
@@ -58,6 +63,18 @@ constexpr std::optional<std::int64_t> truncatedValueOf(double x) {
   const std::uint64_t magnitude = exponent >= 52 ? significand << (exponent - 52) : significand >> (52 - exponent);
   const auto value = static_cast<std::int64_t>(magnitude);  // below 2^62
   return (bits >> 63) != 0 ? -value : value;
+}
+
+// wholeToInt16: the 16-bit store of a whole number.
+//
+// Given:     n       a whole number
+// Returned:  n as an int16, when it lies in -32768..32767
+// Raises:    Overflow for every other n (what the model's toInt16 raises
+//            for a whole number beyond the 16-bit range)
+inline std::int16_t wholeToInt16(std::int64_t n) {
+  if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max()) [[unlikely]]
+    raiseFailure(FailureKind::Overflow);
+  return static_cast<std::int16_t>(n);
 }
 
 }  // namespace orbitrax

@@ -37,17 +37,14 @@ bool parseOverflows(std::string_view text) noexcept {
 
 std::size_t describeField(std::string_view line, AsteroidField field, FailureKind kind, TextBuilder& out) noexcept {
   const FieldColumns& columns = columnsOf(field);
-  std::string_view text = fieldText(line, columns);
+  const std::string_view text = fieldText(line, columns);
   if (kind == FailureKind::Overflow && columns.heldAs == HeldAs::Single && !parseOverflows(text)) {
     out.append("single-precision overflow");
   } else {
     out.append(failureWords(kind));
   }
   out.append(": ").append(fieldName(field)).append(" (columns ").appendDecimal(columns.firstColumn);
-  // The columns say where the text stands: the blanks around it go.
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  out.append('-').appendDecimal(columns.lastColumn()).append(") is \"").appendEscaped(text).append('"');
+  out.append('-').appendDecimal(columns.lastColumn()).append(") is \"").appendEscaped(withoutBlanks(text)).append('"');
   return columns.firstColumn;
 }
 

@@ -11,7 +11,6 @@
 
 namespace orbitrax {
 
-using numeric_text_detail::kPow10U64;
 using numeric_text_detail::quotientValue;
 
 namespace {
@@ -35,8 +34,6 @@ class Text {
   std::size_t comma_;
 };
 
-// Ignored everywhere inside a decimal number.
-inline bool isIgnored(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 inline std::size_t skipIgnored(const Text& t, std::size_t i) {
@@ -194,7 +191,7 @@ struct Mantissa {
   // gives +0 whatever its sign.
   double value(bool negative, std::int64_t exponent) const {
     if (!seenNonzero) return 0.0;
-    const std::uint64_t m18 = m * kPow10U64[kSignificantDigits - significant];
+    const std::uint64_t m18 = m * kPowersOfTen[kSignificantDigits - significant];
     const std::int64_t p = intDigits > 0 ? intDigits : -zerosAfterPoint;
     const double magnitude = scaleToDouble<Extended>(m18, exponent + p - kSignificantDigits);
     return negative ? -magnitude : magnitude;  // -0 when the magnitude became 0
@@ -294,19 +291,19 @@ double parse(const Text& t, Track& track) {
 // log10(2)), one comparison decides.
 constexpr int decimalDigits(std::uint64_t m) {
   const auto t = static_cast<int>((std::bit_width(m) * 1233) >> 12);
-  return t - (m < kPow10U64[t] ? 1 : 0) + 1;
+  return t - (m < kPowersOfTen[t] ? 1 : 0) + 1;
 }
 static_assert([] {
   for (int k = 1; k <= 18; ++k) {
-    if (decimalDigits(kPow10U64[k] - 1) != k) return false;
-    if (k < 18 && decimalDigits(kPow10U64[k]) != k + 1) return false;
+    if (decimalDigits(kPowersOfTen[k] - 1) != k) return false;
+    if (k < 18 && decimalDigits(kPowersOfTen[k]) != k + 1) return false;
   }
   for (int j = 0; j < 60; ++j) {
     const std::uint64_t p = std::uint64_t{1} << j;
     for (const std::uint64_t m : {p, p + 1, 2 * p - 1}) {
       int digits = 1;
-      while (digits < 19 && m >= kPow10U64[digits]) ++digits;
-      if (m < kPow10U64[18] && decimalDigits(m) != digits) return false;
+      while (digits < 19 && m >= kPowersOfTen[digits]) ++digits;
+      if (m < kPowersOfTen[18] && decimalDigits(m) != digits) return false;
     }
   }
   return true;
@@ -428,7 +425,7 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
   // zeros between the point and the first nonzero digit.
   const std::int64_t pExponent = intDigits - firstNonzero;
   const double magnitude =
-      scaleToDouble<X>(m * kPow10U64[kSignificantDigits - significant], pExponent - kSignificantDigits);
+      scaleToDouble<X>(m * kPowersOfTen[kSignificantDigits - significant], pExponent - kSignificantDigits);
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -453,7 +450,7 @@ double numeric_text_detail::scaledWordDecimal(std::uint64_t m, int k) {
   using X = UncheckedExtended;
   const int significant = decimalDigits(m);
   const auto magnitude = static_cast<unsigned>(kSignificantDigits + k - significant);
-  X x = X::fromInteger(static_cast<std::int64_t>(m * kPow10U64[kSignificantDigits - significant]));
+  X x = X::fromInteger(static_cast<std::int64_t>(m * kPowersOfTen[kSignificantDigits - significant]));
   const unsigned units = magnitude & 7u;
   const unsigned eights = magnitude >> 3;
   if constexpr (X::cheapProducts) {

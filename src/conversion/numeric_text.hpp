@@ -60,6 +60,12 @@ inline constexpr std::uint64_t kShortDecimalMantissaLimit = 1'000'000'000;
 // k against parseNumericField.
 inline constexpr int kGuardedQuotientMaxDecimals = 8;
 
+// Whether the parse ignores the character c inside a decimal number: a
+// blank, a tab, an LF or a CR, skipped before the sign and between the sign,
+// the digits, the point, the exponent marker and its digits. c is a
+// character's byte value, or -1 past the end of the text (not ignored).
+constexpr bool isIgnored(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // How the number of a text ended: at the end of the text (nothing but
 // ignored characters after it), with an accepted type suffix (its last
 // character), or before a character that cannot continue it, which the
@@ -95,28 +101,6 @@ double parseNumericFieldWithReport(std::string_view text, NumberReport& report);
 // parseFullWidthFieldUnchecked use it.
 namespace numeric_text_detail {
 
-constexpr std::uint64_t kPow10U64[19] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-};
-
 // The decimal quotient in place of the scaling, for a plain decimal of the
 // digits m (all of them, the point left out; 0 < m < 10^9) with k of them
 // after the point (kShortDecimalMaxDecimals < k <= kGuardedQuotientMaxDecimals):
@@ -146,7 +130,7 @@ inline bool guardedQuotient(std::uint64_t m, int k, double& value) {
   if (fraction == 0) return false;
   const unsigned shift = 1075u - static_cast<unsigned>(bits >> 52);
   const std::uint64_t scaledM = shift < 64 ? m << shift : 0;
-  const std::uint64_t r = scaledM - (fraction | kImplicitBit) * kPow10U64[k];  // R modulo 2^64
+  const std::uint64_t r = scaledM - (fraction | kImplicitBit) * kPowersOfTen[k];  // R modulo 2^64
   if (r + kQuotientGuard[k] >= 2 * kQuotientGuard[k]) return false;  // R outside [-guard, guard)
   value = q;
   return true;
@@ -283,7 +267,7 @@ template <std::size_t width>
     }
     const std::uint64_t w = plain_word::wordOf<(width < 9 ? width : 8)>(p);
     if (!plain_word::readWord(w, digits)) return false;
-    if constexpr (width == 9) digits.value += lead * kPow10U64[digits.count];
+    if constexpr (width == 9) digits.value += lead * kPowersOfTen[digits.count];
     value = wordDecimalValue(digits.value, digits.decimals);
     return true;
   }

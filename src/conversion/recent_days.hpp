@@ -29,10 +29,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <limits>
 
-#include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "conversion/integer_bits.hpp"
 #include "conversion/julian_day.hpp"
 
 namespace orbitrax {
@@ -42,14 +41,6 @@ inline bool inRecentDayDomain(double julianDay) {
   constexpr std::uint64_t kEnd = std::bit_cast<std::uint64_t>(0x1p24);
   // Negative values, infinities and NaNs have patterns above kEnd.
   return std::bit_cast<std::uint64_t>(julianDay) - kFirst < kEnd - kFirst;
-}
-
-// The conversion of a whole number to a 16-bit integer: the number itself,
-// or Overflow outside -32768..32767.
-inline std::int16_t wholeToInt16(std::int64_t n) {
-  if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max()) [[unlikely]]
-    raiseFailure(FailureKind::Overflow);
-  return static_cast<std::int16_t>(n);
 }
 
 namespace recent_days {
