@@ -8,6 +8,7 @@
 #include "conversion/asteroid_fields.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/extended.hpp"
 #include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 
 // A loop that the compiler is to keep a loop (its body once in the code).
 #if defined(__clang__)
@@ -71,13 +72,7 @@ float readSingle(std::string_view line, LineValues& values) {
   mark<X>(values, field);
   const std::string_view text = textOf<wholeLine>(line, columns);
   if constexpr (!X::checked && wholeLine) {
-    // A plain word of at most 9 digits gives a double below 10^9 (53 bits,
-    // far below the single overflow threshold): one rounding to single.
-    // Any other text of the full width as parseField would read it after
-    // its own word test.
-    if (double word; numeric_text_detail::parseFullWidthWord<columns.width>(text.data(), word)) [[likely]]
-      return X::singleOfProduct(word, 1.0);
-    return holdAsSingleIn<X>(numeric_text_detail::parseOtherFullWidthText(text));
+    return parseFullWidthSingleUnchecked<columns.width>(text);
   } else {
     return holdAsSingleIn<X>(parseField<X, field>(text));
   }

@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "conversion/powers_of_ten.hpp"
 
 namespace orbitrax {
@@ -377,8 +377,9 @@ class ReportTrack {
 // Any other text (a tab, a second point or sign, a letter, a suffix, more
 // than 18 bytes) is left to the general parse: false, value untouched.
 // X is the arithmetic: Extended, or its unchecked twin. With the unchecked
-// twin, a short decimal (shortDecimalQuotient, numeric_text.hpp) is the
-// decimal quotient instead of the scaling.
+// twin, a plain decimal that a decimal quotient gives (quotientValue,
+// numeric_text_unchecked.hpp: the short and the guarded quotients) takes
+// that quotient instead of the scaling.
 template <bool commaIsPoint, ArithmeticModel X>
 inline bool parsePlainDecimal(std::string_view text, double& value) {
   if (text.size() > static_cast<std::size_t>(kSignificantDigits)) return false;
@@ -438,10 +439,10 @@ std::size_t firstComma(std::string_view text) {
 
 }  // namespace
 
-// The scaling of a full-width word's value (numeric_text.hpp): for m of at
-// most 9 digits and k <= 9 (a word and a leading digit), so the decimal
-// exponent's magnitude 18 + k - sig is below 64: of scaleToDouble's three
-// products only the first two can be needed. Where products are cheap both
+// The scaling of a full-width word's value (numeric_text_unchecked.hpp):
+// for m of at most 9 digits and k <= 9 (a word and a leading digit), so the
+// decimal exponent's magnitude 18 + k - sig is below 64: of scaleToDouble's
+// three products only the first two can be needed. Where products are cheap both
 // run, a factor of index 0 being 1, by which a product is exact (the same
 // bits as the product left out, and no fault), and no branch asks which
 // powers the exponent needs.

@@ -14,6 +14,7 @@
 #include "common/failure.hpp"
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "conversion/powers_of_ten.hpp"
 #include "exact_model.hpp"
 #include "support/asteroid_lines.hpp"

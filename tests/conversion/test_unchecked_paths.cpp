@@ -18,6 +18,7 @@
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/line_path_proofs.hpp"
 

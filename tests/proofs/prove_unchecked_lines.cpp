@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "proof_runner.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/line_path_proofs.hpp"

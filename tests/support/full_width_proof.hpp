@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "support/whole_number_proofs.hpp"
 
 namespace orbitrax::support {

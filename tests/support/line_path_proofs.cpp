@@ -12,6 +12,7 @@
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
+#include "conversion/numeric_text_unchecked.hpp"
 #include "recordfile/orbit_record.hpp"
 #include "support/line_outcome.hpp"
 
