@@ -49,9 +49,9 @@
 // Wide arithmetic (64x64->128 multiply, 128/64 divide) comes from a policy:
 // wide::Native uses unsigned __int128 where the compiler has it,
 // wide::Portable uses 64-bit integers only. Both are always compiled;
-// soft::Extended takes Native where it exists, Portable elsewhere or when
-// ORBITRAX_SOFT_PORTABLE_WIDE is defined. BasicExtended<Portable> lets the
-// tests run the portable path on any machine.
+// soft::Extended takes Native where it exists, Portable elsewhere.
+// BasicExtended<Portable> lets the tests run the portable path on any
+// machine.
 #pragma once
 
 #include <bit>
@@ -149,7 +149,7 @@ struct Native {
 };
 #endif
 
-#if defined(__SIZEOF_INT128__) && !defined(ORBITRAX_SOFT_PORTABLE_WIDE)
+#if defined(__SIZEOF_INT128__)
 using Default = Native;
 #else
 using Default = Portable;

@@ -1,11 +1,10 @@
 // Whole numbers on the integer paths of the Julian Day conversions: the
-// integer value of a single or a double, read from its bit pattern, and the
-// 16-bit store of a whole number.
+// integer value of a single, read from its bit pattern, and the 16-bit
+// store of a whole number.
 //
 // Integer operations only: nothing here rounds, and the result is the exact
-// integer the number holds (or, for truncatedValueOf, the exact integer part
-// of the number). The readings are constexpr, so the tests can hold them to
-// tables at compile time as well as at run time.
+// integer the number holds. wholeValueOf is constexpr, so the tests can hold
+// it to tables at compile time as well as at run time.
 //
 // IEEE 754 layout: sign bit, then the biased exponent, then the fraction;
 // a normal number is (1.fraction) x 2^(exponent - bias), a subnormal or a
@@ -46,23 +45,6 @@ constexpr std::optional<std::int32_t> wholeValueOf(float x) {
   }
   const auto value = static_cast<std::int32_t>(magnitude);  // below 2^31
   return (bits >> 31) != 0 ? -value : value;
-}
-
-// truncatedValueOf: the integer part of x, toward zero.
-//
-// Given:     x       double
-// Returned:  trunc(x) as an integer when |x| < 2^62 (every |x| < 1 gives 0,
-//            whatever its sign); nullopt for every other x, infinities and
-//            NaNs included.
-constexpr std::optional<std::int64_t> truncatedValueOf(double x) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  const int exponent = static_cast<int>((bits >> 52) & 0x7FFu) - 1023;
-  if (exponent < 0) return 0;
-  if (exponent > 61) return std::nullopt;
-  const std::uint64_t significand = (bits & 0x000F'FFFF'FFFF'FFFFu) | 0x0010'0000'0000'0000u;
-  const std::uint64_t magnitude = exponent >= 52 ? significand << (exponent - 52) : significand >> (52 - exponent);
-  const auto value = static_cast<std::int64_t>(magnitude);  // below 2^62
-  return (bits >> 63) != 0 ? -value : value;
 }
 
 // wholeToInt16: the 16-bit store of a whole number.

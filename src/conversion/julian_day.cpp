@@ -113,7 +113,7 @@ CalendarDate dateFromJulianDayStepwise(double julianDay) {
 // and the double constants 30.6001 and 122.1 move it by less than 2^-30 over
 // the domains. So each trunc is C++'s integer division (toward zero) and
 // each floor a division rounded down. The proof is exhaustive
-// (bench/prove_whole_days.cpp), not this argument.
+// (tests/proofs/prove_whole_days.cpp), not this argument.
 
 namespace {
 
@@ -134,11 +134,27 @@ constexpr std::uint64_t kWholeJulianDayLimitBits = std::bit_cast<std::uint64_t>(
 // and 1580 and before Julian whatever the month and day.
 constexpr bool switchNeedsG(std::int32_t year) { return year >= 1581 && year <= 1584; }
 
-bool inWholeDateRange(float day, std::int32_t month, std::int32_t year) {
+// A date of julianDayFromDate's whole-number domain, by its whole month and
+// year.
+struct WholeDate {
+  std::int32_t month;
+  std::int32_t year;
+};
+
+// The domain test of julian_day.hpp (inWholeDateDomain), the one the path
+// itself takes: the date's whole month and year when it lies in the domain,
+// none otherwise.
+std::optional<WholeDate> wholeDateOf(float day, float month, float year) {
+  const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
+  const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
+  if (!wholeMonth || !wholeYear) return std::nullopt;
+  const std::int32_t m = *wholeMonth;
+  const std::int32_t y = *wholeYear;
   const std::uint32_t dayMagnitudeBits = std::bit_cast<std::uint32_t>(day) & 0x7FFF'FFFFu;
-  return year >= -kWholeYearLimit && year <= kWholeYearLimit && month >= -kWholeMonthLimit &&
-         month <= kWholeMonthLimit && dayMagnitudeBits < std::bit_cast<std::uint32_t>(kWholeDayLimit) &&
-         !switchNeedsG(year);
+  if (y >= -kWholeYearLimit && y <= kWholeYearLimit && m >= -kWholeMonthLimit && m <= kWholeMonthLimit &&
+      dayMagnitudeBits < std::bit_cast<std::uint32_t>(kWholeDayLimit) && !switchNeedsG(y))
+    return WholeDate{m, y};
+  return std::nullopt;
 }
 
 // Steps 1 to 7 of julianDayFromDate for a date of its whole-number domain,
@@ -208,18 +224,12 @@ CalendarDate dateOfWholeDay(double julianDay) {
 
 }  // namespace
 
-bool inWholeDateDomain(float day, float month, float year) {
-  const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
-  const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
-  return wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear);
-}
+bool inWholeDateDomain(float day, float month, float year) { return wholeDateOf(day, month, year).has_value(); }
 
 template <ArithmeticModel X>
 double julianDayFromDateIn(float day, float month, float year) {
-  const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
-  const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
-  if (wholeMonth && wholeYear && inWholeDateRange(day, *wholeMonth, *wholeYear)) [[likely]]
-    return julianDayOfWholeDate<X>(day, *wholeMonth, *wholeYear);
+  if (const std::optional<WholeDate> whole = wholeDateOf(day, month, year)) [[likely]]
+    return julianDayOfWholeDate<X>(day, whole->month, whole->year);
   return julianDayFromDateStepwise(day, month, year);
 }
 

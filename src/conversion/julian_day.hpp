@@ -26,9 +26,9 @@
 // julianDayFromDate and dateFromJulianDay, bit for bit. (The one failure
 // that is no arithmetic operation's, a whole number outside the 16-bit
 // range, is raised by both.)
-// bench/prove_whole_days.cpp proves the two paths identical over the whole
-// of each domain (every whole year and month, every whole day number); the
-// test suite runs a slice of that proof.
+// tests/proofs/prove_whole_days.cpp proves the two paths identical over the
+// whole of each domain (every whole year and month, every whole day number:
+// its parts `dates` and `days`); the test suite runs a slice of that proof.
 #pragma once
 
 #include <cstdint>

@@ -21,9 +21,10 @@
 // Only the hours carry a rounding; every other step is an integer. The
 // results are dateFromJulianDay's, bit for bit, and so are the failures:
 // the one possible is the year beyond 32767 (Overflow), the month and the
-// whole day never leave the 16-bit range. bench/prove_whole_days.cpp checks
-// every whole day number of the domain, six Julian Days each, against the
-// checked path, checked and unchecked operations alike.
+// whole day never leave the 16-bit range. The part `days` of
+// tests/proofs/prove_whole_days.cpp checks every whole day number of the
+// domain, six Julian Days each, against the stepwise path, checked and
+// unchecked operations alike.
 #pragma once
 
 #include <array>

@@ -16,6 +16,18 @@
 namespace orbitrax::atrtool {
 namespace {
 
+// The text each append gives, alone.
+std::string doubleText(double value) {
+  std::string s;
+  appendDoubleText(s, value);
+  return s;
+}
+std::string singleText(float value) {
+  std::string s;
+  appendSingleText(s, value);
+  return s;
+}
+
 TEST(NumberText, DoublesInTheirShortestForm) {
   struct Case {
     std::uint64_t bits;

@@ -4,7 +4,7 @@
 // also the fault record they leave, and on each backend the unchecked
 // operation against its checked twin. Operands come from
 // extended_cases.hpp, biased to the hard places; the long run of the same
-// cases is bench/soak_extended.cpp.
+// cases is tests/proofs/soak_extended.cpp.
 //
 // Built wherever the x87 backend builds (the unit is the oracle), whichever
 // backend the build uses.

@@ -595,8 +595,9 @@ TEST(ParseFullWidthField, PlainDecimalsAgreeWithTheGeneralParse) {
 }
 
 // Every text the word path reads, for the widths up to 6, and slices of
-// those of widths 8 and 9 (bench/prove_full_width_fields runs them whole):
-// the first and last texts of each place of the point and a random sample.
+// those of widths 8 and 9 (tests/proofs/prove_full_width_fields.cpp runs
+// them whole): the first and last texts of each place of the point and a
+// random sample.
 TEST(ParseFullWidthField, EveryDigitTextOfTheShortWidths) {
   using namespace support;
   const ProofTally tallies[] = {

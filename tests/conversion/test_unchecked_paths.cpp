@@ -1,5 +1,5 @@
 // The conversion's unchecked paths against the checked paths: slices of the
-// proofs that bench/prove_unchecked_lines.cpp runs at length
+// proofs that tests/proofs/prove_unchecked_lines.cpp runs at length
 // (tests/support/line_path_proofs.hpp), and the fault record a line leaves
 // behind.
 #include <gtest/gtest.h>

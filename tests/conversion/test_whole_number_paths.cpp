@@ -1,7 +1,7 @@
 // The whole-number paths of the Julian Day conversions and the bit-pattern
 // readings under them: their domains at the edges, and slices of the
 // brute-force proofs (tests/support/whole_number_proofs.hpp) that
-// bench/prove_whole_days.cpp runs over the whole domains.
+// tests/proofs/prove_whole_days.cpp runs over the whole domains.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -63,39 +63,6 @@ TEST(WholeValueOf, Edges) {
   }
 }
 
-struct TruncatedValueRow {
-  double x;
-  std::optional<std::int64_t> value;
-};
-const TruncatedValueRow kTruncatedValues[] = {
-    {0.0, 0},
-    {-0.0, 0},
-    {0.5, 0},
-    {-0.5, 0},
-    {0x1p-1074, 0},
-    {0x1.fffffffffffffp-1, 0},  // last double below 1
-    {1.0, 1},
-    {-1.5, -1},
-    {2451545.25, 2451545},
-    {-2451545.75, -2451545},
-    {0x1.fffffffffffffp51, 4503599627370495},  // 2^52 - 0.5
-    {0x1p52, 4503599627370496},
-    {0x1.0000000000001p53, 9007199254740994},
-    {0x1.fffffffffffffp61, 4611686018427387392},  // largest double below 2^62
-    {-0x1.fffffffffffffp61, -4611686018427387392},
-    {0x1p62, std::nullopt},
-    {-0x1p62, std::nullopt},
-    {kInf, std::nullopt},
-    {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
-};
-
-TEST(TruncatedValueOf, Edges) {
-  for (const auto& row : kTruncatedValues) {
-    SCOPED_TRACE(testing::Message() << std::hexfloat << row.x);
-    EXPECT_EQ(truncatedValueOf(row.x), row.value);
-  }
-}
-
 // Every single of these bit ranges (both signs): zero and the subnormals
 // next to it, 0.5 to 2, the last fractions below 2^23 and the first whole
 // numbers above it, the singles around 2^31, the infinity and the NaNs.
@@ -111,8 +78,8 @@ TEST(WholeValueOf, AgreesWithTruncOnSlices) {
   expectProven(around1);
 }
 
-TEST(TruncatedValueOf, AgreesWithTruncOnEveryExponent) {
-  expectProven(support::proveTruncatedValueOf(0, 2047, 64, 1));
+TEST(TruncatedInteger, AgreesWithTruncOnEveryExponent) {
+  expectProven(support::proveTruncatedInteger(0, 2047, 64, 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,8 @@
 //   dates   every whole year with |year| <= 65536 + 16 and every whole month
 //           with |month| <= 99 + 2, nine days each
 //   whole   wholeValueOf on every one of the 2^32 singles
-//   trunc   truncatedValueOf on every exponent of both signs, 100,000
-//           significands each
+//   trunc   truncatedInteger (the Julian Day paths' trunc of a double) on
+//           every exponent of both signs, 100,000 significands each
 //
 //   orbitrax_prove_whole_days [--threads N] [--every S] [PART...]
 //
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       }, every);
     } else {
       t = inPieces(0, 2047, threads, [](std::int64_t from, std::int64_t to) {
-        return orbitrax::support::proveTruncatedValueOf(static_cast<unsigned>(from), static_cast<unsigned>(to),
+        return orbitrax::support::proveTruncatedInteger(static_cast<unsigned>(from), static_cast<unsigned>(to),
                                                         100000, 0x5EED0000u + static_cast<std::uint64_t>(from));
       }, every);
     }

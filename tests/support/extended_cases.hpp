@@ -3,10 +3,10 @@
 // hard, and the outcome of one operation on any backend, as bits.
 //
 // Shared by the differential test (tests/conversion) and the tools that run
-// the same cases at length (bench/soak_extended.cpp) or digest their results
-// to compare machines (bench/digest_extended.cpp). A case is a function of
-// (operation, seed, index) only, so a mismatch reported by any of them can
-// be replayed alone.
+// the same cases at length (tests/proofs/soak_extended.cpp) or digest their
+// results to compare machines (tests/proofs/digest_extended.cpp). A case is
+// a function of (operation, seed, index) only, so a mismatch reported by any
+// of them can be replayed alone.
 #pragma once
 
 #include <bit>

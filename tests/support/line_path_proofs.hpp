@@ -1,6 +1,6 @@
 // Proofs that the conversion's unchecked paths give exactly what the checked
 // paths give. Each runs inputs through both and compares outcomes in full;
-// bench/prove_unchecked_lines.cpp runs them at length, the suite runs
+// tests/proofs/prove_unchecked_lines.cpp runs them at length, the suite runs
 // slices (tests/conversion/test_unchecked_paths.cpp).
 #pragma once
 

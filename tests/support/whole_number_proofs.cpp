@@ -161,30 +161,30 @@ ProofTally proveWholeValueOf(std::uint64_t firstBits, std::uint64_t endBits) {
   return tally;
 }
 
-ProofTally proveTruncatedValueOf(unsigned firstExponent, unsigned lastExponent, unsigned samplesPerBinade,
+ProofTally proveTruncatedInteger(unsigned firstExponent, unsigned lastExponent, unsigned samplesPerBinade,
                                  std::uint64_t seed) {
   constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
-  const Extended twoTo62(0x1p62);
+  const Extended twoTo63(0x1p63);
   std::mt19937_64 random(seed);
   ProofTally tally;
   auto check = [&](std::uint64_t bits) {
     const auto x = std::bit_cast<double>(bits);
     ++tally.inputs;
-    std::optional<Extended> expected;  // trunc(x) where |x| < 2^62
+    std::optional<Extended> expected;  // trunc(x) where |x| < 2^63
     if (((bits >> 52) & 0x7FFu) != 0x7FFu) {
       const Extended xe(x);
-      if (abs(xe) < twoTo62) expected = trunc(xe);
+      if (abs(xe) < twoTo63) expected = trunc(xe);
     }
-    const std::optional<std::int64_t> got = truncatedValueOf(x);
-    if (got) ++tally.inDomain;
-    // A whole double's value is a double itself, so the conversion is exact.
-    const bool same = got.has_value() == expected.has_value() &&
-                      (!got || Extended(static_cast<double>(*got)) == *expected);
+    if (expected) ++tally.inDomain;
+    const std::int64_t got = Extended::truncatedInteger(x);
+    const std::int64_t gotUnchecked = UncheckedExtended::truncatedInteger(x);
+    // Every whole number below 2^63 is exact in the extended format.
+    const bool same = gotUnchecked == got && (expected ? Extended::fromInteger(got) == *expected
+                                                       : got == std::numeric_limits<std::int64_t>::min());
     if (!same) {
       std::ostringstream what;
-      what << std::hexfloat << "x " << x << ": ";
-      if (got) what << *got; else what << "none";
-      what << (expected ? ", expected a value" : ", expected none");
+      what << std::hexfloat << "x " << x << std::dec << ": " << got << ", unchecked " << gotUnchecked
+           << (expected ? ", expected trunc(x)" : ", expected INT64_MIN");
       mismatch(tally, what.str());
     }
   };

@@ -1,9 +1,9 @@
 // Proofs that the whole-number paths of the Julian Day conversions, and the
 // bit-pattern readings they rest on, give exactly what the stepwise paths
 // give: every input of a range through both, outcome against outcome (bit
-// patterns, failure kinds). bench/prove_whole_days.cpp runs them over the
-// whole of each domain; tests/conversion/test_whole_number_paths.cpp runs
-// slices of the same ranges in the suite.
+// patterns, failure kinds). tests/proofs/prove_whole_days.cpp runs them over
+// the whole of each domain; tests/conversion/test_whole_number_paths.cpp
+// runs slices of the same ranges in the suite.
 //
 // Each proof tallies its inputs, how many of them the fast path took (so a
 // proof that never reached the path shows), and the mismatches with the
@@ -46,12 +46,14 @@ ProofTally proveJulianDayFromDate(std::int32_t firstYear, std::int32_t lastYear,
 // whose bit pattern lies in [firstBits, endBits) (endBits up to 2^32).
 ProofTally proveWholeValueOf(std::uint64_t firstBits, std::uint64_t endBits);
 
-// truncatedValueOf against Extended's trunc for doubles of both signs and of
-// every exponent field in [firstExponent, lastExponent] (0..2047): the
-// significands 0, 1, the top bit, all ones, and `samplesPerBinade` random
-// ones (from `seed`, a fixed sequence), half of them whole or one unit off
-// a whole number.
-ProofTally proveTruncatedValueOf(unsigned firstExponent, unsigned lastExponent, unsigned samplesPerBinade,
+// truncatedInteger, checked and unchecked, against Extended's trunc for
+// doubles of both signs and of every exponent field in [firstExponent,
+// lastExponent] (0..2047): the significands 0, 1, the top bit, all ones, and
+// `samplesPerBinade` random ones (from `seed`, a fixed sequence), half of
+// them whole or one unit off a whole number. Outcome: trunc(x) where
+// |x| < 2^63, INT64_MIN for every other x. inDomain counts the x below
+// 2^63 in magnitude.
+ProofTally proveTruncatedInteger(unsigned firstExponent, unsigned lastExponent, unsigned samplesPerBinade,
                                  std::uint64_t seed);
 
 }  // namespace orbitrax::support
