@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/extended.hpp"
@@ -112,24 +114,66 @@ float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<fi
   }
 }
 
+// The place each numeric field's value goes: a working value or a field of
+// the record buffer. With the column table (the fields' order, widths and
+// whether each is held as single) and the memo (the fields it remembers,
+// FieldMemo::slotOf), the whole description that the readings below walk.
+template <AsteroidField field>
+[[gnu::always_inline]] inline auto& placeOf(OrbitRecord& record, LineValues& values) {
+  using F = AsteroidField;
+  if constexpr (field == F::epochYear) return values.epochYear;
+  else if constexpr (field == F::epochMonth) return values.epochMonth;
+  else if constexpr (field == F::epochDay) return values.epochDay;
+  else if constexpr (field == F::meanAnomaly) return values.meanAnomaly;
+  else if constexpr (field == F::semiMajorAxis) return values.semiMajorAxis;
+  else if constexpr (field == F::eccentricity) return record.eccentricity;
+  else if constexpr (field == F::copiedDouble1) return record.copiedDouble1;
+  else if constexpr (field == F::copiedDouble2) return record.copiedDouble2;
+  else if constexpr (field == F::copiedDouble3) return record.copiedDouble3;
+  else if constexpr (field == F::copiedSingle1) return record.copiedSingle1;
+  else {
+    static_assert(field == F::copiedSingle2, "the name is no numeric field");
+    return record.copiedSingle2;
+  }
+}
+
+// The numeric fields, in the order of the column table.
+inline constexpr auto kNumericFields = [] {
+  std::array<AsteroidField, std::size(kAsteroidColumns) - 1> fields{};
+  std::size_t n = 0;
+  for (const FieldColumns& columns : kAsteroidColumns)
+    if (columns.heldAs != HeldAs::Text) fields[n++] = columns.field;
+  return fields;
+}();
+static_assert(kNumericFields.front() == AsteroidField::epochYear && kNumericFields.back() == AsteroidField::copiedSingle2);
+
+// One field read into its place, through its memo when the memo remembers
+// it, as a single or as a double by the column table.
+template <ArithmeticModel X, bool wholeLine, AsteroidField field>
+[[gnu::always_inline]] inline void readInto(std::string_view line, OrbitRecord& record, LineValues& values) {
+  auto& place = placeOf<field>(record, values);
+  using Slot = decltype(values.memo.template slotOf<field>());
+  static_assert(std::is_same_v<std::remove_reference_t<decltype(place)>,
+                               std::conditional_t<columnsOf(field).heldAs == HeldAs::Single, float, double>>,
+                "a field's place holds it as the column table says");
+  if constexpr (!std::is_null_pointer_v<Slot>) {
+    place = readRemembered<X, wholeLine>(line, values, *values.memo.template slotOf<field>());
+  } else if constexpr (columnsOf(field).heldAs == HeldAs::Single) {
+    place = readSingle<X, wholeLine, field>(line, values);
+  } else {
+    place = readDouble<X, wholeLine, field>(line, values);
+  }
+}
+
+// The numeric fields of any line in the order of the column table, left to
+// right: a failure leaves the fields after it as they were. A text is cut
+// where the line ends (a line that reaches the last column has a reading
+// of its own, readWholeLineUnchecked).
 template <ArithmeticModel X>
 void readFields(std::string_view line, OrbitRecord& record, LineValues& values) {
-  // The eleven numeric fields in the order of the column table, left to
-  // right: a failure leaves the fields after it as they were. Any line: a
-  // text is cut where the line ends (the whole line's own reading is
-  // readWholeLineUnchecked).
-  constexpr bool wholeLine = false;
-  values.epochYear = readRemembered<X, wholeLine>(line, values, values.memo.epochYear);
-  values.epochMonth = readRemembered<X, wholeLine>(line, values, values.memo.epochMonth);
-  values.epochDay = readRemembered<X, wholeLine>(line, values, values.memo.epochDay);
-  values.meanAnomaly = readDouble<X, wholeLine, AsteroidField::meanAnomaly>(line, values);
-  values.semiMajorAxis = readDouble<X, wholeLine, AsteroidField::semiMajorAxis>(line, values);
-  record.eccentricity = readDouble<X, wholeLine, AsteroidField::eccentricity>(line, values);
-  record.copiedDouble1 = readDouble<X, wholeLine, AsteroidField::copiedDouble1>(line, values);
-  record.copiedDouble2 = readDouble<X, wholeLine, AsteroidField::copiedDouble2>(line, values);
-  record.copiedDouble3 = readDouble<X, wholeLine, AsteroidField::copiedDouble3>(line, values);
-  record.copiedSingle1 = readSingle<X, wholeLine, AsteroidField::copiedSingle1>(line, values);
-  record.copiedSingle2 = readRemembered<X, wholeLine>(line, values, values.memo.copiedSingle2);
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (readInto<X, false, kNumericFields[i]>(line, record, values), ...);
+  }(std::make_index_sequence<kNumericFields.size()>{});
 }
 
 // The fields of eight bytes held as doubles, in the order of the column
@@ -138,23 +182,28 @@ void readFields(std::string_view line, OrbitRecord& record, LineValues& values) 
 // two lines a run's write runs enough kernel code to push much of the
 // converter's out of the instruction caches, so every line fetches its code
 // anew, and one copy for five fields is less to fetch.
-inline constexpr AsteroidField kEightByteDoubles[] = {AsteroidField::meanAnomaly, AsteroidField::eccentricity,
-                                                      AsteroidField::copiedDouble1, AsteroidField::copiedDouble2,
-                                                      AsteroidField::copiedDouble3};
-inline constexpr std::size_t kEightByteDoubleCount = std::size(kEightByteDoubles);
-
-constexpr bool eightByteDoublesWellFormed() {
-  for (const AsteroidField field : kEightByteDoubles)
-    if (columnsOf(field).width != 8 || columnsOf(field).heldAs != HeldAs::Double) return false;
-  return true;
+constexpr bool isEightByteDouble(AsteroidField field) {
+  return columnsOf(field).width == 8 && columnsOf(field).heldAs == HeldAs::Double;
 }
-static_assert(eightByteDoublesWellFormed());
+inline constexpr std::size_t kEightByteDoubleCount = [] {
+  std::size_t n = 0;
+  for (const AsteroidField field : kNumericFields)
+    if (isEightByteDouble(field)) ++n;
+  return n;
+}();
+inline constexpr auto kEightByteDoubles = [] {
+  std::array<AsteroidField, kEightByteDoubleCount> fields{};
+  std::size_t n = 0;
+  for (const AsteroidField field : kNumericFields)
+    if (isEightByteDouble(field)) fields[n++] = field;
+  return fields;
+}();
 
-// A field's place in kEightByteDoubles (kEightByteDoubleCount: not there).
+// A field's place in kEightByteDoubles.
 constexpr std::size_t eightByteIndex(AsteroidField field) {
-  for (std::size_t i = 0; i < kEightByteDoubleCount; ++i)
-    if (kEightByteDoubles[i] == field) return i;
-  return kEightByteDoubleCount;
+  std::size_t i = 0;
+  while (kEightByteDoubles[i] != field) ++i;
+  return i;
 }
 
 inline constexpr auto kEightByteStarts = [] {
@@ -172,24 +221,24 @@ void readEightByteDoublesUnchecked(const char* line, double (&out)[kEightByteDou
 }
 
 // readFields<UncheckedExtended> for a line that reaches the last column:
-// every text at its full width, the eight-byte doubles through their loop;
-// the same values and the same memo.
+// every text at its full width; the eight-byte doubles through their loop,
+// run where the first of them comes, the same values and the same memo.
 void readWholeLineUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
   using X = UncheckedExtended;
   double eightBytes[kEightByteDoubleCount];
-  auto eightByte = [&eightBytes](AsteroidField field) { return eightBytes[eightByteIndex(field)]; };
-  values.epochYear = readRemembered<X, true>(line, values, values.memo.epochYear);
-  values.epochMonth = readRemembered<X, true>(line, values, values.memo.epochMonth);
-  values.epochDay = readRemembered<X, true>(line, values, values.memo.epochDay);
-  readEightByteDoublesUnchecked(line.data(), eightBytes);
-  values.meanAnomaly = eightByte(AsteroidField::meanAnomaly);
-  values.semiMajorAxis = readDouble<X, true, AsteroidField::semiMajorAxis>(line, values);
-  record.eccentricity = eightByte(AsteroidField::eccentricity);
-  record.copiedDouble1 = eightByte(AsteroidField::copiedDouble1);
-  record.copiedDouble2 = eightByte(AsteroidField::copiedDouble2);
-  record.copiedDouble3 = eightByte(AsteroidField::copiedDouble3);
-  record.copiedSingle1 = readSingle<X, true, AsteroidField::copiedSingle1>(line, values);
-  record.copiedSingle2 = readRemembered<X, true>(line, values, values.memo.copiedSingle2);
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (
+        [&] {
+          constexpr AsteroidField field = kNumericFields[i];
+          if constexpr (isEightByteDouble(field)) {
+            if constexpr (eightByteIndex(field) == 0) readEightByteDoublesUnchecked(line.data(), eightBytes);
+            placeOf<field>(record, values) = eightBytes[eightByteIndex(field)];
+          } else {
+            readInto<X, true, field>(line, record, values);
+          }
+        }(),
+        ...);
+  }(std::make_index_sequence<kNumericFields.size()>{});
 }
 
 // A line that ends before the last column, out of line: its code stays

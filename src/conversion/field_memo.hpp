@@ -117,6 +117,20 @@ struct FieldMemo {
   FieldMemoSlot<AsteroidField::epochDay, float> epochDay;
   FieldMemoSlot<AsteroidField::copiedSingle2, float> copiedSingle2;
   EpochMemo epochJulianDay;
+
+  // slotOf<field>: the slot of a field the memo remembers.
+  //
+  // Returns: a pointer to field's slot; nullptr (of type std::nullptr_t, so
+  //          that a reading can tell at compile time) for every other field.
+  template <AsteroidField field>
+  constexpr auto slotOf() {
+    using F = AsteroidField;
+    if constexpr (field == F::epochYear) return &epochYear;
+    else if constexpr (field == F::epochMonth) return &epochMonth;
+    else if constexpr (field == F::epochDay) return &epochDay;
+    else if constexpr (field == F::copiedSingle2) return &copiedSingle2;
+    else return nullptr;
+  }
 };
 
 }  // namespace orbitrax
