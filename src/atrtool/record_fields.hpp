@@ -1,45 +1,36 @@
 // The fifteen fields of an OrbitRecord as a table, in record order, so that
-// every output form and the comparison walk the same list.
+// every output form and the comparison walk the same list: the record
+// layout's own (kOrbitRecordLayout), by name and type.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "recordfile/orbit_record.hpp"
 
 namespace orbitrax::atrtool {
 
-enum class FieldType : std::uint8_t { Int16, Text, Double, Single };
+using FieldType = RecordFieldType;
 
 struct FieldInfo {
   std::string_view name;  // the field's name: CSV column, JSON key, diff label
   FieldType type;
 };
 
-inline constexpr std::size_t kFieldCount = 15;
-inline constexpr std::array<FieldInfo, kFieldCount> kRecordFields{{
-    {"isElliptic", FieldType::Int16},
-    {"name", FieldType::Text},
-    {"perihelionDay", FieldType::Double},
-    {"perihelionMonth", FieldType::Int16},
-    {"perihelionYear", FieldType::Int16},
-    {"kindCode", FieldType::Text},
-    {"copiedDouble1", FieldType::Double},
-    {"copiedDouble2", FieldType::Double},
-    {"copiedDouble3", FieldType::Double},
-    {"perihelionDistance", FieldType::Double},
-    {"eccentricity", FieldType::Double},
-    {"periodYears", FieldType::Double},
-    {"referenceYear", FieldType::Int16},
-    {"copiedSingle1", FieldType::Single},
-    {"copiedSingle2", FieldType::Single},
-}};
+inline constexpr std::size_t kFieldCount = kOrbitRecordFieldCount;
+inline constexpr std::array<FieldInfo, kFieldCount> kRecordFields = [] {
+  std::array<FieldInfo, kFieldCount> fields{};
+  for (std::size_t i = 0; i < kFieldCount; ++i) fields[i] = {kOrbitRecordLayout[i].name, kOrbitRecordLayout[i].type};
+  return fields;
+}();
 inline constexpr std::size_t kNameField = 1;
+static_assert(kRecordFields[kNameField].name == "name");
 
-// The value of field `index` (0-14) of a record; only the member of its type
-// is set. `text` views the record's own bytes, all of them (28 for the name,
+// The value of field `index` (0-14; a larger index gives the last field) of
+// a record; only the member of its type is set. `text` views the record's own bytes, all of them (28 for the name,
 // 1 for kindCode), trailing blanks included.
 struct FieldValue {
   FieldType type = FieldType::Int16;

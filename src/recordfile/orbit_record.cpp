@@ -1,7 +1,12 @@
 #include "recordfile/orbit_record.hpp"
 
+#include <array>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace orbitrax {
 namespace {
@@ -17,14 +22,11 @@ void putLittleEndian(std::uint8_t* p, Unsigned v) noexcept {
     for (std::size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
 }
-void putU16(std::uint8_t* p, std::uint16_t v) noexcept { putLittleEndian(p, v); }
-void putU32(std::uint8_t* p, std::uint32_t v) noexcept { putLittleEndian(p, v); }
-void putU64(std::uint8_t* p, std::uint64_t v) noexcept { putLittleEndian(p, v); }
-void putInt16(std::uint8_t* p, std::int16_t v) noexcept { putU16(p, static_cast<std::uint16_t>(v)); }
-void putDouble(std::uint8_t* p, double v) noexcept { putU64(p, std::bit_cast<std::uint64_t>(v)); }
-void putSingle(std::uint8_t* p, float v) noexcept { putU32(p, std::bit_cast<std::uint32_t>(v)); }
+void put(std::uint8_t* p, std::int16_t v) noexcept { putLittleEndian(p, static_cast<std::uint16_t>(v)); }
+void put(std::uint8_t* p, double v) noexcept { putLittleEndian(p, std::bit_cast<std::uint64_t>(v)); }
+void put(std::uint8_t* p, float v) noexcept { putLittleEndian(p, std::bit_cast<std::uint32_t>(v)); }
 template <std::size_t N>
-void putText(std::uint8_t* p, const std::array<char, N>& text) noexcept {
+void put(std::uint8_t* p, const std::array<char, N>& text) noexcept {
   std::memcpy(p, text.data(), N);
 }
 
@@ -39,54 +41,35 @@ Unsigned getLittleEndian(const std::uint8_t* p) noexcept {
   }
   return v;
 }
-std::int16_t getInt16(const std::uint8_t* p) noexcept {
-  return static_cast<std::int16_t>(getLittleEndian<std::uint16_t>(p));
+void get(const std::uint8_t* p, std::int16_t& v) noexcept {
+  v = static_cast<std::int16_t>(getLittleEndian<std::uint16_t>(p));
 }
-double getDouble(const std::uint8_t* p) noexcept { return std::bit_cast<double>(getLittleEndian<std::uint64_t>(p)); }
-float getSingle(const std::uint8_t* p) noexcept { return std::bit_cast<float>(getLittleEndian<std::uint32_t>(p)); }
+void get(const std::uint8_t* p, double& v) noexcept { v = std::bit_cast<double>(getLittleEndian<std::uint64_t>(p)); }
+void get(const std::uint8_t* p, float& v) noexcept { v = std::bit_cast<float>(getLittleEndian<std::uint32_t>(p)); }
 template <std::size_t N>
-void getText(const std::uint8_t* p, std::array<char, N>& text) noexcept {
+void get(const std::uint8_t* p, std::array<char, N>& text) noexcept {
   std::memcpy(text.data(), p, N);
+}
+
+// Every field in record order, each at its offset of kOrbitRecordLayout:
+// each step is one call with constants, as a field-by-field list would be.
+template <class Step>
+[[gnu::always_inline]] inline void forEachField(Step&& step) {
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (step(kOrbitRecordLayout[i].offset, std::get<i>(kOrbitRecordMembers)), ...);
+  }(std::make_index_sequence<kOrbitRecordFieldCount>{});
 }
 
 }  // namespace
 
 [[gnu::hot]] void encodeRecord(const OrbitRecord& r, EncodedRecord& out) noexcept {
   std::uint8_t* p = out.data();
-  putInt16(p + 0, r.isElliptic);
-  putText(p + 2, r.name);
-  putDouble(p + 30, r.perihelionDay);
-  putInt16(p + 38, r.perihelionMonth);
-  putInt16(p + 40, r.perihelionYear);
-  putText(p + 42, r.kindCode);
-  putDouble(p + 43, r.copiedDouble1);
-  putDouble(p + 51, r.copiedDouble2);
-  putDouble(p + 59, r.copiedDouble3);
-  putDouble(p + 67, r.perihelionDistance);
-  putDouble(p + 75, r.eccentricity);
-  putDouble(p + 83, r.periodYears);
-  putInt16(p + 91, r.referenceYear);
-  putSingle(p + 93, r.copiedSingle1);
-  putSingle(p + 97, r.copiedSingle2);
+  forEachField([&](std::size_t offset, auto member) { put(p + offset, r.*member); });
 }
 
 void decodeRecord(const EncodedRecord& bytes, OrbitRecord& r) noexcept {
   const std::uint8_t* p = bytes.data();
-  r.isElliptic = getInt16(p + 0);
-  getText(p + 2, r.name);
-  r.perihelionDay = getDouble(p + 30);
-  r.perihelionMonth = getInt16(p + 38);
-  r.perihelionYear = getInt16(p + 40);
-  getText(p + 42, r.kindCode);
-  r.copiedDouble1 = getDouble(p + 43);
-  r.copiedDouble2 = getDouble(p + 51);
-  r.copiedDouble3 = getDouble(p + 59);
-  r.perihelionDistance = getDouble(p + 67);
-  r.eccentricity = getDouble(p + 75);
-  r.periodYears = getDouble(p + 83);
-  r.referenceYear = getInt16(p + 91);
-  r.copiedSingle1 = getSingle(p + 93);
-  r.copiedSingle2 = getSingle(p + 97);
+  forEachField([&](std::size_t offset, auto member) { get(p + offset, r.*member); });
 }
 
 }  // namespace orbitrax
