@@ -314,8 +314,8 @@ constexpr ExtendedBits roundToExtended(bool sign, int exp, std::uint64_t sig, st
   return ExtendedBits{sign, static_cast<std::uint16_t>(exp), sig};
 }
 
-// b's significand shifted right by d >= 0 into 128 bits, with every bit
-// shifted past the end kept as a sticky bit in bit 0.
+// sig shifted right by d >= 0 into 128 bits, with every bit shifted past
+// the end kept as a sticky bit in bit 0.
 constexpr wide::U128 alignRight(std::uint64_t sig, int d) {
   if (d < 64) [[likely]]
     return wide::U128{sig >> d, (sig << 1) << (63 - d)};  // two steps: no shift by 64 at d = 0
