@@ -38,12 +38,20 @@ class FieldMemoSlot {
   static constexpr std::size_t kWidth = columnsOf(field).width;
   static_assert(kWidth <= 8, "the text is kept as the bytes of one 64-bit word");
 
-  // The remembered value when text is the remembered text.
+  // find: the value a text gave before.
+  //
+  // Returns: the remembered value when text is the remembered text (of the
+  //          full width, the same bytes); nullptr otherwise, and for an
+  //          empty slot.
   const Value* find(std::string_view text) const {
     if (state_ == kHolds && text.size() == kWidth && text_ == bytesOf(text)) return &value_;
     return nullptr;
   }
-  // Remembers a text of the full width and the value its parse gave.
+  // remember: the value a text gave, for the next find.
+  //
+  // Requires: value is what the field's parse and holding gave for text.
+  // Returns:  the slot holds text and value when text has the full width;
+  //           a shorter text leaves the slot as it was.
   void remember(std::string_view text, Value value) {
     if (text.size() != kWidth) return;
     text_ = bytesOf(text);
@@ -52,8 +60,11 @@ class FieldMemoSlot {
   }
 
  private:
-  // Anything but kHolds, zero or all ones included (the patterns tests
-  // poison working values with), is an empty slot.
+  // The state of a slot that holds a text: any other byte is an empty slot.
+  // Neither zero (a value-initialised slot) nor all ones: fuzz_convert_line
+  // converts lines with working values whose every byte is 0xFF, memo
+  // included (its dirty run, also replayed in every test run), and such a
+  // slot must find nothing, or a text of 0xFF bytes would take a NaN.
   static constexpr std::uint8_t kHolds = 0x5A;
 
   // The kWidth bytes of a full-width text, the rest of the word zero: one
@@ -86,11 +97,19 @@ class FieldMemoSlot {
 // The last epoch (day, month, year) and the Julian Day it gave.
 class EpochMemo {
  public:
+  // find: the Julian Day an epoch gave before.
+  //
+  // Returns: the remembered Julian Day when day, month and year are the
+  //          remembered epoch's, bit for bit (so -0 is not +0); nullptr
+  //          otherwise, and for an empty memo.
   const double* find(float day, float month, float year) const {
     if (state_ == kHolds && dayAndMonth_ == pair(day, month) && year_ == std::bit_cast<std::uint32_t>(year))
       return &julianDay_;
     return nullptr;
   }
+  // remember: the Julian Day an epoch gave, for the next find.
+  //
+  // Requires: julianDay is julianDayFromDate(day, month, year).
   void remember(float day, float month, float year, double julianDay) {
     dayAndMonth_ = pair(day, month);
     year_ = std::bit_cast<std::uint32_t>(year);
@@ -102,7 +121,7 @@ class EpochMemo {
   static std::uint64_t pair(float day, float month) {
     return (std::uint64_t{std::bit_cast<std::uint32_t>(month)} << 32) | std::bit_cast<std::uint32_t>(day);
   }
-  static constexpr std::uint8_t kHolds = 0x5A;  // anything else: empty
+  static constexpr std::uint8_t kHolds = 0x5A;  // anything else: empty (as FieldMemoSlot's)
 
   // The bit patterns of the epoch's singles.
   std::uint64_t dayAndMonth_ = 0;

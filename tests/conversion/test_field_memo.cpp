@@ -148,7 +148,8 @@ TEST(FieldMemo, RemembersOnlyValuesGiven) {
 }
 
 // A slot holding nothing, and one poisoned with all bits set, find nothing,
-// not even the text of their bytes.
+// not even the text of their bytes. The poisoned one is the state in which
+// fuzz_convert_line's dirty run converts every line.
 TEST(FieldMemo, EmptyAndPoisonedSlotsFindNothing) {
   FieldMemo memo{};
   EXPECT_EQ(memo.epochDay.find(std::string_view("\0\0\0\0", 4)), nullptr);
