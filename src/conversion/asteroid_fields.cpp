@@ -213,7 +213,11 @@ inline constexpr auto kEightByteStarts = [] {
 }();
 
 // Their unchecked values from a line that reaches the last column, in the
-// order of kEightByteDoubles.
+// order of kEightByteDoubles: each field's own reading, in a loop. Proof:
+// the parts fixture and lines of tests/proofs/prove_unchecked_lines.cpp
+// (whole lines of the list and their mutations, most of which reach the
+// last column) against the checked conversion, and the suite's
+// UncheckedLines tests.
 void readEightByteDoublesUnchecked(const char* line, double (&out)[kEightByteDoubleCount]) {
   ORBITRAX_NO_UNROLL
   for (std::size_t i = 0; i < kEightByteDoubleCount; ++i)

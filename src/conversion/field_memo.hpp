@@ -19,6 +19,11 @@
 // a pure function of the three singles, so the last epoch's day, month and
 // year (compared bit for bit, so -0 is not +0) and the Julian Day they gave
 // stand for a new computation.
+//
+// Shown by fuzz_convert_lines (any lines one after another, in order,
+// reversed and repeated: every outcome as on its own), the parts fixture and
+// lines of tests/proofs/prove_unchecked_lines.cpp (lines carried from one to
+// the next, memo included) and the suite's FieldMemo tests.
 #pragma once
 
 #include <bit>

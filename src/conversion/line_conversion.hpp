@@ -22,6 +22,13 @@ namespace orbitrax {
 // decides: the same record, or the failure with the kind and the step that
 // the checked operations raise. So the result is convertLineChecked's in
 // every case, bit for bit and failure for failure.
+//
+// docs/fast-paths.md maps every fast path a line can take on the way (the
+// memo, the eight-byte loop, the word path, the plain decimal, the short and
+// the guarded quotients, the Julian Day paths, the checked rerun): the
+// reference each equals, its domain, and the proof part and the suite test
+// that show it. The rerun itself is proven by the parts `fixture` and
+// `lines` of tests/proofs/prove_unchecked_lines.cpp.
 void convertLine(std::string_view line, OrbitRecord& record, LineValues& values);
 
 // The line through the checked operations alone (readAsteroidFields,

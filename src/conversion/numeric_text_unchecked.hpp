@@ -109,7 +109,9 @@ inline bool quotientValue(std::uint64_t m, int k, double& value) {
 //
 // Requires: 0 < m < 10^9; 0 <= k <= 9.
 // Returns:  the value the plain decimal parse forms for the digits m with k
-//           of them after the point, scaled with the unchecked operations.
+//           of them after the point, scaled with the unchecked operations
+//           (scaleToDouble's products, those by 1 included where the model's
+//           products are cheap). Proven with the word path.
 // Out of line and cold: it is seldom needed, and the caller's code for it
 // goes apart from the word path's.
 [[gnu::cold]] double scaledWordDecimal(std::uint64_t m, int k);
@@ -130,6 +132,10 @@ inline double wordDecimalValue(std::uint64_t m, int k) {
 //           when every byte is a digit but at most one '.' (a ninth byte
 //           before the word a digit); false, value untouched, for any other
 //           text, and always on a big-endian host.
+// Proof: every text it reads (tests/support/full_width_proof.hpp), against
+// parseNumericFieldUnchecked and parseNumericField: widths 2 to 6 in the
+// suite (ParseFullWidthField.EveryDigitTextOfTheShortWidths), 8 and 9 by the
+// parts width8 and width9 of tests/proofs/prove_full_width_fields.cpp.
 template <std::size_t width>
 [[gnu::always_inline]] inline bool parseFullWidthWord(const char* p, double& value) {
   static_assert(width >= 1 && width <= 9);

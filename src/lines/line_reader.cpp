@@ -37,6 +37,11 @@ inline unsigned atMostCtrlZBits(__m128i v) {
 
 // The first byte in [p, stop) that is CR, LF, NUL or 0x1A, or stop. Every
 // other byte is line content, so the stretch before it can be taken whole.
+// Proof of the scan and of the reading it serves: the part lineReader of
+// tests/proofs/prove_line_reader.cpp, which reads biased random inputs
+// through random scripts of reads against a byte-at-a-time reader of the
+// contract (tests/support/byte_line_reader.hpp), call by call; the suite
+// runs a slice (LineReader.AnswersAsTheReference*).
 // SSE2 is part of every x86-64 processor. 32 bytes a step go through the
 // coarse test of atMostCtrlZBits, which text passes without a hit but for
 // its line ends: the first byte it flags is looked at, and only when that
