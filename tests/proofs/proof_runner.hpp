@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/whole_number_proofs.hpp"
@@ -58,6 +63,59 @@ inline ProofTally inPieces(std::int64_t first, std::int64_t last, unsigned threa
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
   for (auto& t : pool) t.join();
   return total;
+}
+
+// The command line of a proof tool: --threads N (default: every
+// processor), --every S (proof_runner's blocks; default 1, all of them),
+// the tool's own options of one number each, and the names of the parts to
+// run, in order (all of them, in the order given, when none is named).
+struct ProofCommandLine {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::int64_t every = 1;
+  std::vector<std::string> parts;
+};
+
+// readProofCommandLine: the words of argv.
+//
+// Given:    partNames      the tool's parts
+//           numbers        its options of one number each (at least 1), and
+//                          where each one's value goes
+// Returns:  true with out set; false, after printing usage to standard
+//           error, for a word that is none of these or an option without
+//           its number.
+inline bool readProofCommandLine(int argc, char** argv, const char* usage,
+                                 std::initializer_list<std::string_view> partNames, ProofCommandLine& out,
+                                 std::initializer_list<std::pair<std::string_view, std::int64_t*>> numbers = {}) {
+  auto number = [&](int& i) { return std::max<std::int64_t>(1, std::atoll(argv[++i])); };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasNumber = i + 1 < argc;
+    bool known = false;
+    if (arg == "--threads" && hasNumber) {
+      out.threads = static_cast<unsigned>(number(i));
+      known = true;
+    } else if (arg == "--every" && hasNumber) {
+      out.every = number(i);
+      known = true;
+    }
+    for (const auto& [name, value] : numbers)
+      if (!known && arg == name && hasNumber) {
+        *value = number(i);
+        known = true;
+      }
+    for (const std::string_view part : partNames)
+      if (!known && arg == part) {
+        out.parts.emplace_back(arg);
+        known = true;
+      }
+    if (!known) {
+      std::fprintf(stderr, "%s\n", usage);
+      return false;
+    }
+  }
+  if (out.parts.empty())
+    for (const std::string_view part : partNames) out.parts.emplace_back(part);
+  return true;
 }
 
 inline bool report(const char* part, const ProofTally& t, double seconds) {

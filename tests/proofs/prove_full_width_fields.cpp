@@ -9,17 +9,13 @@
 // With no width, both. --every S runs one block in S of the texts (the
 // first and last blocks always; proof_runner.hpp). Prints each width's tally and time; exits with 1 when
 // any text gave other bits (the first one is shown).
-#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
-#include <thread>
-#include <vector>
+#include <string>
 
-#include "support/full_width_proof.hpp"
 #include "proof_runner.hpp"
+#include "support/full_width_proof.hpp"
 
 namespace {
 
@@ -38,25 +34,15 @@ ProofTally proveWidth(unsigned threads, std::int64_t every) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::int64_t every = 1;
-  std::vector<int> widths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--threads" && i + 1 < argc) {
-      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    } else if (arg == "--every" && i + 1 < argc) {
-      every = std::max<std::int64_t>(1, std::atoll(argv[++i]));
-    } else if (arg == "8" || arg == "9") {
-      widths.push_back(arg == "8" ? 8 : 9);
-    } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_full_width_fields [--threads N] [--every S] [8] [9]\n");
-      return 2;
-    }
-  }
-  if (widths.empty()) widths = {8, 9};
+  orbitrax::support::ProofCommandLine command;
+  if (!orbitrax::support::readProofCommandLine(
+          argc, argv, "usage: orbitrax_prove_full_width_fields [--threads N] [--every S] [8] [9]", {"8", "9"}, command))
+    return 2;
+  const unsigned threads = command.threads;
+  const std::int64_t every = command.every;
   bool ok = true;
-  for (const int width : widths) {
+  for (const std::string& part : command.parts) {
+    const int width = part == "8" ? 8 : 9;
     const auto start = std::chrono::steady_clock::now();
     const ProofTally t = width == 8 ? proveWidth<8>(threads, every) : proveWidth<9>(threads, every);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

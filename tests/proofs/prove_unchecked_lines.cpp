@@ -19,14 +19,9 @@
 // proof_runner.hpp). Prints each part's tally and time; exits with 1
 // when any input gave a different outcome (the first one is shown) or a part
 // never reached the path it proves.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 #include "conversion/numeric_text_unchecked.hpp"
@@ -45,26 +40,17 @@ constexpr std::int64_t kLinesPerRun = 100000;
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::int64_t lineCount = 10'000'000;
-  std::int64_t every = 1;
-  std::vector<std::string> parts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--threads" && i + 1 < argc) {
-      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    } else if (arg == "--lines" && i + 1 < argc) {
-      lineCount = std::max<std::int64_t>(1, std::atoll(argv[++i]));
-    } else if (arg == "--every" && i + 1 < argc) {
-      every = std::max<std::int64_t>(1, std::atoll(argv[++i]));
-    } else if (arg == "fixture" || arg == "lines" || arg == "short" || arg == "guarded") {
-      parts.emplace_back(arg);
-    } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [--every S] [fixture] [lines] [short] [guarded]\n");
-      return 2;
-    }
-  }
-  if (parts.empty()) parts = {"fixture", "lines", "short", "guarded"};
+  orbitrax::support::ProofCommandLine command;
+  if (!orbitrax::support::readProofCommandLine(
+          argc, argv,
+          "usage: orbitrax_prove_unchecked_lines [--threads N] [--lines N] [--every S] [fixture] [lines] [short] "
+          "[guarded]",
+          {"fixture", "lines", "short", "guarded"}, command, {{"--lines", &lineCount}}))
+    return 2;
+  const unsigned threads = command.threads;
+  const std::int64_t every = command.every;
+  const std::vector<std::string>& parts = command.parts;
 
   const std::vector<std::string> fixture = orbitrax::support::allFixtureLines();
   bool ok = true;

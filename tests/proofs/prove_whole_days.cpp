@@ -18,16 +18,9 @@
 // each part's tally and time; exits with 1 when any input gave a different
 // outcome (the first one is shown) or a part never reached the path it
 // proves.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 #include "proof_runner.hpp"
@@ -42,23 +35,14 @@ using orbitrax::support::report;
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::int64_t every = 1;
-  std::vector<std::string> parts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--threads" && i + 1 < argc) {
-      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    } else if (arg == "--every" && i + 1 < argc) {
-      every = std::max<std::int64_t>(1, std::atoll(argv[++i]));
-    } else if (arg == "days" || arg == "dates" || arg == "whole" || arg == "trunc") {
-      parts.emplace_back(arg);
-    } else {
-      std::fprintf(stderr, "usage: orbitrax_prove_whole_days [--threads N] [--every S] [days] [dates] [whole] [trunc]\n");
-      return 2;
-    }
-  }
-  if (parts.empty()) parts = {"days", "dates", "whole", "trunc"};
+  orbitrax::support::ProofCommandLine command;
+  if (!orbitrax::support::readProofCommandLine(
+          argc, argv, "usage: orbitrax_prove_whole_days [--threads N] [--every S] [days] [dates] [whole] [trunc]",
+          {"days", "dates", "whole", "trunc"}, command))
+    return 2;
+  const unsigned threads = command.threads;
+  const std::int64_t every = command.every;
+  const std::vector<std::string>& parts = command.parts;
 
   bool ok = true;
   for (const std::string& part : parts) {
