@@ -143,8 +143,8 @@ struct WholeDate {
 
 // The domain test of julian_day.hpp (inWholeDateDomain), the one the path
 // itself takes: the date's whole month and year when it lies in the domain,
-// none otherwise.
-std::optional<WholeDate> wholeDateOf(float day, float month, float year) {
+// none otherwise. Always inlined: the path's choice costs a few compares.
+[[gnu::always_inline]] inline std::optional<WholeDate> wholeDateOf(float day, float month, float year) {
   const std::optional<std::int32_t> wholeMonth = wholeValueOf(month);
   const std::optional<std::int32_t> wholeYear = wholeValueOf(year);
   if (!wholeMonth || !wholeYear) return std::nullopt;
