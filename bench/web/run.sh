@@ -1,7 +1,7 @@
 #!/bin/sh
 # The web front end's benchmark (docs/performance.md, "In the browser"):
 #   1. the conversion session natively over the software arithmetic
-#      (orbitrax_bench_web_session of the soft build) against the same
+#      (bench_web_session of the soft build) against the same
 #      session in the WebAssembly module under Node (session_module.mjs),
 #      on IN1M.TXT, records dropped: the cost of a line, one against the
 #      other;
@@ -33,12 +33,12 @@ first_cpu=${cpus%%[,-]*}
 
 cd "$repo"
 [ -x build-soft/orbitrax ] || cmake --preset soft >/dev/null
-cmake --build --preset soft -j8 --target orbitrax orbitrax_bench_web_session orbitrax_gen_input >/dev/null
+cmake --build --preset soft -j8 --target orbitrax bench_web_session bench_gen_input >/dev/null
 [ -f build-wasm/web/orbitrax_module.wasm ] || cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j8 >/dev/null
 site=$repo/build-wasm/web
 mkdir -p "$dir"
-build-soft/bench/orbitrax_gen_input --if-missing --lines 1000000 tests/fixtures/asteroids.txt "$dir/IN1M.TXT"
+build-soft/bench/bench_gen_input --if-missing --lines 1000000 tests/fixtures/asteroids.txt "$dir/IN1M.TXT"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 scratch=$(mktemp -d)
@@ -66,7 +66,7 @@ wall() { start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N); awk -v ns=$((e
 
 echo "== 1. the session, IN1M.TXT, records dropped"
 native_session() {
-  taskset -c "$first_cpu" build-soft/bench/orbitrax_bench_web_session "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/native"
+  taskset -c "$first_cpu" build-soft/bench/bench_web_session "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/native"
 }
 module_session() {
   taskset -c "$first_cpu" node bench/web/session_module.mjs "$site" "$dir/IN1M.TXT" | awk '{ print $2 }' >>"$scratch/module"

@@ -1,4 +1,4 @@
-// orbitrax_bench_web_session LIST [ROUNDS]: the web front end's conversion
+// bench_web_session LIST [ROUNDS]: the web front end's conversion
 // session, natively, over LIST read from its file in the line reader's
 // chunks; the records of each step are dropped. One line a round:
 //   native-session SECONDS LINES
@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: orbitrax_bench_web_session LIST [ROUNDS]\n");
+    std::fprintf(stderr, "usage: bench_web_session LIST [ROUNDS]\n");
     return 2;
   }
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (session.state() != orbitrax::web::SessionState::Finished) {
-      std::fprintf(stderr, "orbitrax_bench_web_session: stopped: %s\n", std::string(session.stopWords()).c_str());
+      std::fprintf(stderr, "bench_web_session: stopped: %s\n", std::string(session.stopWords()).c_str());
       return 1;
     }
     std::printf("native-session %.6f %llu\n", seconds.count(), static_cast<unsigned long long>(session.linesRead()));
