@@ -18,15 +18,17 @@
 
 namespace orbitrax {
 
-// parseNumber: the parse of a text as a decimal or radix number, by the
-// rules alone.
+// parseNumber: the parse of a text as a decimal or radix number, with no
+// decimal comma.
 //
-// Returns: the value of the number text begins with, after ignored
-//          characters; 0 for a text without one.
+// Returns: the value of the number at the start of text (ignored characters
+//          skipped; whatever follows the number is ignored); 0 for a text
+//          without one.
 // Raises:  Overflow beyond the double range; TypeMismatch for a type suffix
 //          the number refuses.
-// The reference definition of the rules: the converter reads its fields
-// through parseNumericField, and the tests and the fuzz target hold both to
+// The parse's reference definition: the converter itself reads every field
+// through parseNumericField (the same parse with the decimal comma), and the
+// tests and the fuzz target hold parseNumericField and its fast paths to
 // this one.
 double parseNumber(std::string_view text);
 
