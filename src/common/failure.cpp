@@ -45,7 +45,10 @@ FailureKind failureKindFromErrno(int errorNumber) noexcept {
     case ENFILE: return FailureKind::TooManyOpenFiles;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return FailureKind::DiskFull;
+#ifdef EDQUOT  // not in every C library (Windows'); its adapter says ENOSPC
+    case EDQUOT:
+#endif
+      return FailureKind::DiskFull;
     case ENAMETOOLONG:
     case EINVAL:
     case ELOOP: return FailureKind::BadFileName;

@@ -1,17 +1,27 @@
-// The few POSIX file calls the converter makes, behind one small interface so
+// The few file calls the converter makes, behind one small interface so
 // that the record file and the run sequence can be tested with a fake.
 //
+// The interface speaks POSIX: open(2) flags, descriptors, errno values.
 // Every member has the POSIX call's contract: on failure it returns -1 and
-// sets errno; it never throws. PosixFileApi forwards to the real calls
-// (retrying EINTR where that is safe, and failing with EINTR instead once a
-// terminating signal has been caught: see termination_signals.hpp).
+// sets errno; it never throws. Each platform's adapter maps its own calls
+// onto it: PosixFileApi (common/posix/posix_file_api.hpp) and
+// WindowsFileApi (common/windows/windows_file_api.hpp).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
-#include <unistd.h>
 
-#include <bitset>
 #include <cstddef>
+
+// Open flags that ask for nothing where the C library lacks them (Windows:
+// no handle is inherited unless asked for, and no file becomes a
+// controlling terminal).
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
 
 namespace orbitrax {
 
@@ -43,44 +53,13 @@ class FileApi {
   virtual int sameFile(int fdA, int fdB, bool* same) = 0;
 };
 
-// Opens standard input and standard error on /dev/null when either is
-// closed at the start, so that no file the process opens later becomes
-// descriptor 0 or 2 (a destination that became descriptor 2 would get the
-// lines meant for standard error). Standard output is left as it is: a
-// closed one fails at its first write, before anything is opened. Call
-// before anything else is opened.
-void openClosedStandardStreams() noexcept;
-
-class PosixFileApi final : public FileApi {
- public:
-  int open(const char* path, int flags, mode_t mode) override;
-  ssize_t read(int fd, void* buffer, std::size_t count) override;
-  off_t seek(int fd, off_t offset) override;
-  // Inline: a caller that knows the object's type makes the write call
-  // itself, with no call of its own in between; the retries are out of line.
-  ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-    const ssize_t n = ::pwrite(fd, buffer, count, offset);
-    if (n < 0) [[unlikely]] return pwriteAfterFailure(fd, buffer, count, offset);
-    return n;
-  }
-  int ftruncate(int fd, off_t length) override;
-  int lockExclusive(int fd) override;
-  int isDirectory(int fd, bool* isDirectory) override;
-  int close(int fd) override;
-  int isSameFile(int fd, const char* path, bool* same) override;
-  int sameFile(int fdA, int fdB, bool* same) override;
-
- private:
-  // Whether reads on a descriptor this object opened can block (a FIFO, a
-  // terminal), noted once at opening; other descriptors are asked each time.
-  static constexpr std::size_t kNotedDescriptors = 1024;
-  bool canBlock(int fd) const noexcept;
-  // pwrite's result after a first call that failed: errno as that call set
-  // it, or the call again where it is retried.
-  [[gnu::cold, gnu::noinline]] static ssize_t pwriteAfterFailure(int fd, const void* buffer, std::size_t count,
-                                                                 off_t offset) noexcept;
-  std::bitset<kNotedDescriptors> noted_;
-  std::bitset<kNotedDescriptors> canBlock_;
-};
-
 }  // namespace orbitrax
+
+// The adapter of the platform the build is for, seen wherever the interface
+// is: GCC then calls its inline members speculatively in place of the
+// virtual call (the record write in the run's loop calls pwrite itself).
+#ifdef _WIN32
+#include "common/windows/windows_file_api.hpp"
+#else
+#include "common/posix/posix_file_api.hpp"
+#endif

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace orbitrax {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// strerror_r is the GNU one (a pointer, maybe not into the buffer) or the
-// XSI one (0, text in the buffer); either is read here.
-[[maybe_unused]] const char* reasonFrom(const char* gnu, const char*) noexcept { return gnu; }
-[[maybe_unused]] const char* reasonFrom(int xsi, const char* buffer) noexcept { return xsi == 0 ? buffer : nullptr; }
 
 template <class T>
 TextBuilder& appendChars(TextBuilder& out, T value) noexcept {
@@ -94,14 +88,6 @@ TextBuilder& TextBuilder::appendName(std::string_view name, std::size_t room) no
   while (tail > head && tailWidth + shownWidth(name[tail - 1]) <= kept - headWidth)
     tailWidth += shownWidth(name[--tail]);
   return appendName(name.substr(0, head)).append(kLeftOut).appendName(name.substr(tail));
-}
-
-TextBuilder& TextBuilder::appendSystemReason(int errorNumber) noexcept {
-  char buffer[128];
-  buffer[0] = '\0';
-  const char* reason = reasonFrom(::strerror_r(errorNumber, buffer, sizeof buffer), buffer);
-  if (reason == nullptr || *reason == '\0') return append("error ").appendSignedDecimal(errorNumber);
-  return append(std::string_view(reason));
 }
 
 }  // namespace orbitrax

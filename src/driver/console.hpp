@@ -1,5 +1,6 @@
 // Console output and the keyboard of the fatal report, behind small
-// interfaces (real POSIX implementations here, fakes in the tests).
+// interfaces (each platform's adapters in driver/posix/posix_console.hpp
+// and driver/windows/windows_console.hpp, fakes in the tests).
 #pragma once
 
 #include <string>
@@ -22,17 +23,6 @@ class Console {
   void printText(std::string_view text) { write(text); }
 };
 
-// Writes to a descriptor (standard output: fd 1), unbuffered.
-class PosixConsole final : public Console {
- public:
-  explicit PosixConsole(int fd = 1) : fd_(fd) {}
-  void write(std::string_view bytes) override;
-  int descriptor() const noexcept override { return fd_; }
-
- private:
-  int fd_;
-};
-
 // What the fatal report needs of the terminal. Errors are ignored.
 class Terminal {
  public:
@@ -47,22 +37,6 @@ class Terminal {
   // every way out (a key, a terminating signal), and before the process
   // stops on Ctrl-Z; once continued it waits again.
   virtual void waitForKey() = 0;
-};
-
-// isatty/termios on two descriptors (0 and 1 by default).
-class PosixTerminal final : public Terminal {
- public:
-  PosixTerminal(int inFd = 0, int outFd = 1, int pauseMilliseconds = 500)
-      : inFd_(inFd), outFd_(outFd), pauseMilliseconds_(pauseMilliseconds) {}
-  bool inputAndOutputAreTerminals() override;
-  void pauseBriefly() override;
-  void discardTypeahead() override;
-  void waitForKey() override;
-
- private:
-  int inFd_;
-  int outFd_;
-  int pauseMilliseconds_;
 };
 
 }  // namespace orbitrax

@@ -1,7 +1,5 @@
 #include "driver/diagnostics.hpp"
 
-#include "common/termination_signals.hpp"
-
 namespace orbitrax {
 namespace {
 
@@ -43,15 +41,6 @@ void Diagnostics::aboutPlace(std::string_view name, std::uint64_t lineNumber, st
 void Diagnostics::say(std::string_view message) noexcept {
   DiagnosticLine line;
   writeLine(line.append(kProgram).append(message).finished());
-}
-
-void PosixDiagnostics::writeLine(std::string_view line) noexcept {
-  const bool canBlock = descriptorCanBlock(fd_);
-  while (!line.empty()) {
-    const ssize_t n = writeUnlessTerminated(fd_, line.data(), line.size(), canBlock);
-    if (n <= 0) return;
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 Diagnostics& discardedDiagnostics() noexcept {

@@ -1,7 +1,5 @@
 #include "driver/fatal_report.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 
@@ -20,10 +18,7 @@ void writeIgnoringErrors(Console& console, std::string_view bytes) {
 }  // namespace
 
 CodeAddressText formatCodeAddress(const void* address) noexcept {
-  auto offset = reinterpret_cast<std::uintptr_t>(address);
-  Dl_info info{};
-  if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr)
-    offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  const std::uintptr_t offset = codeOffsetInModule(address);
   CodeAddressText out{};
   std::snprintf(out.text, sizeof out.text, "%04X:%04X", static_cast<unsigned>((offset >> 16) & 0xFFFF),
                 static_cast<unsigned>(offset & 0xFFFF));

@@ -3,6 +3,7 @@
 // files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -13,14 +14,17 @@
 namespace orbitrax {
 
 // The code address as two 4-digit upper-case hex numbers joined by ':' (upper
-// and lower 16 bits of the address's offset from the load base of the object
-// that holds it, found with dladdr; the raw address when dladdr finds none),
-// in a fixed array.
+// and lower 16 bits of codeOffsetInModule(address)), in a fixed array.
 struct CodeAddressText {
   char text[10];
   std::string_view view() const noexcept { return std::string_view(text, 9); }
 };
 CodeAddressText formatCodeAddress(const void* address) noexcept;
+
+// The address's offset from the load base of the program or library that
+// holds it, the raw address when the platform finds none (nullptr among
+// them); each platform's own (dladdr on POSIX, the module on Windows).
+std::uintptr_t codeOffsetInModule(const void* address) noexcept;
 
 // What the report calls to close the files still open: a reference to a
 // callable that must not throw, neither copied nor stored, so that the

@@ -1,7 +1,5 @@
 #include "driver/run.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -17,7 +15,6 @@
 #include "driver/command_tail.hpp"
 #include "driver/fatal_report.hpp"
 #include "driver/messages.hpp"
-#include "driver/program_info.hpp"
 #include "lines/line_reader.hpp"
 #include "lines/source_file.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -539,13 +536,9 @@ int runConversion(std::string_view commandTail, Console& console, Terminal& term
   return run.execute(commandTail);
 }
 
-namespace {
-
-// Heap for what the run allocates (the command tail and its words, all
-// before the destination is opened) and for the failures it raises: a
-// raised failure takes a little heap, and where not even that can be had
-// the C++ runtime would end the process (terminate, status 134) instead.
-// Tried with malloc, which fails without raising.
+// A raised failure takes a little heap, and where not even that can be had
+// the C++ runtime would end the process (terminate, status 134). Tried with
+// malloc, which fails without raising.
 bool heapHasRoom() noexcept {
   constexpr std::size_t kHeapRoom = 64 * 1024;
   void* probe = std::malloc(kHeapRoom);
@@ -554,11 +547,13 @@ bool heapHasRoom() noexcept {
   return true;
 }
 
+namespace {
+
 // Whether fd writes into the file that one of the first `words` words of
 // the command tail names, the tail being argv[1..] joined with blanks and
 // split as the run splits it (a word never spans two arguments; a CR ends
 // the tail). Takes no heap: for a run that has none.
-bool writesIntoANamedFile(int fd, int words, int argc, char** argv, FileApi& files) noexcept {
+bool writesIntoANamedFile(int fd, int words, int argc, const char* const* argv, FileApi& files) noexcept {
   if (fd < 0) return false;
   char name[4096];
   int found = 0;
@@ -584,50 +579,15 @@ bool writesIntoANamedFile(int fd, int words, int argc, char** argv, FileApi& fil
   return false;
 }
 
-// Only for a run out of memory before it starts: its words are not known,
-// so the files they name are asked about here. A console that writes into
-// the source gets nothing, as in a run.
-int fatalWithoutFiles(FailureKind kind, int argc, char** argv, Console& console, Terminal& terminal,
+}  // namespace
+
+// Its words are not known, so the files they name are asked about here. A
+// console that writes into the source gets nothing, as in a run.
+int fatalWithoutFiles(FailureKind kind, int argc, const char* const* argv, Console& console, Terminal& terminal,
                       FileApi& files, Diagnostics& diagnostics) {
   if (!writesIntoANamedFile(diagnostics.descriptor(), 2, argc, argv, files)) diagnostics.say("memory exhausted");
   if (writesIntoANamedFile(console.descriptor(), 1, argc, argv, files)) return kExitFailure;
   return fatalReport(failureAtCaller(kind), console, terminal, [] {});
-}
-
-}  // namespace
-
-int runOrbitrax(int argc, char** argv) {
-  // A command tail of exactly --help or --version (argv[1] alone: the tail
-  // is argv[1..] joined with blanks) is answered before anything else, with
-  // every signal as the caller gave it: as with any Unix tool,
-  // `orbitrax --help | head -n 1` ends quietly.
-  openClosedStandardStreams();
-  PosixDiagnostics diagnostics(STDERR_FILENO);
-  if (argc == 2) {
-    if (const InfoRequest request = infoRequestOf(argv[1]); request != InfoRequest::None)
-      return answerInfoRequest(request, STDOUT_FILENO, diagnostics);
-  }
-  installTerminationHandlers();
-  PosixConsole console(STDOUT_FILENO);
-  PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  PosixFileApi files;
-  const ProcessTerminationSignals signals;
-  int status = kExitFailure;
-  if (!heapHasRoom()) {
-    status = fatalWithoutFiles(FailureKind::OutOfMemory, argc, argv, console, terminal, files, diagnostics);
-  } else {
-    std::string tail;
-    bool joined = true;
-    try {
-      tail = joinArguments(argc, argv);
-    } catch (const std::bad_alloc&) {
-      joined = false;
-    }
-    status = joined ? runConversion(tail, console, terminal, files, signals, diagnostics)
-                    : fatalWithoutFiles(FailureKind::OutOfMemory, argc, argv, console, terminal, files, diagnostics);
-  }
-  if (const int signal = signals.caught(); signal != 0) endProcessBySignal(signal);
-  return status;
 }
 
 }  // namespace orbitrax

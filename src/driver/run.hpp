@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "common/failure.hpp"
 #include "common/file_api.hpp"
 #include "common/termination_signals.hpp"
 #include "driver/console.hpp"
@@ -14,16 +15,6 @@ namespace orbitrax {
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
-
-// The whole run on the process: first opens a closed standard input or
-// standard error on /dev/null (openClosedStandardStreams); joins argv[1..]
-// with single blanks; answers a tail of exactly --help or --version
-// (program_info.hpp); otherwise installs the terminating-signal handlers
-// (and ignores SIGPIPE and SIGXFSZ) and runs runConversion on fd 0/1/2 and
-// the real file system.
-// Returns the exit status; after a terminating signal it ends the process by
-// that signal instead, whenever in the run the signal came.
-int runOrbitrax(int argc, char** argv);
 
 // The run sequence on given platform pieces; returns the exit status.
 // Once signals.caught() reports a terminating signal (it is looked at after
@@ -46,5 +37,17 @@ int runOrbitrax(int argc, char** argv);
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
                   FileApi& files, const TerminationSignals& signals = noTerminationSignals(),
                   Diagnostics& diagnostics = discardedDiagnostics());
+
+// For the platforms' entry points (driver/posix/main.cpp,
+// driver/windows/main.cpp), which run runConversion on the process's own
+// console, files and handlers, and first ask heapHasRoom: with no room for
+// what the run allocates (the command tail and its words, all before the
+// destination is opened) and for the failures it raises, they end with
+// fatalWithoutFiles instead: its line on diagnostics and the fatal report,
+// exit kExitFailure, each kept back from a file that the first two words
+// of argv[1..] (joined with blanks, as the tail is) name. Neither takes heap.
+bool heapHasRoom() noexcept;
+int fatalWithoutFiles(FailureKind kind, int argc, const char* const* argv, Console& console, Terminal& terminal,
+                      FileApi& files, Diagnostics& diagnostics);
 
 }  // namespace orbitrax

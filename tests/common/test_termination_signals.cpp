@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/termination_signals.hpp"
+#include "common/posix/posix_signals.hpp"
 #include "support/run_program.hpp"
 
 namespace orbitrax {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "driver/console.hpp"
+#include "driver/posix/posix_console.hpp"
 #include "driver/fatal_report.hpp"
 
 namespace orbitrax {

@@ -1,5 +1,5 @@
 #include "atrtool/atrtool.hpp"
-#include "common/file_api.hpp"
+#include "common/posix/posix_file_api.hpp"
 
 int main(int argc, char** argv) {
   orbitrax::openClosedStandardStreams();

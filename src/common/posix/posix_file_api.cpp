@@ -1,4 +1,4 @@
-#include "common/file_api.hpp"
+#include "common/posix/posix_file_api.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "common/termination_signals.hpp"
+#include "common/posix/posix_signals.hpp"
 
 namespace orbitrax {
 namespace {
@@ -19,7 +19,7 @@ bool fitsTable(int fd, std::size_t limit) noexcept { return fd >= 0 && static_ca
 
 }  // namespace
 
-// A FIFO with no writer blocks here; see termination_signals.hpp for the
+// A FIFO with no writer blocks here; see posix_signals.hpp for the
 // one window that leaves.
 int PosixFileApi::open(const char* path, int flags, mode_t mode) {
   int fd;

@@ -1,3 +1,0 @@
-#include "driver/run.hpp"
-
-int main(int argc, char** argv) { return orbitrax::runOrbitrax(argc, argv); }
