@@ -30,8 +30,14 @@
 #               build only)
 #
 # orbitrax_test_program(<name> LABELS <label>... LINK <library>... SOURCES <file>...)
+#
+# With ORBITRAX_TESTED_CONVERTER (programs built elsewhere under test) only
+# the programs labelled e2e or faults are made.
 function(orbitrax_test_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;LINK;SOURCES")
+  if(ORBITRAX_TESTED_CONVERTER AND NOT arg_LABELS MATCHES "(^|;)(e2e|faults)(;|$)")
+    return()
+  endif()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LINK} GTest::gtest GTest::gtest_main orbitrax_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "atrtool/tool_error.hpp"
@@ -43,7 +44,10 @@ void FdTextSink::flush() {
 
 void FdTextSink::writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    // At most 1 GiB a call: the count is an unsigned int in Windows' C
+    // library.
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+    const ssize_t n = ::write(fd_, bytes.data(), count);
     if (n < 0) {
       if (errno == EINTR) continue;
       raiseSystemError("write error", errno);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/text_builder.hpp"
@@ -52,10 +53,12 @@ constexpr std::string_view kHelp =
     "Full documentation: man orbitrax; the record and input layout in\n"
     "share/doc/orbitrax/format.md under the installation prefix.\n";
 
-// The whole of bytes to fd, or the errno of the write that failed.
+// The whole of bytes to fd, or the errno of the write that failed. At most
+// 1 GiB a call: the count is an unsigned int in Windows' C library.
 int writeWhole(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30));
+    const ssize_t n = ::write(fd, bytes.data(), count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;

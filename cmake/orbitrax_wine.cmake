@@ -1,0 +1,64 @@
+# The Windows cross build's tests under Wine (Debian's wine64), included
+# once GoogleTest is found: ctest runs every test program under wine64
+# (CMAKE_CROSSCOMPILING_EMULATOR), and the end-to-end tests, built for this
+# machine in wine-e2e/ of the build tree, run orbitrax.exe and atrtool.exe
+# through the same command (ORBITRAX_TEST_LAUNCHER), as the aarch64 build's
+# run its converter under qemu.
+
+# Debian's wine64 package puts its program in wine's library folder, not on
+# PATH.
+find_program(ORBITRAX_WINE64 wine64 PATHS /usr/lib/wine NO_CACHE)
+if(NOT ORBITRAX_WINE64)
+  message(WARNING "wine64 not found (Debian package wine64): the tests are left out "
+                  "(ORBITRAX_BUILD_TESTS is OFF); orbitrax.exe and atrtool.exe are built.")
+  set(ORBITRAX_BUILD_TESTS OFF)
+  return()
+endif()
+
+# A prefix of the build's own, made here once: the test programs run in
+# parallel (and are asked for their tests as they are built), and a first
+# run that makes the prefix takes seconds.
+set(ORBITRAX_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
+set(ORBITRAX_WINE_RUN ${PROJECT_BINARY_DIR}/wine/run)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/wine)
+file(WRITE ${ORBITRAX_WINE_RUN}
+  "#!/bin/sh\n"
+  "# Runs a Windows program of this build under Wine, in the build's own prefix.\n"
+  "WINEPREFIX='${ORBITRAX_WINE_PREFIX}' WINEDEBUG=-all exec '${ORBITRAX_WINE64}' \"$@\"\n")
+file(CHMOD ${ORBITRAX_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
+if(NOT EXISTS ${ORBITRAX_WINE_PREFIX}/drive_c)
+  message(STATUS "orbitrax: making the Wine prefix ${ORBITRAX_WINE_PREFIX}")
+  execute_process(COMMAND ${ORBITRAX_WINE_RUN} wineboot.exe --init
+                  RESULT_VARIABLE made OUTPUT_QUIET ERROR_QUIET)
+  if(NOT made EQUAL 0 OR NOT EXISTS ${ORBITRAX_WINE_PREFIX}/drive_c)
+    message(FATAL_ERROR "wineboot could not make the Wine prefix ${ORBITRAX_WINE_PREFIX}")
+  endif()
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ORBITRAX_WINE_RUN})
+
+# The end-to-end and fault tests run the converter as POSIX child processes
+# (pipes, FIFOs, signals, limits), so they are built for this machine by a
+# configuration of their own over the same sources, which tests the
+# programs of this build instead of its own (ORBITRAX_TESTED_CONVERTER) and
+# compares them with its own native converter. ctest runs its tests with
+# this build's.
+include(ExternalProject)
+ExternalProject_Add(orbitrax_wine_e2e
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${PROJECT_BINARY_DIR}/wine-e2e
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+    -DORBITRAX_BUILD_BENCHMARKS=OFF
+    -DORBITRAX_ARITHMETIC=${ORBITRAX_ARITHMETIC}
+    -DORBITRAX_TESTED_CONVERTER=$<TARGET_FILE:orbitrax>
+    -DORBITRAX_TESTED_ATRTOOL=$<TARGET_FILE:atrtool>
+    -DORBITRAX_TESTED_PLATFORM=windows
+    -DORBITRAX_TEST_LAUNCHER=${ORBITRAX_WINE_RUN}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  DEPENDS orbitrax atrtool)
+set(tests_there ${PROJECT_BINARY_DIR}/wine-e2e/tests.cmake)
+file(WRITE ${tests_there} "subdirs(\"${PROJECT_BINARY_DIR}/wine-e2e\")\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${tests_there})
