@@ -9,7 +9,13 @@
 # Nothing of the tests or the benchmarks is installed. The man pages and the
 # changelog are compressed as Debian wants them in a package (gzip -9n: the
 # highest level, no name or time stamp, the same bytes on every build); where
-# there is no gzip the two pages are installed as they are.
+# there is no gzip the two pages are installed as they are. The Windows build
+# installs one folder instead, which `cpack` makes into
+# orbitrax-VERSION-win64.zip (cmake/orbitrax_windows_package.cmake).
+if(WIN32)
+  include(cmake/orbitrax_windows_package.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 install(TARGETS orbitrax atrtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -51,7 +51,10 @@ TEST(Failure, ErrnoMapping) {
       {EISDIR, FailureKind::AccessDenied},      {EROFS, FailureKind::AccessDenied},
       {EMFILE, FailureKind::TooManyOpenFiles},  {ENFILE, FailureKind::TooManyOpenFiles},
       {ENOSPC, FailureKind::DiskFull},          {EFBIG, FailureKind::DiskFull},
-      {EDQUOT, FailureKind::DiskFull},          {ENAMETOOLONG, FailureKind::BadFileName},
+#ifdef EDQUOT
+      {EDQUOT, FailureKind::DiskFull},
+#endif
+      {ENAMETOOLONG, FailureKind::BadFileName},
       {EINVAL, FailureKind::BadFileName},       {ENXIO, FailureKind::DeviceUnavailable},
       {ENOMEM, FailureKind::OutOfMemory},       {EIO, FailureKind::DeviceIoError},
       {EPIPE, FailureKind::DeviceIoError},      {EAGAIN, FailureKind::DeviceIoError},

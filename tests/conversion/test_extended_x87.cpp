@@ -3,7 +3,15 @@
 // builds, whichever backend the build uses.
 #include <gtest/gtest.h>
 
+#if __has_include(<fpu_control.h>)
 #include <fpu_control.h>
+#else
+// Without glibc's header (Windows): its reading, the instruction itself.
+using fpu_control_t = unsigned short;
+#define _FPU_GETCW(cw) __asm__ __volatile__("fnstcw %0" : "=m"(cw))
+#define _FPU_EXTENDED 0x300
+#define _FPU_RC_NEAREST 0x0
+#endif
 
 #include <cmath>
 #include <cstdint>

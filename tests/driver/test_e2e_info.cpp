@@ -93,6 +93,10 @@ TEST(E2eInfo, StandardOutputThatCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(option) + " to " + c.what);
+      if (c.termSignal != 0 && testsWindowsPrograms()) {
+        skipCase(c.what, "SIGPIPE is POSIX's: a Windows program's write to a pipe without a reader fails");
+        continue;
+      }
       TempDir dir;
       ProgramOptions o = c.options;
       o.args = {option};
@@ -142,6 +146,10 @@ TEST(E2eInfo, TailsThatAreNotRequestsAreConversionRuns) {
     std::string trace;
     for (const auto& a : c.args) trace += "[" + a + "]";
     SCOPED_TRACE(trace);
+    if (windowsQuotesAny(c.args)) {
+      skipCase(trace, "Wine quotes these arguments for a Windows program");
+      continue;
+    }
     TempDir dir;
     const auto r = runWithStreams(dir, c.args);
     EXPECT_EQ(r.termSignal, 0);

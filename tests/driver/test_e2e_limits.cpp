@@ -12,6 +12,7 @@
 #include "support/expected_records.hpp"
 #include "support/files.hpp"
 #include "support/run_converter.hpp"
+#include "support/run_program.hpp"
 
 namespace orbitrax {
 namespace {
@@ -21,6 +22,8 @@ using namespace support::console;
 
 // No free file handle for the destination (fds 0-2 and the source use all 4).
 TEST(E2eDestination, NoFreeFileHandleTakesTheReadWriteRoute) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   TempDir dir;
   dir.write("SKY.TXT", joinedLines(fixtureLines(2), "\r\n"));
   RunOptions o;
@@ -36,6 +39,8 @@ TEST(E2eDestination, NoFreeFileHandleTakesTheReadWriteRoute) {
 // A line is never held whole: a 300 MB line converts within a 64 MiB address
 // space (the chunk is 64 KiB and only 127 bytes of a line are kept).
 TEST(E2eLines, HugeLineConvertsInFlatMemory) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   TempDir dir;
   const auto lines = fixtureLines(2);
   {

@@ -25,6 +25,7 @@
 
 #include "support/files.hpp"
 #include "support/run_converter.hpp"
+#include "support/run_program.hpp"
 
 namespace orbitrax {
 namespace {
@@ -63,6 +64,8 @@ void fillOutputBuffer(int out) {
 }
 
 TEST(E2ePty, FatalReportWaitsForOneKeyWithoutEchoAfterDiscardingTypeahead) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "a pseudo-terminal: a Windows program has a console, no terminal device";
   TempDir dir;
   dir.write("SKY.TXT", "1 Ceres\r\n");
   int master = -1, slave = -1;
@@ -119,6 +122,8 @@ TEST(E2ePty, FatalReportWaitsForOneKeyWithoutEchoAfterDiscardingTypeahead) {
 
 // Not both terminals (stdout a pty, stdin /dev/null): no key wait.
 TEST(E2ePty, NoKeyWaitWhenStdinIsNotATerminal) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "a pseudo-terminal: a Windows program has a console, no terminal device";
   TempDir dir;
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -271,6 +276,8 @@ struct ConverterAtKeyWait {
 // Ctrl-C and Ctrl-\ at the key wait: the saved settings come back, then the
 // converter ends by the signal the key sends.
 TEST(KeyWaitPty, InterruptAndQuitKeysRestoreTheTerminalAndEndByTheirSignal) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "a pseudo-terminal: a Windows program has a console, no terminal device";
   struct Case {
     const char* key;
     char byte;
@@ -294,6 +301,8 @@ TEST(KeyWaitPty, InterruptAndQuitKeysRestoreTheTerminalAndEndByTheirSignal) {
 // stops; continued, it sets the key wait's mode again, still waits, and a
 // key ends it normally.
 TEST(KeyWaitPty, SuspendKeyRestoresTheTerminalStopsAndWaitsAgainWhenContinued) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "a pseudo-terminal: a Windows program has a console, no terminal device";
   ConverterAtKeyWait at;
   ASSERT_TRUE(at.waiting) << "no key wait";
   ASSERT_TRUE(at.type('\x1a'));

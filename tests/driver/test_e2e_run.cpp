@@ -14,6 +14,7 @@
 #include "support/expected_records.hpp"
 #include "support/files.hpp"
 #include "support/run_converter.hpp"
+#include "support/run_program.hpp"
 
 namespace orbitrax {
 namespace {
@@ -59,6 +60,10 @@ TEST(E2eTranscript, RunsEndingInTheUsageText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (support::windowsQuotesAny(c.args)) {
+      support::skipCase(c.what, "Wine quotes these arguments for a Windows program");
+      continue;
+    }
     TempDir dir;
     dir.write("SKY.TXT", "x\r\n");
     dir.write("ABCDEFGHI.TXT", "x\r\n");
@@ -85,10 +90,12 @@ TEST(E2eTranscript, NormalCompletion) {
 }
 
 TEST(E2eTranscript, ThirdAndLaterWordsAreIgnored) {
+  const std::vector<std::string> args = {"\tSKY.TXT\t", " ", "SKY.ATR", "THIRD.ATR", "FOURTH"};
+  if (support::windowsQuotesAny(args)) GTEST_SKIP() << "Wine quotes these arguments for a Windows program";
   TempDir dir;
   const auto lines = fixtureLines(2);
   dir.write("SKY.TXT", joinedLines(lines, "\r\n"));
-  const auto r = runIn(dir, {"\tSKY.TXT\t", " ", "SKY.ATR", "THIRD.ATR", "FOURTH"});
+  const auto r = runIn(dir, args);
   EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
   EXPECT_EQ(r.stderrBytes, "");
   EXPECT_EQ(r.exitStatus, 0);
@@ -174,6 +181,14 @@ TEST(E2eDestination, RefusedDestinationsChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " " + c.destination);
+    if (support::windowsQuotesAny({c.destination})) {
+      support::skipCase(c.destination, "Wine quotes this argument for a Windows program");
+      continue;
+    }
+    if (c.dropToNobody && support::testsWindowsPrograms()) {
+      support::skipCase(c.destination, "another user: Wine runs a program for the owner of its prefix alone");
+      continue;
+    }
     TempDir dir;
     dir.makeWorldAccessible();
     dir.write("SKY.TXT", joinedLines(fixtureLines(2)));
@@ -204,6 +219,8 @@ TEST(E2eDestination, RefusedDestinationsChangeNothing) {
 }
 
 TEST(E2eDestination, ColonAsSecondCharacterIsNotRefused) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "on Windows C:X.ATR is X.ATR in the current folder of drive C, not a file named so here";
   TempDir dir;
   const auto lines = fixtureLines(1);
   dir.write("SKY.TXT", joinedLines(lines, "\r\n"));
@@ -214,6 +231,8 @@ TEST(E2eDestination, ColonAsSecondCharacterIsNotRefused) {
 
 // The write-only fallback stays, and the file is still cut first.
 TEST(E2eDestination, WriteOnlyDestinationIsReplaced) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "another user: Wine runs a program for the owner of its prefix alone";
   TempDir dir;
   dir.makeWorldAccessible();
   const auto lines = fixtureLines(2);

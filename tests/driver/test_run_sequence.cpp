@@ -21,6 +21,7 @@
 #include "support/fake_diagnostics.hpp"
 #include "support/fake_file_api.hpp"
 #include "support/fake_termination_signals.hpp"
+#include "support/run_program.hpp"
 
 namespace orbitrax {
 namespace {
@@ -781,7 +782,7 @@ TEST(FatalReport, CodeAddressIsTheOffsetFromTheLoadBase) {
   ASSERT_TRUE(std::regex_match(shown, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << shown;
   const unsigned long offset = std::stoul(shown.substr(0, 4) + shown.substr(5, 4), nullptr, 16);
   std::error_code ec;
-  const auto programSize = std::filesystem::file_size("/proc/self/exe", ec);
+  const auto programSize = std::filesystem::file_size(support::thisProgramsFile(), ec);
   ASSERT_FALSE(ec);
   EXPECT_LT(offset, programSize) << shown;
   EXPECT_EQ(formatCodeAddress(reinterpret_cast<const void*>(0x12345678)).view(), "1234:5678");

@@ -25,6 +25,7 @@
 #include "support/files.hpp"
 #include "support/held_runs.hpp"
 #include "support/run_converter.hpp"
+#include "support/run_program.hpp"
 
 namespace orbitrax::faults {
 

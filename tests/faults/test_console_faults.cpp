@@ -56,6 +56,8 @@ TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
 // semi-major axis: a division by zero). The route's own message then fails
 // too, which ends in the fatal report; its writes find no room either.
 TEST(ConsoleFault, StdoutFillingUpAtTheLastMessageKeepsTheRecords) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   const auto lines = fixtureLines(5);
   const std::string unconvertible = lines[4].substr(0, 60);
   struct Case {

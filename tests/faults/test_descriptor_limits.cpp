@@ -41,6 +41,8 @@ LimitedRun runWithDescriptorLimit(const TempDir& dir, const std::vector<std::str
 // No handle for the source: its route and the usage text; none for the
 // destination: the read/write route. The older destination is untouched.
 TEST(NoFreeFileHandle, AtTheSourceOrTheDestination) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator needs descriptors of its own under the limit";
   struct Case {
     const char* what;
@@ -68,6 +70,8 @@ TEST(NoFreeFileHandle, AtTheSourceOrTheDestination) {
 // The same runs without the limit convert normally: the holding alone
 // changes nothing.
 TEST(NoFreeFileHandle, HoldingWithoutALowLimitConvertsNormally) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator's own system calls hide the wait in /proc";
   TempDir dir;
   const auto lines = fixtureLines(3);

@@ -57,6 +57,8 @@ const FullMediumCase kFileSizeCases[] = {
 };
 
 TEST(FullMedium, FileSizeLimitKeepsOnlyWholeRecords) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   const auto all = fixtureLines(1100);
   for (const auto& c : kFileSizeCases) {
     SCOPED_TRACE(c.what);
@@ -83,6 +85,8 @@ TEST(FullMedium, FileSizeLimitKeepsOnlyWholeRecords) {
 // file, so the run ends normally and every record lands, whole, in a file
 // that no name reaches any more. The test holds the file open to read it.
 TEST(VanishingDirectory, RemovedWhileRunningRecordsStillWhole) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "a file and its folder removed while the file is open is POSIX's: Windows keeps both";
   TempDir dir;
   const auto lines = fixtureLines(7);
   ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);

@@ -69,6 +69,8 @@ TEST(ReadOnlyDestination, WriteProtectedMediumChangesNothing) {
 // A directory the user may read but not write: the destination cannot be
 // created there.
 TEST(ReadOnlyDestination, DirectoryWithoutWriteAccessCreatesNothing) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "another user: Wine runs a program for the owner of its prefix alone";
   if (!support::runningAsRoot()) GTEST_SKIP() << "needs root to drop to another user";
   TempDir dir;
   dir.makeWorldAccessible();

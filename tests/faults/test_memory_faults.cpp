@@ -23,6 +23,8 @@ namespace {
 constexpr rlim_t kPage = 4096;
 
 TEST(AddressSpaceLimit, EveryLimitFailsCleanlyOrConverts) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "resource limits (setrlimit) are POSIX's: Wine applies them to itself";
   if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator reserves address space of its own under the limit";
   const auto lines = fixtureLines(10);
   TempDir dir;

@@ -36,6 +36,9 @@ std::size_t fromEnvironment(const char* name, std::size_t fallback) {
 // (one record in 40 crosses a page) cut the record at the page boundary,
 // about one kill in a hundred; so the full check takes a few hundred kills.
 TEST(TerminationSignal, KillsAtRandomMomentsLeaveWholeRecordsOnly) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "signals by number are POSIX's: a Windows program gets console control events "
+                    "(tests/faults/test_control_events.cpp)";
   const std::size_t kills = fromEnvironment("ORBITRAX_SIGNAL_KILLS", 24);
   const std::size_t lineCount = fromEnvironment("ORBITRAX_SIGNAL_LINES", 200000);
   const unsigned seed = static_cast<unsigned>(fromEnvironment("ORBITRAX_SIGNAL_SEED", std::random_device{}()));

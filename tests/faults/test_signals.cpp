@@ -34,6 +34,9 @@ bool inProcessMask(pid_t pid, const std::string& field, int signal) {
 // written: a signal then ends the read it is blocked in. Each signal whose
 // default action ends the process.
 TEST(TerminationSignal, EachSignalEndsABlockedRunByItselfWithWholeRecords) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "signals by number are POSIX's: a Windows program gets console control events "
+                    "(tests/faults/test_control_events.cpp)";
   if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator keeps some signals for itself and reports the others on its own";
   const auto lines = fixtureLines(5);
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU,
@@ -61,6 +64,9 @@ TEST(TerminationSignal, EachSignalEndsABlockedRunByItselfWithWholeRecords) {
 // Standard output is a pipe that nobody drains: the converter waits to
 // write its banner. The signal ends that wait before anything is opened.
 TEST(TerminationSignal, EndsAWaitForRoomOnStandardOutput) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "signals by number are POSIX's: a Windows program gets console control events "
+                    "(tests/faults/test_control_events.cpp)";
   if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator's own system calls hide the wait in /proc";
   TempDir dir;
   dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
@@ -77,6 +83,9 @@ TEST(TerminationSignal, EndsAWaitForRoomOnStandardOutput) {
 // Signals that were ignored when the converter started (a background job
 // of a non-interactive shell, nohup) stay ignored: the run goes on.
 TEST(TerminationSignal, IgnoredAtTheStartStaysIgnored) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "signals by number are POSIX's: a Windows program gets console control events "
+                    "(tests/faults/test_control_events.cpp)";
   if (support::runsUnderEmulator()) GTEST_SKIP() << "the emulator keeps some signals for itself and reports the others on its own";
   const auto lines = fixtureLines(7);
   TempDir dir;

@@ -71,6 +71,9 @@ TEST(SourceReadError, ReadFailingMidwayKeepsTheRecordsBefore) {
 // A FIFO whose writer stops in the middle of a line and closes: that is the
 // end of the data, not a failure; the cut line is the last record.
 TEST(SourceFifo, WriterClosingEarlyEndsTheDataNormally) {
+  if (support::testsWindowsPrograms())
+    GTEST_SKIP() << "a FIFO's writer coming after its reader: Wine gives a Windows program the end of the data "
+                    "then (the Windows build's own tests feed named pipes)";
   TempDir dir;
   const auto lines = fixtureLines(4);
   ASSERT_EQ(::mkfifo(dir.file("SKY.TXT").c_str(), 0644), 0);

@@ -4,11 +4,12 @@
 # build, and the converter built there converts the sample list (from the
 # build directory, by ../examples/sample.txt).
 #
-#   check_without_gtest.sh CMAKE CXX_COMPILER SOURCE_DIR [TOOLCHAIN_FILE]
+#   check_without_gtest.sh CMAKE CXX_COMPILER SOURCE_DIR [TOOLCHAIN_FILE [SUFFIX]]
 #
 # With a toolchain file (a cross build) the configure uses it in place of the
 # compiler alone, so that the programs are built as the cross build builds
-# them (statically, to run under the launcher).
+# them (statically, to run under the launcher). SUFFIX ends the programs'
+# file names (.exe for Windows).
 set -eu
 # ORBITRAX_TEST_LAUNCHER (environment): the command the built programs run
 # through (the emulator of a cross build); empty or unset: none.
@@ -16,6 +17,7 @@ launcher="${ORBITRAX_TEST_LAUNCHER:-}"
 cmake="$1"
 compiler="$2"
 source="$(cd "$3" && pwd)"
+suffix="${5:-}"
 if [ -n "${4:-}" ]; then
   compilerSetting="-DCMAKE_TOOLCHAIN_FILE=$4"
 else
@@ -46,7 +48,7 @@ mkdir "$work/examples"
 cp "$source/examples/sample.txt" "$work/examples/"
 cd "$work/build"
 runStatus=0
-$launcher ./orbitrax ../examples/sample.txt sample.atr >/dev/null || runStatus=$?
+$launcher "./orbitrax$suffix" ../examples/sample.txt sample.atr >/dev/null || runStatus=$?
 [ "$runStatus" -eq 0 ] || fail "the sample's conversion: exit status $runStatus"
 head -c 2020 "$source/tests/fixtures/asteroids.atr" >"$work/expected.atr"
 cmp -s sample.atr "$work/expected.atr" || fail "sample.atr is not the fixture's first 20 records"

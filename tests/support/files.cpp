@@ -1,14 +1,12 @@
 #include "support/files.hpp"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 #ifndef ORBITRAX_SOURCE_DIR
 #error "ORBITRAX_SOURCE_DIR must name the repository's top directory"
@@ -28,8 +26,8 @@ void writeFileBytes(const std::string& path, std::string_view bytes) {
 }
 
 bool fileExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 std::string repositoryPath(std::string_view relative) {
@@ -38,25 +36,41 @@ std::string repositoryPath(std::string_view relative) {
 
 std::string fixturePath(std::string_view name) { return repositoryPath("tests/fixtures/" + std::string(name)); }
 
+// As mkdtemp makes it (which not every system has): a new directory of a
+// name no other has, for its owner alone.
 TempDir::TempDir() {
+  namespace fs = std::filesystem;
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/orbitrax-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
+  const fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = "orbitrax-test-" + std::to_string(random() % 1000000000000ULL);
+    std::error_code ec;
+    if (!fs::create_directory(parent / name, ec)) continue;
+    fs::permissions(parent / name, fs::perms::owner_all, ec);
+    path_ = (parent / name).string();
+    return;
+  }
+  throw std::runtime_error("cannot make a temporary directory under " + parent.string());
 }
 
 TempDir::~TempDir() {
+  namespace fs = std::filesystem;
   std::error_code ec;
   // Undo permission games (read-only files, closed directories) first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    ::chmod(it->path().c_str(), 0777);
-  std::filesystem::remove_all(path_, ec);
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code ignored;
+    fs::permissions(it->path(), fs::perms::all, ignored);
+  }
+  fs::remove_all(path_, ec);
 }
 
-void TempDir::makeWorldAccessible() const { ::chmod(path_.c_str(), 0777); }
+void TempDir::makeWorldAccessible() const {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ec);
+}
 
 std::map<std::string, std::string> contentsOf(const std::string& directory) {
   namespace fs = std::filesystem;

@@ -24,7 +24,8 @@ std::string fixturePath(std::string_view name);
 // <relative> under the repository's top directory.
 std::string repositoryPath(std::string_view relative);
 
-// A fresh directory under $TMPDIR (or /tmp), removed with its content.
+// A fresh directory under $TMPDIR (or the system's temporary directory:
+// /tmp, %TEMP%), removed with its content.
 class TempDir {
  public:
   TempDir();

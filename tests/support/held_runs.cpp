@@ -14,6 +14,7 @@
 
 #include "recordfile/orbit_record.hpp"
 #include "support/asteroid_lines.hpp"
+#include "support/run_program.hpp"
 
 namespace orbitrax::support {
 namespace {
@@ -92,10 +93,15 @@ FifoFedRun::FifoFedRun(const TempDir& dir, const std::string& fifo, const std::s
   if (::mkfifo(dir.file(fifo).c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
   options.args = {fifo, destination};
   options.cwd = dir.path();
+  // Wine opens a FIFO for a Windows program without waiting for a writer,
+  // and a read then finds the end of the data: the writer is there first
+  // (O_RDWR, which does not wait for a reader either).
+  const int early = testsWindowsPrograms() ? ::open(dir.file(fifo).c_str(), O_RDWR | O_CLOEXEC) : -1;
   run_ = startConverter(options);
-  feeder_ = std::thread([path = dir.file(fifo), first = joinedLines(firstLines), rest = rest_.get_future()]() mutable {
+  feeder_ = std::thread([path = dir.file(fifo), early, first = joinedLines(firstLines),
+                         rest = rest_.get_future()]() mutable {
     blockBrokenPipeInThisThread();
-    const int fd = openFifoForFeeding(path);
+    const int fd = early >= 0 ? early : openFifoForFeeding(path);
     if (fd < 0) return;
     writeAll(fd, first);
     writeAll(fd, rest.get());  // fails once the converter has ended: no matter

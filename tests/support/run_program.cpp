@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
 
 #ifndef ORBITRAX_TEST_LAUNCHER
 #error "ORBITRAX_TEST_LAUNCHER must name the launcher of the built programs (empty for none)"
+#endif
+#ifndef ORBITRAX_TESTED_PLATFORM
+#error "ORBITRAX_TESTED_PLATFORM must name what the tested programs were built for (empty: this build's platform)"
 #endif
 
 extern char** environ;
@@ -61,6 +65,10 @@ std::vector<std::string> launcherWords() {
 
 bool runsUnderEmulator() { return !launcherWords().empty(); }
 
+std::string thisProgramsFile() { return "/proc/self/exe"; }
+
+bool testsWindowsPrograms() { return std::string_view(ORBITRAX_TESTED_PLATFORM) == "windows"; }
+
 ProgramRun runProgram(const std::string& binary, const ProgramOptions& options) {
   const int out = ::memfd_create("program-stdout", MFD_CLOEXEC);
   const int err = ::memfd_create("program-stderr", MFD_CLOEXEC);
@@ -92,7 +100,7 @@ ProgramRun runProgram(const std::string& binary, const ProgramOptions& options) 
   posix_spawnattr_setsigmask(&spawn.attributes, &none);
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> words = launcherWords();
+  std::vector<std::string> words = options.native ? std::vector<std::string>{} : launcherWords();
   const std::string path = words.empty() ? binary : words.front();
   words.push_back(words.empty() ? binary.substr(binary.rfind('/') + 1) : binary);
   words.insert(words.end(), options.args.begin(), options.args.end());

@@ -21,12 +21,15 @@
 //
 // The program runs through the launcher the build names
 // (ORBITRAX_TEST_LAUNCHER: the emulator of a cross build, whose test
-// programs cannot exec the target's programs themselves), when there is one.
+// programs cannot exec the target's programs themselves), when there is one
+// and the program is not `native`.
 //
 // Failures of the helper itself throw std::runtime_error.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbitrax::support {
@@ -37,6 +40,9 @@ struct ProgramOptions {
   std::string stdoutPath;
   bool stdoutClosed = false;
   bool stdoutBrokenPipe = false;
+  // The binary is one this build made for the machine it runs on: run
+  // directly, not through the launcher.
+  bool native = false;
 };
 
 struct ProgramRun {
@@ -50,6 +56,35 @@ ProgramRun runProgram(const std::string& binary, const ProgramOptions& options);
 
 // The launcher's words (its path first), none when the build names none.
 std::vector<std::string> launcherWords();
+
+// Whether the programs under test are Windows programs, run under Wine
+// through the launcher: what only POSIX has (signals by number, resource
+// limits, terminals, other users, /dev/full, /proc) cannot be shown
+// through them, and the tests that need it skip.
+bool testsWindowsPrograms();
+
+// Whether arguments reach the Windows programs under test as other words:
+// the command line Wine builds for such a program quotes an argument that
+// holds a blank, a tab or a '"', or is empty, and the converter, which
+// splits its command line with no quoting (as on DOS), keeps the quotes as
+// bytes of its words. Arguments one by one exist only on POSIX; the Windows
+// build's own tests give the converter whole command lines instead.
+inline bool windowsQuotesAny(const std::vector<std::string>& args) {
+  if (!testsWindowsPrograms()) return false;
+  for (const auto& a : args)
+    if (a.empty() || a.find_first_of(" \t\"") != std::string::npos) return true;
+  return false;
+}
+
+// Leaves a case of a table test out, with a line on standard output that
+// says which and why.
+inline void skipCase(std::string_view which, std::string_view why) {
+  std::printf("[  SKIPPED CASE ] %.*s: %.*s\n", static_cast<int>(which.size()), which.data(),
+              static_cast<int>(why.size()), why.data());
+}
+
+// The file of the program that is running (the test program itself).
+std::string thisProgramsFile();
 
 // Whether the built programs run under an emulator (a launcher is named).
 // What the host sees of such a process is the emulator's: its system calls
