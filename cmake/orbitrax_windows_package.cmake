@@ -6,8 +6,8 @@
 #   README.md, format.md, sample.txt (the first 20 lines of the shipped list)
 #   orbitrax.txt, atrtool.txt (the manuals, rendered from the man pages)
 #
-# The manuals are rendered by groff (Debian's groff-base) as plain ASCII
-# text; without groff they are left out, with a warning.
+# The manuals are rendered by groff (Debian's groff-base) as plain text;
+# without groff they are left out, with a warning.
 install(TARGETS orbitrax atrtool RUNTIME DESTINATION .)
 install(FILES README.md docs/format.md examples/sample.txt DESTINATION .)
 
@@ -16,10 +16,11 @@ if(ORBITRAX_GROFF)
   set(manuals)
   foreach(page orbitrax atrtool)
     set(text ${PROJECT_BINARY_DIR}/manuals/${page}.txt)
-    # -Tascii with no bold, underline or overstrike: text any editor shows.
+    # Latin-1 (the accented letters of the pages as Windows' own code page
+    # has them) with no bold, underline or overstrike: text any editor shows.
     add_custom_command(OUTPUT ${text}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manuals
-      COMMAND sh -c "\"$0\" -man -Tascii -P-c -P-b -P-o -P-u \"$1\" > \"$2\""
+      COMMAND sh -c "\"$0\" -man -Tlatin1 -P-c -P-b -P-o -P-u \"$1\" > \"$2\""
               ${ORBITRAX_GROFF} ${PROJECT_SOURCE_DIR}/docs/man/${page}.1 ${text}
       DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
       COMMENT "Rendering the manual ${page}.txt"

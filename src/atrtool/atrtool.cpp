@@ -155,7 +155,9 @@ int runAtrtoolProcess(int argc, const char* const* argv, FileApi& files, int out
   }
   // Not even standard error's buffer could be had.
   const std::string_view line = "atrtool: memory exhausted\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(errFd, line.data(), line.size());
+  // The count as an unsigned int, the type of Windows' C library: the line
+  // is short.
+  [[maybe_unused]] const auto ignored = ::write(errFd, line.data(), static_cast<unsigned>(line.size()));
   return exhaustedStatus(argc, argv);
 }
 

@@ -200,6 +200,7 @@ TEST(AtrtoolEndToEnd, DiffOfFilesThatCannotBeRead) {
 // the terminal red) is shown with its control bytes as \xHH in every
 // message that names it, as orbitrax and check's findings show names.
 TEST(AtrtoolEndToEnd, EveryNameShownWithItsControlBytesEscaped) {
+  if (support::testsWindowsPrograms()) GTEST_SKIP() << "a file name with a control byte: Windows takes none";
   const std::string red = "R\x1B[31m";
   const std::string shown = "R\\x1B[31m";
   support::TempDir dir;

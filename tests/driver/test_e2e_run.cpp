@@ -401,6 +401,7 @@ TEST(E2eLines, TheFailingLineIsNamedByItsNumber) {
     expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1]});
   }
 
+  if (support::testsWindowsPrograms()) return support::skipCase("a path of 1,200 bytes", "a path longer than 260 bytes: Windows opens none by CreateFileA");
   // A source named by a path too long for the line (about 1,200 bytes; its
   // first point is the first byte, so the stem is empty): the path is
   // shortened in its middle, its start and its end kept, and the line

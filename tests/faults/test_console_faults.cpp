@@ -29,6 +29,10 @@ TEST(ConsoleFault, UnwritableFromTheStartLeavesTheDestinationAlone) {
   for (const Case c : {Case{"stdout closed", true, false}, Case{"stdout is /dev/full", false, false},
                        Case{"stdin, stdout and stderr closed", true, true}}) {
     SCOPED_TRACE(c.what);
+    if (c.othersClosed && support::testsWindowsPrograms()) {
+      support::skipCase(c.what, "standard input or error closed: Wine opens files of its own on them, and its exit status is then not the program's");
+      continue;
+    }
     TempDir dir;
     dir.write("SKY.TXT", joinedLines(fixtureLines(3)));
     dir.write("OLD.ATR", kPrior);
@@ -169,6 +173,10 @@ TEST(StderrFault, NoLineGoesIntoTheDestination) {
   for (const Stderr& way : ways) {
     for (const bool readFails : {false, true}) {
       SCOPED_TRACE(std::string(way.what) + (readFails ? ", the source's read fails" : ", line 5 fails"));
+      if (way.closed && support::testsWindowsPrograms()) {
+        support::skipCase(way.what, "standard input or error closed: Wine opens files of its own on them, and its exit status is then not the program's");
+        continue;
+      }
       TempDir dir;
       dir.write("SKY.TXT", joinedLines(lines));
       ASSERT_EQ(::symlink("/proc/self/mem", dir.file("MEM.TXT").c_str()), 0);

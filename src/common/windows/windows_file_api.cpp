@@ -270,6 +270,15 @@ int WindowsFileApi::isSameFile(int fd, const char* path, bool* same) {
   return compared;
 }
 
+int WindowsFileApi::sameFile(int fdA, int fdB, bool* same) {
+  const HANDLE a = asHandle(handleOf(fdA));
+  const HANDLE b = asHandle(handleOf(fdB));
+  if (a == nullptr || b == nullptr) return -1;
+  *same = a == b;
+  if (*same || GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK) return 0;
+  return compareIdentities(a, b, same);
+}
+
 int writeWhole(void* handle, std::string_view bytes) noexcept {
   const HANDLE h = asHandle(handle);
   const bool onDisk = GetFileType(h) == FILE_TYPE_DISK;

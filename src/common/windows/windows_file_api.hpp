@@ -32,6 +32,8 @@
 //                at a path, and a path that names no file (missing, a name
 //                Windows does not take, a device name, a pipe) is no file;
 //                a device's path is never opened here.
+//   sameFile     the same identities of two open handles; a handle that is
+//                no disk file is the same only as itself.
 // Reads of anything but a disk file, which can wait indefinitely, are
 // CancellableCalls (console_control.hpp): a request to end fails them with
 // EINTR.
@@ -62,6 +64,7 @@ class WindowsFileApi final : public FileApi {
   int isDirectory(int fd, bool* isDirectory) override;
   int close(int fd) override;
   int isSameFile(int fd, const char* path, bool* same) override;
+  int sameFile(int fdA, int fdB, bool* same) override;
 
   static constexpr int kFirstOpened = 3;
   static constexpr std::size_t kMaxOpen = 64;

@@ -35,8 +35,12 @@ int runOrbitrax() {
   WindowsTerminal terminal;
   WindowsFileApi files;
   const ProcessTerminationSignals signals;
-  const int status = heapHasRoom() ? runConversion(tail, console, terminal, files, signals, diagnostics)
-                                   : fatalWithoutFiles(FailureKind::OutOfMemory, console, terminal, diagnostics);
+  // The tail as the one argument after the program's name: it ends the
+  // command line, so it is a C string as it stands.
+  const char* const words[] = {"", tail.data()};
+  const int status = heapHasRoom()
+                         ? runConversion(tail, console, terminal, files, signals, diagnostics)
+                         : fatalWithoutFiles(FailureKind::OutOfMemory, 2, words, console, terminal, files, diagnostics);
   if (signals.caught() != 0) return static_cast<int>(kControlEventExitStatus);
   return status;
 }

@@ -204,6 +204,38 @@ TEST_F(SameFile, ByASecondHardLink) {
   EXPECT_TRUE(same(dir_.file("LINK.ATR")));
 }
 
+// Two openings of the file, by whatever name, are one file; another file,
+// or a pipe, is not.
+TEST_F(SameFile, TwoOpeningsByTheirIdentity) {
+  ASSERT_TRUE(CreateHardLinkA(dir_.file("LINK.ATR").c_str(), dir_.file("abcdefghij.atr").c_str(), nullptr));
+  dir_.write("OTHER.ATR", "the list");
+  const auto opened = [&](const std::string& name) {
+    const int fd = openIn(files_, dir_.file(name), O_RDONLY).fd;
+    EXPECT_GE(fd, 0) << name;
+    return fd;
+  };
+  const auto sameAs = [&](int fd) {
+    bool answer = false;
+    EXPECT_EQ(files_.sameFile(fd_, fd, &answer), 0);
+    return answer;
+  };
+  const int upper = opened("ABCDEFGHIJ.ATR");
+  const int link = opened("LINK.ATR");
+  const int other = opened("OTHER.ATR");
+  EXPECT_TRUE(sameAs(fd_));
+  EXPECT_TRUE(sameAs(upper));
+  EXPECT_TRUE(sameAs(link));
+  EXPECT_FALSE(sameAs(other));
+  const int nul = openIn(files_, "NUL", O_RDONLY).fd;
+  EXPECT_FALSE(sameAs(nul));
+  bool answer = false;
+  EXPECT_EQ(files_.sameFile(nul, nul, &answer), 0);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(files_.sameFile(fd_, 60, &answer), -1);
+  EXPECT_EQ(errno, EBADF);
+  for (const int fd : {upper, link, other, nul}) files_.close(fd);
+}
+
 TEST_F(SameFile, NotAnotherFileNorANameOfNoFile) {
   dir_.write("OTHER.ATR", "the list");  // the same bytes, another file
   EXPECT_FALSE(same(dir_.file("OTHER.ATR")));
@@ -253,11 +285,17 @@ TEST(WindowsFileApi, TheStandardHandlesAreDescriptorsOneAndTwo) {
   WindowsFileApi files;
   bool same = false;
   const int asked = files.isSameFile(2, dir.file("out.atr").c_str(), &same);
+  const int opened = files.open(dir.file("OUT.ATR").c_str(), O_RDONLY, 0);
+  bool sameOpened = false;
+  const int askedOpened = files.sameFile(2, opened, &sameOpened);
+  files.close(opened);
   const int written = writeWhole(GetStdHandle(STD_ERROR_HANDLE), "line\n");
   SetStdHandle(STD_ERROR_HANDLE, saved);
   CloseHandle(file);
   EXPECT_EQ(asked, 0);
   EXPECT_TRUE(same);
+  EXPECT_EQ(askedOpened, 0);
+  EXPECT_TRUE(sameOpened);
   EXPECT_EQ(written, 0);
   EXPECT_EQ(dir.read("OUT.ATR"), "line\n");
   EXPECT_EQ(files.close(1), -1);  // not this object's to close
