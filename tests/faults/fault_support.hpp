@@ -11,14 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "recordfile/orbit_record.hpp"
 #include "support/asteroid_lines.hpp"
 #include "support/console_texts.hpp"
 #include "support/expected_records.hpp"
@@ -56,6 +59,51 @@ using support::console::kUsage;
 
 // An older destination, longer than anything the fault runs write.
 inline const std::string kPriorDestination(20 * 101 + 7, '\xEE');
+
+// A whole number from the environment variable, or the fallback where it
+// is unset or empty (the sizes of the random runs).
+inline std::size_t fromEnvironment(const char* name, std::size_t fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : fallback;
+}
+
+// A big source for ends at random moments of a run: the shipped list
+// repeated to `lines` lines, written into dir as `name`. Returns the
+// records a whole run of it writes, the fixture's repeated.
+inline std::string writeRepeatedList(const TempDir& dir, const std::string& name, std::size_t lines) {
+  const std::string list = support::readFileBytes(support::fixturePath("asteroids.txt"));
+  const std::string listRecords = support::readFileBytes(support::fixturePath("asteroids.atr"));
+  const std::size_t listLines = listRecords.size() / kOrbitRecordSize;
+  EXPECT_EQ(list.size(), listLines * 129);
+  std::string source;
+  std::string expected;
+  for (std::size_t done = 0; done < lines;) {
+    const std::size_t take = std::min(listLines, lines - done);
+    source.append(list, 0, take * 129);
+    expected.append(listRecords, 0, take * kOrbitRecordSize);
+    done += take;
+  }
+  dir.write(name, source);
+  return expected;
+}
+
+// What a run that was ended left in its destination, which held `older`
+// (no whole record) before it: that untouched, the first records of a whole
+// run's, or all of them; anything else (a partial record, other records)
+// fails the test, as Damaged.
+enum class RunLeft { Untouched, Partway, Everything, Damaged };
+inline RunLeft whatTheRunLeft(const std::string& atr, const std::string& older, const std::string& expected) {
+  if (atr == older) return RunLeft::Untouched;
+  if (atr.size() % kOrbitRecordSize != 0) {
+    ADD_FAILURE() << "a partial record: " << atr.size() << " bytes";
+    return RunLeft::Damaged;
+  }
+  if (atr.size() > expected.size() || expected.compare(0, atr.size(), atr) != 0) {
+    ADD_FAILURE() << "not the first records of the list: " << atr.size() << " bytes";
+    return RunLeft::Damaged;
+  }
+  return atr.size() == expected.size() ? RunLeft::Everything : RunLeft::Partway;
+}
 
 // A tmpfs of `bytes` (whole pages) mounted on a fresh directory, unmounted at
 // the end. Needs root (CAP_SYS_ADMIN); mounted() is false where it cannot be

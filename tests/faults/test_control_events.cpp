@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,18 +29,13 @@ using namespace std::chrono_literals;
 // code's low byte.
 constexpr int kControlCExit = 0x3A;
 
-std::size_t fromEnvironment(const char* name, std::size_t fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : fallback;
-}
-
 // Ctrl-C at random moments of a big run: the converter ends with the
 // status of Ctrl-C (or, after the end of its work, normally), and the
 // destination is its older content untouched or holds whole records only,
 // the first records of the source. A SIGINT that comes before Wine has
-// started the program ends Wine itself by the signal, with nothing touched
-// (on Windows, Ctrl-C before the program's handler is in place ends it
-// with the same status as after). ORBITRAX_CONTROL_EVENTS sets how many,
+// started the program ends Wine itself, by the signal or with status 0,
+// with nothing printed or touched (on Windows, Ctrl-C before the program's
+// handler is in place ends it with the same status as after). ORBITRAX_CONTROL_EVENTS sets how many,
 // ORBITRAX_SIGNAL_SEED replays a sequence.
 //
 // Not shown here: Ctrl-C ending a wait for a source that gives no data.
@@ -54,19 +48,8 @@ TEST(ControlEvent, CtrlCAtRandomMomentsLeavesWholeRecordsOnly) {
   const unsigned seed = static_cast<unsigned>(fromEnvironment("ORBITRAX_SIGNAL_SEED", std::random_device{}()));
   SCOPED_TRACE("ORBITRAX_SIGNAL_SEED=" + std::to_string(seed));
 
-  const std::string list = support::readFileBytes(support::fixturePath("asteroids.txt"));
-  const std::string listRecords = support::readFileBytes(support::fixturePath("asteroids.atr"));
-  const std::size_t listLines = listRecords.size() / kOrbitRecordSize;
   TempDir dir;
-  std::string source;
-  std::string expected;
-  for (std::size_t done = 0; done < lineCount;) {
-    const std::size_t take = std::min(listLines, lineCount - done);
-    source.append(list, 0, take * 129);
-    expected.append(listRecords, 0, take * kOrbitRecordSize);
-    done += take;
-  }
-  dir.write("BIG.TXT", source);
+  const std::string expected = writeRepeatedList(dir, "BIG.TXT", lineCount);
   const std::string older(7, '\xEE');
   const std::string fullConsole = kBanner + closingText("K.ATR");
   RunOptions o;
@@ -94,24 +77,26 @@ TEST(ControlEvent, CtrlCAtRandomMomentsLeavesWholeRecordsOnly) {
     ASSERT_FALSE(r.hung);
     const std::string atr = dir.read("K.ATR");
     EXPECT_TRUE(fullConsole.starts_with(r.stdoutBytes)) << r.stdoutBytes;
-    if (r.exitStatus == 0) {
-      EXPECT_EQ(r.stdoutBytes, fullConsole);
-      EXPECT_TRUE(atr == expected) << "a normal end with " << atr.size() << " bytes";
-      ++completed;
-      continue;
-    }
-    if (atr == older) {
-      EXPECT_TRUE(r.exitStatus == kControlCExit || (atStart && r.termSignal == SIGINT))
+    const RunLeft left = whatTheRunLeft(atr, older, expected);
+    ASSERT_NE(left, RunLeft::Damaged);
+    if (atStart && r.stdoutBytes.empty() && left == RunLeft::Untouched && r.exitStatus != kControlCExit) {
+      // Wine itself ended, by the signal or with 0, before the program ran.
+      EXPECT_TRUE(r.termSignal == SIGINT || r.exitStatus == 0)
           << "exit status " << r.exitStatus << ", signal " << r.termSignal;
       ++untouched;
       continue;
     }
-    EXPECT_EQ(r.exitStatus, kControlCExit);
-    ASSERT_EQ(atr.size() % kOrbitRecordSize, 0u) << "a partial record: " << atr.size() << " bytes";
-    ASSERT_LE(atr.size(), expected.size());
-    ASSERT_TRUE(std::memcmp(atr.data(), expected.data(), atr.size()) == 0) << "not the first records";
-    if (atr.size() == expected.size()) ++completed;
-    else ++partway;
+    if (r.exitStatus == 0) {
+      // Ctrl-C came after the end of the run's work.
+      EXPECT_EQ(r.stdoutBytes, fullConsole);
+      EXPECT_EQ(left, RunLeft::Everything) << "a normal end with " << atr.size() << " bytes";
+      ++completed;
+      continue;
+    }
+    EXPECT_EQ(r.exitStatus, kControlCExit) << "signal " << r.termSignal;
+    if (left == RunLeft::Untouched) ++untouched;
+    else if (left == RunLeft::Partway) ++partway;
+    else ++completed;
   }
   std::printf("%zu Ctrl-C: %zu before the destination was touched, %zu during the conversion, %zu at the end\n",
               events, untouched, partway, completed);

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,11 +24,6 @@
 
 namespace orbitrax::faults {
 namespace {
-
-std::size_t fromEnvironment(const char* name, std::size_t fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : fallback;
-}
 
 // Many kills at random moments of a big run, SIGTERM, SIGINT and SIGHUP
 // mixed. With the default action a kill that lands inside a record's write
@@ -44,22 +38,8 @@ TEST(TerminationSignal, KillsAtRandomMomentsLeaveWholeRecordsOnly) {
   const unsigned seed = static_cast<unsigned>(fromEnvironment("ORBITRAX_SIGNAL_SEED", std::random_device{}()));
   SCOPED_TRACE("ORBITRAX_SIGNAL_SEED=" + std::to_string(seed));
 
-  // The source repeats the shipped list; the expected file repeats its records.
-  const std::string list = support::readFileBytes(support::fixturePath("asteroids.txt"));
-  const std::string listRecords = support::readFileBytes(support::fixturePath("asteroids.atr"));
-  const std::size_t listLines = listRecords.size() / kOrbitRecordSize;
-  ASSERT_EQ(list.size(), listLines * 129);
   TempDir dir;
-  std::string source;
-  std::string expected;
-  for (std::size_t done = 0; done < lineCount;) {
-    const std::size_t take = std::min(listLines, lineCount - done);
-    source.append(list, 0, take * 129);
-    expected.append(listRecords, 0, take * kOrbitRecordSize);
-    done += take;
-  }
-  dir.write("BIG.TXT", source);
-  source.clear();
+  const std::string expected = writeRepeatedList(dir, "BIG.TXT", lineCount);
   const std::string older(7, '\xEE');  // no whole record: "untouched" cannot pass as a prefix
   const std::string fullConsole = kBanner + closingText("K.ATR");
 
@@ -107,15 +87,11 @@ TEST(TerminationSignal, KillsAtRandomMomentsLeaveWholeRecordsOnly) {
       continue;
     }
     EXPECT_EQ(r.termSignal, signal);
-    if (atr == older) {
-      ++untouched;
-      continue;
-    }
-    ASSERT_EQ(atr.size() % kOrbitRecordSize, 0u) << "a partial record: " << atr.size() << " bytes";
-    ASSERT_LE(atr.size(), expected.size());
-    ASSERT_TRUE(std::memcmp(atr.data(), expected.data(), atr.size()) == 0) << "not the first records";
-    if (atr.size() == expected.size()) ++completed;
-    else ++partway;
+    const RunLeft left = whatTheRunLeft(atr, older, expected);
+    ASSERT_NE(left, RunLeft::Damaged);
+    if (left == RunLeft::Untouched) ++untouched;
+    else if (left == RunLeft::Partway) ++partway;
+    else ++completed;
   }
   std::printf("%zu kills: %zu before the destination was touched, %zu during the conversion, %zu at the end\n",
               kills, untouched, partway, completed);

@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "common/failure.hpp"
+#include "common/windows/console_control.hpp"
 #include "driver/fatal_report.hpp"
 #include "driver/windows/windows_console.hpp"
 #include "support/failures.hpp"
@@ -92,6 +95,104 @@ TEST(WindowsTerminal, RedirectedHandlesAreNoTerminals) {
   terminal.pauseBriefly();
   terminal.discardTypeahead();
   terminal.waitForKey();  // no console input: returns at once
+}
+
+// Input records for the console's input buffer: a key pressed down or let
+// go, and a mouse move.
+INPUT_RECORD keyRecord(WORD virtualKey, bool down, char ascii = 0) {
+  INPUT_RECORD r{};
+  r.EventType = KEY_EVENT;
+  r.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+  r.Event.KeyEvent.wRepeatCount = 1;
+  r.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  r.Event.KeyEvent.uChar.AsciiChar = ascii;
+  return r;
+}
+
+INPUT_RECORD mouseRecord() {
+  INPUT_RECORD r{};
+  r.EventType = MOUSE_EVENT;
+  r.Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+  return r;
+}
+
+DWORD pendingInput(HANDLE in) {
+  DWORD n = 0;
+  GetNumberOfConsoleInputEvents(in, &n);
+  return n;
+}
+
+// The virtual key of the first key pressed down among the waiting input
+// records (the console adds records of its own: focus, size), taking them
+// all; 0 for none.
+WORD nextKeyPressed(HANDLE in) {
+  WORD key = 0;
+  INPUT_RECORD record;
+  DWORD got = 0;
+  while (pendingInput(in) > 0 && ReadConsoleInputA(in, &record, 1, &got) && got == 1)
+    if (key == 0 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+      key = record.Event.KeyEvent.wVirtualKeyCode;
+  return key;
+}
+
+// These need a console for standard input and output: the Windows build
+// runs them once more under a terminal (script), where Wine gives the
+// program one (windows/on_a_console.sh).
+#define REQUIRE_A_CONSOLE()                                                                      \
+  DWORD savedMode = 0;                                                                           \
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);                                              \
+  if (!GetConsoleMode(in, &savedMode)) GTEST_SKIP() << "no console: standard input is redirected"
+
+// The key wait takes the next key pressed down and nothing after it: a key
+// let go, a mouse move and Shift alone are no key; the next key stays in
+// the buffer; the console's mode is what it was.
+TEST(WindowsTerminalOnAConsole, TheKeyWaitTakesOneKeyPressedDown) {
+  REQUIRE_A_CONSOLE();
+  WindowsTerminal terminal(0);
+  terminal.discardTypeahead();
+  const INPUT_RECORD records[] = {keyRecord('A', false), mouseRecord(), keyRecord(VK_SHIFT, true),
+                                  keyRecord('X', true, 'x'), keyRecord('Y', true, 'y')};
+  DWORD put = 0;
+  ASSERT_TRUE(WriteConsoleInputA(in, records, 5, &put));
+  EXPECT_TRUE(terminal.inputAndOutputAreTerminals());
+  terminal.waitForKey();
+  DWORD mode = 0;
+  GetConsoleMode(in, &mode);
+  EXPECT_EQ(mode, savedMode);
+  EXPECT_EQ(nextKeyPressed(in), 'Y');
+}
+
+// Keys typed before the report are discarded; the wait then takes the
+// next one only.
+TEST(WindowsTerminalOnAConsole, TypeaheadIsDiscarded) {
+  REQUIRE_A_CONSOLE();
+  const INPUT_RECORD typed[] = {keyRecord('A', true, 'a'), keyRecord('B', true, 'b')};
+  DWORD put = 0;
+  ASSERT_TRUE(WriteConsoleInputA(in, typed, 2, &put));
+  WindowsTerminal terminal(0);
+  terminal.discardTypeahead();
+  EXPECT_EQ(nextKeyPressed(in), 0);
+}
+
+// A request to end (Ctrl-C) ends the wait that has no key, with the
+// console's mode restored; a process of its own, since the request stays.
+TEST(WindowsTerminalOnAConsoleDeathTest, ARequestToEndEndsTheKeyWait) {
+  REQUIRE_A_CONSOLE();
+  EXPECT_EXIT(
+      {
+        installConsoleControlHandler();
+        FlushConsoleInputBuffer(in);
+        std::thread([] {
+          Sleep(200);
+          handleControlEvent(CTRL_C_EVENT);
+        }).detach();
+        WindowsTerminal terminal(0);
+        terminal.waitForKey();
+        DWORD mode = 0;
+        GetConsoleMode(in, &mode);
+        std::exit(mode == savedMode ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 void someCode() {}
