@@ -20,7 +20,8 @@ namespace {
 // otherwise the console control handler is installed and runConversion
 // runs on the standard handles and the real file system. After a control
 // event the process ends with STATUS_CONTROL_C_EXIT, whenever in the run
-// it came.
+// it came. A missing standard handle needs nothing in its place: no file
+// WindowsFileApi opens is ever descriptor 0, 1 or 2.
 int runOrbitrax() {
   // The C runtime's descriptors, which the help and the version are written
   // through, write their bytes unchanged (no LF made CR LF).
