@@ -5,10 +5,15 @@
 //
 // The contract is the one written at the top of extended.hpp. This file
 // holds how it is met without a floating-point unit: no long double, no
-// <cfenv>, no floating-point state. double and float appear only where a
-// value enters or leaves (the constructors, toDouble, toSingle), and only
-// through std::bit_cast, so that any C++20 compiler on any machine with
-// 64-bit integers gives the same bits.
+// <cfenv>, no floating-point state. Every operation on extended values is
+// integer arithmetic; double and float appear where a value enters or
+// leaves (the constructors, toDouble, toSingle), only through
+// std::bit_cast, so that any C++20 compiler on any machine with 64-bit
+// integers gives the same bits. One exception, stated where it is made
+// (kMachineDoubles): the three read-outs whose result is by their contract
+// one correctly rounded IEEE operation on exact doubles take the machine's
+// double unit where it is IEEE binary64 without wider intermediates, and
+// the integer paths elsewhere.
 //
 // Representation: an ExtendedBits (extended_bits.hpp), always canonical.
 // Inside the operations a finite value is read as
@@ -54,9 +59,12 @@
 // machine.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "common/failure.hpp"
@@ -811,6 +819,31 @@ constexpr double decimalQuotient(std::uint64_t m, int k) {
   return std::bit_cast<double>((static_cast<std::uint64_t>(e + 1022) << 52) + rounded);
 }
 
+// The machine's double unit, for the three read-outs whose contract makes
+// each result one correctly rounded IEEE operation on exact doubles:
+// decimalQuotient (m and 10^k are doubles, m / 10^k one division),
+// roundedSum (one addition) and singleOfProduct (a product exact in a
+// double, then one conversion to single). IEEE 754 fixes the bits of each
+// under round to nearest even, so wherever double is binary64 and each
+// operation is rounded at its own width (FLT_EVAL_METHOD 0: no wider
+// intermediate to round a second time) the machine gives the integer
+// paths' bits; elsewhere the integer paths run. The floating-point
+// environment is the default one: nothing in the program changes the
+// rounding mode, and no target the software backend builds for flushes
+// subnormals by default (aarch64 Linux, WebAssembly, x86-64's SSE2).
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+inline constexpr bool kMachineDoubles = std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559;
+#else
+inline constexpr bool kMachineDoubles = false;
+#endif
+
+// 10^k as doubles, each exact (10^18 = 2^18 * 5^18, 5^18 < 2^53).
+inline constexpr auto kPowersOfTenAsDoubles = [] {
+  std::array<double, kDecimalQuotientMaxPower + 1> powers{};
+  for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(kPowersOfTen[k]);
+  return powers;
+}();
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -912,16 +945,32 @@ class BasicExtended {
   static constexpr double decimalQuotient(std::uint64_t m, int k) {
     if (m >= kDecimalQuotientLimit || k < 0 || k > kDecimalQuotientMaxPower) [[unlikely]]
       raiseFailure(FailureKind::InternalError);
-    return detail::decimalQuotient<Wide>(m, k);
+    if constexpr (detail::kMachineDoubles) {
+      return static_cast<double>(static_cast<std::int64_t>(m)) / detail::kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];  // both exact
+    } else {
+      return detail::decimalQuotient<Wide>(m, k);
+    }
   }
 
   // a + b rounded once to double where the exact sum holds at most 64 bits
-  // (extended.hpp): the extended sum, exact there, and its store.
-  static constexpr double roundedSum(double a, double b) { return (BasicExtended(a) + BasicExtended(b)).toDouble(); }
+  // (extended.hpp): the machine's sum, or the extended sum, exact there, and
+  // its store.
+  static constexpr double roundedSum(double a, double b) {
+    if constexpr (detail::kMachineDoubles) {
+      return a + b;
+    } else {
+      return (BasicExtended(a) + BasicExtended(b)).toDouble();
+    }
+  }
   // a * b rounded once to single where the exact product holds at most 53
-  // bits: the extended product, exact there, and its store.
+  // bits: the machine's product, exact there, and its conversion, or the
+  // extended product and its store.
   static constexpr float singleOfProduct(double a, double b) {
-    return (BasicExtended(a) * BasicExtended(b)).toSingle();
+    if constexpr (detail::kMachineDoubles) {
+      return static_cast<float>(a * b);
+    } else {
+      return (BasicExtended(a) * BasicExtended(b)).toSingle();
+    }
   }
 
  private:
