@@ -51,6 +51,7 @@
 #include "conversion/julian_day.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
+#include "conversion/orbit_derivation.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
@@ -59,10 +60,17 @@ struct Epoch {
   float day, month, year;
 };
 
+// A line's fields as the derivation takes them.
+struct ReadLine {
+  orbitrax::OrbitRecord record;
+  orbitrax::LineValues values;
+};
+
 struct LineSet {
   std::string text;                     // the whole list, owning the bytes
   std::vector<std::string_view> lines;  // lines that convert, without line ends
   std::size_t skipped = 0;
+  std::vector<ReadLine> read;           // their fields, read
   std::vector<Epoch> epochs;            // of the lines that convert
   std::vector<double> passages;         // their perihelion passages' Julian Days
 };
@@ -94,6 +102,8 @@ const LineSet& lineSet() {
       try {
         orbitrax::convertLine(line, record, values);
         s.lines.push_back(line);
+        s.read.emplace_back();
+        orbitrax::readAsteroidFields(line, s.read.back().record, s.read.back().values);
         s.epochs.push_back({values.epochDay, values.epochMonth, values.epochYear});
         s.passages.push_back(orbitrax::julianDayFromDateStepwise(static_cast<float>(record.perihelionDay),
                                                                 record.perihelionMonth, record.perihelionYear));
@@ -265,6 +275,22 @@ void BM_ReadAsteroidFields(benchmark::State& state, bool emptyMemo, ReadFields r
 BENCHMARK_CAPTURE(BM_ReadAsteroidFields, remembered, false, orbitrax::readAsteroidFields);
 BENCHMARK_CAPTURE(BM_ReadAsteroidFields, without_memo, true, orbitrax::readAsteroidFields);
 BENCHMARK_CAPTURE(BM_ReadAsteroidFields, unchecked_remembered, false, orbitrax::readAsteroidFieldsUnchecked);
+
+// The derivation alone (deriveOrbitUnchecked, which convertLine runs after
+// the fields), over each line's fields read beforehand: the arithmetic
+// model's chain of a line, and the two Julian Day conversions.
+void BM_DeriveOrbit(benchmark::State& state) {
+  const LineSet& set = lineSet();
+  std::vector<ReadLine> read = set.read;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    orbitrax::deriveOrbitUnchecked(read[k].values, read[k].record);
+    benchmark::DoNotOptimize(read[k]);
+    if (++k == read.size()) k = 0;
+  }
+  reportLines(state, set);
+}
+BENCHMARK(BM_DeriveOrbit)->Name("BM_DeriveOrbit/" + std::string(orbitrax::kArithmeticBackend));
 
 void reportCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());

@@ -54,7 +54,8 @@
 // Wide arithmetic (64x64->128 multiply, 128/64 divide) comes from a policy:
 // wide::Native uses unsigned __int128 where the compiler has it,
 // wide::Portable uses 64-bit integers only. Both are always compiled;
-// soft::Extended takes Native where it exists, Portable elsewhere.
+// soft::Extended takes Native where the machine multiplies 64 by 64 bits
+// into 128 (wide::Default says which machines), Portable elsewhere.
 // BasicExtended<Portable> lets the tests run the portable path on any
 // machine.
 #pragma once
@@ -157,7 +158,14 @@ struct Native {
 };
 #endif
 
-#if defined(__SIZEOF_INT128__)
+// Native where unsigned __int128's product is the machine's own 64x64->128
+// multiply (one or two instructions); elsewhere the compiler would emulate
+// it through a runtime call for a 128x128-bit product (WebAssembly's
+// __multi3, about twice the portable product's work), so the portable
+// policy runs there.
+#if defined(__SIZEOF_INT128__) &&                                                                          \
+    (defined(__x86_64__) || defined(__aarch64__) || defined(__powerpc64__) || defined(__s390x__) ||         \
+     (defined(__riscv) && __riscv_xlen == 64) || defined(__loongarch64))
 using Default = Native;
 #else
 using Default = Portable;
