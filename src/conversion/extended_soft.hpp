@@ -721,10 +721,24 @@ struct SingleFormat {
 // binade, never past the largest finite value), or straight onto the
 // subnormal grid, where a magnitude below half the smallest subnormal, and
 // the tie at exactly half, give a zero of the value's sign.
+//
+// Nearly every store meets a value whose format exponent lies in 1 ..
+// emax + bias - 1 (biased): normal there, and below 2^emax, so that even a
+// carry of the rounding stays below the threshold. That range is one
+// unsigned comparison and one rounding, with the bits of the full path.
 template <class Format, class Faults>
 constexpr typename Format::Value narrowTo(ExtendedBits a) {
   using Bits = typename Format::Bits;
   const Bits sign = a.sign ? Bits{1} << (Format::kFractionBits + Format::kExponentBits) : 0;
+  constexpr int kDropped = 63 - Format::kFractionBits;
+  constexpr unsigned kNormalBelowTop = (1u << Format::kExponentBits) - 3;  // biased 1 .. max - 2
+  const int biased = static_cast<int>(a.exponent) - kExtendedBias + Format::kBias;
+  if (static_cast<unsigned>(biased - 1) < kNormalBelowTop) [[likely]] {
+    // The exponent is nonzero here, so bit 63 is set (canonical).
+    const std::uint64_t m = shiftRightRoundingToNearest(a.significand, kDropped);
+    return std::bit_cast<typename Format::Value>(
+        static_cast<Bits>(sign | ((static_cast<std::uint64_t>(biased - 1) << Format::kFractionBits) + m)));
+  }
   if (!magnitudeLess(a, Format::kOverflowThreshold)) {
     Faults::overflow();
     constexpr Bits kInfinity = ((Bits{1} << Format::kExponentBits) - 1) << Format::kFractionBits;
@@ -732,8 +746,6 @@ constexpr typename Format::Value narrowTo(ExtendedBits a) {
   }
   // Extended subnormals (and zeros) lie far below the narrower grid.
   if (a.exponent == 0) return std::bit_cast<typename Format::Value>(sign);
-  const int biased = static_cast<int>(a.exponent) - kExtendedBias + Format::kBias;
-  constexpr int kDropped = 63 - Format::kFractionBits;
   Bits magnitude;
   if (biased >= 1) {
     // Adding the rounded significand (integer bit included) to
@@ -761,19 +773,20 @@ constexpr ExtendedBits widenFrom(typename Format::Value v) {
   const bool sign = (bits >> kSignShift) != 0;
   const int biased = static_cast<int>((bits >> Format::kFractionBits) & static_cast<Bits>(kMaxBiased));
   const std::uint64_t fraction = bits & kFractionMask;
+  // A normal value (biased 1 .. max - 1), nearly every one: one comparison.
+  if (static_cast<unsigned>(biased - 1) < static_cast<unsigned>(kMaxBiased - 1)) [[likely]]
+    return ExtendedBits{sign, static_cast<std::uint16_t>(biased - Format::kBias + kExtendedBias),
+                        kExtendedIntegerBit | (fraction << (63 - Format::kFractionBits))};
   if (biased == kMaxBiased) {
     Faults::overflow();
     return largest(sign);
   }
-  if (biased == 0) {
-    if (fraction == 0) return zero(sign);
-    // fraction * 2^(1 - bias - kFractionBits), normalised.
-    const int shift = std::countl_zero(fraction);
-    const int exponent = kExtendedBias + 63 + 1 - Format::kBias - Format::kFractionBits - shift;
-    return ExtendedBits{sign, static_cast<std::uint16_t>(exponent), fraction << shift};
-  }
-  return ExtendedBits{sign, static_cast<std::uint16_t>(biased - Format::kBias + kExtendedBias),
-                      kExtendedIntegerBit | (fraction << (63 - Format::kFractionBits))};
+  // biased == 0: a zero, or a subnormal, fraction * 2^(1 - bias -
+  // kFractionBits), normalised.
+  if (fraction == 0) return zero(sign);
+  const int shift = std::countl_zero(fraction);
+  const int exponent = kExtendedBias + 63 + 1 - Format::kBias - Format::kFractionBits - shift;
+  return ExtendedBits{sign, static_cast<std::uint16_t>(exponent), fraction << shift};
 }
 
 constexpr ExtendedBits fromUnsigned(bool sign, std::uint64_t v) {

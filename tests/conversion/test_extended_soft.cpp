@@ -419,6 +419,12 @@ const DoubleRow kDoubleRows[] = {
       {{false, 0x0000, 0x7FFFFFFFFFFFFFFF}, ok<std::uint64_t>(0x0000000000000000)},  // extended subnormal: 0
       {{true, 0x0000, 0x0000000000000001}, ok<std::uint64_t>(0x8000000000000000)},  // -extended subnormal: -0
       {{false, 0x3C00, 0xFFFFFFFFFFFFFFFF}, ok<std::uint64_t>(0x0010000000000000)},  // 2^-1022 (1 - 2^-64): up to the smallest normal
+      // The ends of the one-comparison range of normal stores (biased 1 to
+      // 2045) and the first exponent beyond it.
+      {{false, 0x3C01, 0x8000000000000400}, ok<std::uint64_t>(0x0010000000000000)},  // 2^-1022 (1 + 2^-53): tie, even below
+      {{true, 0x3C01, 0x8000000000000C00}, ok<std::uint64_t>(0x8010000000000002)},  // -2^-1022 (1 + 3 2^-53): tie, up
+      {{false, 0x43FD, 0xFFFFFFFFFFFFFC00}, ok<std::uint64_t>(0x7FE0000000000000)},  // 2^1023 (1 - 2^-54): tie, carry to 2^1023
+      {{false, 0x43FE, 0x8000000000000400}, ok<std::uint64_t>(0x7FE0000000000000)},  // 2^1023 (1 + 2^-53): tie, even below
       {{true, 0x0000, 0x0000000000000000}, ok<std::uint64_t>(0x8000000000000000)},  // -0
 };
 
@@ -441,6 +447,9 @@ const SingleRow kSingleRows[] = {
       {{false, 0x3FFF, 0x8000018000000000}, ok<std::uint32_t>(0x3F800002)},  // 1 + 2^-23 + 2^-24: tie, odd below: up
       {{false, 0x3FFF, 0x8000008000000001}, ok<std::uint32_t>(0x3F800001)},  // 1 + 2^-24 + 2^-63: above the tie
       {{false, 0x3FFF, 0xFFFFFF8000000000}, ok<std::uint32_t>(0x40000000)},  // 2 - 2^-24: tie, odd below: up to 2
+      {{false, 0x3F81, 0x8000008000000000}, ok<std::uint32_t>(0x00800000)},  // 2^-126 (1 + 2^-24): tie, even below
+      {{false, 0x407D, 0xFFFFFF8000000000}, ok<std::uint32_t>(0x7F000000)},  // 2^127 (1 - 2^-25): tie, carry to 2^127
+      {{false, 0x407E, 0x8000018000000000}, ok<std::uint32_t>(0x7F000002)},  // 2^127 (1 + 3 2^-24): tie, up
       {{false, 0x407E, 0xFFFFFF8000000000}, kOverflow},  // 2^128 - 2^103: overflow
       {{true, 0x407E, 0xFFFFFF8000000000}, kOverflow},  // -(2^128 - 2^103): overflow
       {{false, 0x407E, 0xFFFFFF7FFFFFFFFF}, ok<std::uint32_t>(0x7F7FFFFF)},  // one unit below: the largest single
@@ -668,6 +677,41 @@ std::vector<std::uint64_t> edgeWords() {
     words.push_back(state);
   }
   return words;
+}
+
+// The integer path of the decimal quotient, which machines without an IEEE
+// double unit run (kMachineDoubles false), against the one double division
+// it stands for: mantissas of every length to 53 bits, the ends of the
+// domain and powers of two, each with every k.
+template <class Wide>
+void expectDecimalQuotientOfIntegersIsTheMachineQuotient() {
+  std::vector<std::uint64_t> mantissas = {1, 5, 9, 10, 999999999, (std::uint64_t{1} << 53) - 1};
+  for (int bits = 0; bits < 53; ++bits) mantissas.push_back(std::uint64_t{1} << bits);
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  for (int bits = 1; bits <= 53; ++bits) {
+    for (int i = 0; i < 100; ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      mantissas.push_back((state >> (64 - bits)) | (std::uint64_t{1} << (bits - 1)));
+    }
+  }
+  for (const std::uint64_t m : mantissas) {
+    for (int k = 0; k <= kDecimalQuotientMaxPower; ++k) {
+      const double machine =
+          static_cast<double>(m) / soft::detail::kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::detail::decimalQuotient<Wide>(m, k)),
+                std::bit_cast<std::uint64_t>(machine))
+          << m << " / 10^" << k;
+    }
+  }
+}
+
+TEST(SoftWideArithmetic, DecimalQuotientOfIntegersIsTheMachineQuotient) {
+  expectDecimalQuotientOfIntegersIsTheMachineQuotient<soft::wide::Portable>();
+#if defined(__SIZEOF_INT128__)
+  expectDecimalQuotientOfIntegersIsTheMachineQuotient<soft::wide::Native>();
+#endif
 }
 
 TEST(SoftWideArithmetic, PortableMultiplyIsTheExactProduct) {
