@@ -571,12 +571,16 @@ constexpr RootAndRemainder correctedRoot(wide::U128 n, std::uint64_t r) {
 // An estimate of floor(sqrt(n)) for n.hi >= 2^62, within a unit of it.
 //
 // y ~ 2^62 / sqrt(n.hi / 2^64) from the table (10 bits) and two
-// Newton steps y <- y (3 - A y^2) / 2 in 64-bit fixed point
-// (A = n.hi/2^64), the first from the table's cube of the guess (one
-// product, exact but for one truncation), which leave y within about
-// 2^-38 of the true reciprocal (the relative error e becomes about
-// 1.5 e^2 a step), on either side. The reciprocal lies in (1, 2], so y
-// stays near or below 2^63 and no product or shift here overflows. Then
+// Newton steps y <- y (3 - A y^2) / 2 in fixed point (A = n.hi/2^64), the
+// first from the table's cube of the guess (one product), which leave y
+// within about 2^-38 of the true reciprocal (the relative error e becomes
+// about 1.5 e^2 a step), on either side. The first step needs 20 good bits
+// and the second starts from y cut to 31 bits, so both take 32 x 32-bit
+// products, which every machine multiplies in one instruction; only A y^2
+// takes a wide product (on WebAssembly, where a wide product is four
+// narrow ones, the estimate costs about a quarter less). The reciprocal lies
+// in (1, 2], so y stays near or below 2^63 and no product or shift here
+// overflows. Then
 // r0 = A * y * 2^64, good to about 2^-38, and one Heron step
 // r1 = r0 + (n - r0^2) / (2 r0) with 1/(2 r0) taken from y, in whichever
 // direction r0 errs: n - r0^2 is read as a signed 128-bit word (its
@@ -585,20 +589,25 @@ constexpr RootAndRemainder correctedRoot(wide::U128 n, std::uint64_t r) {
 // r1 lies within a unit of the root.
 template <class Wide>
 constexpr std::uint64_t estimatedRoot(wide::U128 n) {
+  constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
   const std::uint64_t a = n.hi;
   constexpr int kIndexShift = 64 - ReciprocalSqrtTable::kIndexBits;
   const std::size_t index = static_cast<std::size_t>((a >> kIndexShift) - ReciprocalSqrtTable::kFirst);
   // The first step from the guess G = entry / 2^15 and its cube:
   // Y = 3G/2 - A G^3 / 2; times 2^62, the first term is 3 entry * 2^46
-  // and the second a * cube / 2^64, the high word of one product.
+  // and the second a * cube / 2^64, here the product of the two top halves
+  // (short by less than 2^33 of a term near 2^62).
   const std::uint64_t guess = kReciprocalSqrt.entry[index];
-  std::uint64_t y = ((3 * guess) << 46) - Wide::multiply(a, kReciprocalSqrt.cube[index]).hi;  // Y * 2^62
-  {
-    const std::uint64_t y2 = Wide::multiply(y, y).hi;  // Y^2 * 2^60
-    const std::uint64_t ay2 = Wide::multiply(a, y2).hi;  // A Y^2 * 2^60
-    const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
-    y = Wide::multiply(y, factor).hi << 3;  // Y' * 2^59, times 8
-  }
+  const std::uint64_t y1 = ((3 * guess) << 46) - (a >> 32) * (kReciprocalSqrt.cube[index] >> 32);  // Y * 2^62
+  // The second step from u = Y * 2^30, below 2^32 (Y is below 2 + 2^-18),
+  // so that u^2 = Y^2 * 2^60 is exact in 64 bits.
+  const std::uint64_t u = y1 >> 32;
+  const std::uint64_t ay2 = Wide::multiply(a, u * u).hi;  // A Y^2 * 2^60
+  const std::uint64_t factor = (std::uint64_t{3} << 60) - ay2;  // (3 - A Y^2) * 2^60
+  // u * factor / 2^32 = Y' * 2^59 from both halves of the factor (each
+  // product below 2^64; only the bits below 2^32 of the low one are
+  // dropped), times 8.
+  const std::uint64_t y = (u * (factor >> 32) + ((u * (factor & kLow32)) >> 32)) << 3;  // Y' * 2^62
   std::uint64_t r = Wide::multiply(a, y).hi << 2;
   // Heron step: delta = |n - r^2| y / 2^127, added when r^2 <= n.
   const wide::U128 d = wide::sub(n, Wide::multiply(r, r));

@@ -749,6 +749,17 @@ TEST(SoftWideArithmetic, PortableDivideLeavesTheTrueRemainder) {
   }
 }
 
+// floor(sqrt(n)) bit by bit from the reference product: the largest r with
+// r^2 <= n.
+std::uint64_t referenceRoot(soft::wide::U128 n) {
+  std::uint64_t root = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    const std::uint64_t trial = root | (std::uint64_t{1} << bit);
+    if (!soft::wide::less(n, referenceProduct(trial, trial))) root = trial;
+  }
+  return root;
+}
+
 // floor(sqrt(n)) and n - floor(sqrt(n))^2 as the integer square root must
 // give them: r^2 + remainder == n and remainder <= 2r.
 template <class Root>
@@ -785,13 +796,16 @@ TEST(SoftWideArithmetic, IntegerSqrtAtTheTableEdges) {
     inputs.push_back(soft::wide::add(square, U128{r >> 63, r << 1}));  // (r + 1)^2 - 1
   }
   for (const U128 n : inputs) {
+    // The estimate lands within a unit of the root, so the correction
+    // takes at most one step. Asked first: the correction of a poor
+    // estimate takes as many steps as the estimate is off.
+    const std::uint64_t root = referenceRoot(n);
+    const std::uint64_t estimate = soft::detail::estimatedRoot<soft::wide::Portable>(n);
+    ASSERT_LE(estimate > root ? estimate - root : root - estimate, 1u) << std::hex << n.hi << ":" << n.lo;
     const auto s = soft::detail::integerSqrt<soft::wide::Portable>(n);
     expectExactRoot(n, s);
-    // The estimate lands within a unit of the root, so the correction
-    // takes at most one step.
-    const std::uint64_t estimate = soft::detail::estimatedRoot<soft::wide::Portable>(n);
-    ASSERT_LE(estimate > s.root ? estimate - s.root : s.root - estimate, 1u) << std::hex << n.hi << ":" << n.lo;
 #if defined(__SIZEOF_INT128__)
+    ASSERT_EQ(soft::detail::estimatedRoot<soft::wide::Native>(n), estimate);
     const auto native = soft::detail::integerSqrt<soft::wide::Native>(n);
     ASSERT_EQ(native.root, s.root);
     ASSERT_EQ(native.remainder, s.remainder);
