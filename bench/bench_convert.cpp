@@ -52,6 +52,7 @@
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/orbit_derivation.hpp"
+#include "list_lines.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
@@ -90,15 +91,9 @@ const LineSet& lineSet() {
       std::exit(1);
     }
     s.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::string_view rest = s.text;
     orbitrax::OrbitRecord record;
     orbitrax::LineValues values;
-    while (!rest.empty()) {
-      const std::size_t lf = rest.find('\n');
-      std::string_view line = rest.substr(0, lf);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-      if (line.empty()) continue;
+    for (const std::string_view line : orbitrax::bench::listLines(s.text)) {
       try {
         orbitrax::convertLine(line, record, values);
         s.lines.push_back(line);

@@ -33,6 +33,7 @@
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/orbit_derivation.hpp"
+#include "list_lines.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace {
@@ -92,13 +93,7 @@ int main(int argc, char** argv) {
     orbitrax::OrbitRecord record;
     orbitrax::LineValues values;
     orbitrax::EncodedRecord bytes{};
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const std::size_t lf = rest.find('\n');
-      std::string_view line = rest.substr(0, lf);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-      if (line.empty()) continue;
+    for (const std::string_view line : orbitrax::bench::listLines(text)) {
       try {
         orbitrax::convertLine(line, record, values);
       } catch (const orbitrax::Failure&) {
