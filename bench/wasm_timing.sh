@@ -7,8 +7,10 @@
 #
 # Builds the module with emscripten's em++ (Debian's emscripten) into
 # build-wasm-timing/ of the repository, at the native build's optimisation
-# (-O2) and with the conversion's flags (-ffp-contract=off, C++ exceptions
-# as WebAssembly exceptions), then runs it and native-build-dir/bench/
+# (-O2), with the conversion's flags (-ffp-contract=off) and those of the
+# wasm preset's conversion (cmake/toolchains/emscripten.cmake: its libc++
+# 13 compat header, C++ exceptions as WebAssembly exceptions, link-time
+# optimisation), then runs it and native-build-dir/bench/
 # orbitrax_line_timing (default build/, built first) in turn, three times
 # each with ROUNDS rounds (default 5). Each run prints its digest of the
 # records: the module's must be the native build's.
@@ -37,22 +39,9 @@ NODE_PATH=$(dpkg -L node-acorn | grep -m 1 '/nodejs$' || echo /usr/share/nodejs)
 export NODE_PATH
 mkdir -p "$out"
 
-# emscripten 3.1.6's libc++ has no std::bit_cast; the compiler's builtin is
-# the same operation.
-cat >"$out/bit_cast.hpp" <<'EOF'
-#pragma once
-#include <bit>
-#if !defined(__cpp_lib_bit_cast)
-namespace std {
-template <class To, class From>
-constexpr To bit_cast(const From& from) noexcept { return __builtin_bit_cast(To, from); }
-}  // namespace std
-#endif
-EOF
-
 src=$repo/src
-em++ -std=c++20 -O2 -ffp-contract=off "$exceptions" -DORBITRAX_ARITHMETIC_SOFT=1 \
-  -DORBITRAX_FIXTURES="\"$repo/tests/fixtures\"" -include "$out/bit_cast.hpp" -I"$src" \
+em++ -std=c++20 -O2 -ffp-contract=off "$exceptions" -flto -DORBITRAX_ARITHMETIC_SOFT=1 \
+  -DORBITRAX_FIXTURES="\"$repo/tests/fixtures\"" -include "$repo/web/compat/libcxx13.hpp" -I"$src" \
   "$src/conversion/asteroid_fields.cpp" "$src/conversion/extended_soft.cpp" "$src/conversion/julian_day.cpp" \
   "$src/conversion/line_conversion.cpp" "$src/conversion/line_failure.cpp" "$src/conversion/numeric_text.cpp" \
   "$src/conversion/orbit_derivation.cpp" "$src/recordfile/orbit_record.cpp" "$src/common/failure.cpp" \
