@@ -3,7 +3,11 @@
 // a build uses one of them, chosen when it is configured (ORBITRAX_ARITHMETIC,
 // see arithmetic_backend.hpp):
 //   x87   extended_x87.hpp   the x87 unit's own arithmetic (x86, x86-64)
-//   soft  extended_soft.hpp  integer arithmetic only (any 64-bit machine)
+//   soft  extended_soft.hpp  integer arithmetic only (any 64-bit machine),
+//                            but for the read-outs on doubles below that
+//                            are one IEEE double operation each: those take
+//                            the machine's double unit where it is IEEE
+//                            binary64 with no wider intermediates
 // Both compute the same bits and raise the same faults at the same operation,
 // so a record does not depend on the machine that converted it.
 //

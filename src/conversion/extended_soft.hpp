@@ -577,10 +577,10 @@ constexpr RootAndRemainder correctedRoot(wide::U128 n, std::uint64_t r) {
 // about 1.5 e^2 a step), on either side. The first step needs 20 good bits
 // and the second starts from y cut to 31 bits, so both take 32 x 32-bit
 // products, which every machine multiplies in one instruction; only A y^2
-// takes a wide product (on WebAssembly, where a wide product is four
-// narrow ones, the estimate costs about a quarter less). The reciprocal lies
-// in (1, 2], so y stays near or below 2^63 and no product or shift here
-// overflows. Then
+// takes a wide product (three of the square root's nine wide products
+// fewer: on WebAssembly each is four narrow ones and their carries). The
+// reciprocal lies in (1, 2], so y stays near or below 2^63 and no product
+// or shift here overflows. Then
 // r0 = A * y * 2^64, good to about 2^-38, and one Heron step
 // r1 = r0 + (n - r0^2) / (2 r0) with 1/(2 r0) taken from y, in whichever
 // direction r0 errs: n - r0^2 is read as a signed 128-bit word (its
