@@ -1,5 +1,5 @@
 #!/bin/sh
-# The per-line timing (bench/line_timing.cpp) as a WebAssembly module under
+# The per-line timing (bench/bench_line_timing.cpp) as a WebAssembly module under
 # Node, with the software backend of the arithmetic model, and the same
 # program of a native build beside it, the two taking turns.
 #
@@ -11,7 +11,7 @@
 # wasm preset's conversion (cmake/toolchains/emscripten.cmake: its libc++
 # 13 compat header, C++ exceptions as WebAssembly exceptions, link-time
 # optimisation), then runs it and native-build-dir/bench/
-# orbitrax_line_timing (default build/, built first) in turn, three times
+# bench_line_timing (default build/, built first) in turn, three times
 # each with ROUNDS rounds (default 5). Each run prints its digest of the
 # records: the module's must be the native build's.
 #
@@ -45,17 +45,17 @@ em++ -std=c++20 -O2 -ffp-contract=off "$exceptions" -flto -DORBITRAX_ARITHMETIC_
   "$src/conversion/asteroid_fields.cpp" "$src/conversion/extended_soft.cpp" "$src/conversion/julian_day.cpp" \
   "$src/conversion/line_conversion.cpp" "$src/conversion/line_failure.cpp" "$src/conversion/numeric_text.cpp" \
   "$src/conversion/orbit_derivation.cpp" "$src/recordfile/orbit_record.cpp" "$src/common/failure.cpp" \
-  "$repo/bench/line_timing.cpp" -sNODERAWFS=1 -sENVIRONMENT=node -o "$out/line_timing.js"
+  "$repo/bench/bench_line_timing.cpp" -sNODERAWFS=1 -sENVIRONMENT=node -o "$out/bench_line_timing.js"
 
-if [ ! -x "$native/bench/orbitrax_line_timing" ]; then
+if [ ! -x "$native/bench/bench_line_timing" ]; then
   (cd "$repo" && cmake --preset default -B "$native" >/dev/null)
 fi
-cmake --build "$native" -j8 --target orbitrax_line_timing >/dev/null
+cmake --build "$native" -j8 --target bench_line_timing >/dev/null
 
 echo "load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for pass in 1 2 3; do
   echo "== pass $pass: WebAssembly under Node $(node --version) ($exceptions)"
-  node --no-experimental-fetch "$out/line_timing.js" "$list" "$rounds"
+  node --no-experimental-fetch "$out/bench_line_timing.js" "$list" "$rounds"
   echo "== pass $pass: native ($native)"
-  "$native/bench/orbitrax_line_timing" "$list" "$rounds"
+  "$native/bench/bench_line_timing" "$list" "$rounds"
 done

@@ -3,7 +3,7 @@
 // it with emscripten) and, for the comparison, the native builds, where it
 // is built beside bench_convert from the same source.
 //
-//   orbitrax_line_timing [LIST] [ROUNDS]
+//   bench_line_timing [LIST] [ROUNDS]
 //
 // Over the lines of LIST (default the real orbit list of tests/fixtures)
 // that convert, cycling through them as BM_ConvertLine does, each part is
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
   std::ifstream in(path, std::ios::binary);
   if (!in || rounds < 1) {
-    std::fprintf(stderr, "usage: orbitrax_line_timing [LIST] [ROUNDS]; cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "usage: bench_line_timing [LIST] [ROUNDS]; cannot read %s\n", path.c_str());
     return 2;
   }
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     }
   }
   if (lines.empty()) {
-    std::fprintf(stderr, "orbitrax_line_timing: no line of %s converts\n", path.c_str());
+    std::fprintf(stderr, "bench_line_timing: no line of %s converts\n", path.c_str());
     return 1;
   }
 
