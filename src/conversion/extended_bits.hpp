@@ -12,6 +12,8 @@
 // pseudo-denormal encodings that the 80-bit format also has room for.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace orbitrax {
@@ -56,6 +58,15 @@ inline constexpr std::uint64_t kPowersOfTen[kDecimalQuotientMaxPower + 1] = {
     1u,          10u,          100u,          1000u,          10000u,          100000u,          1000000u,
     10000000u,   100000000u,   1000000000u,   10000000000u,   100000000000u,   1000000000000u,   10000000000000u,
     100000000000000u, 1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
+
+// The same powers as doubles, the divisors of the decimal quotient on a
+// machine's double unit (x86-64's SSE2 in the x87 backend, the software
+// backend's kMachineDoubles).
+inline constexpr auto kPowersOfTenAsDoubles = [] {
+  std::array<double, kDecimalQuotientMaxPower + 1> powers{};
+  for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(kPowersOfTen[k]);
+  return powers;
+}();
 
 constexpr bool isCanonical(ExtendedBits b) {
   if (b.exponent == 0) return (b.significand & kExtendedIntegerBit) == 0;

@@ -60,7 +60,6 @@
 // machine.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cfloat>
 #include <cstddef>
@@ -867,13 +866,6 @@ inline constexpr bool kMachineDoubles = std::numeric_limits<double>::is_iec559 &
 inline constexpr bool kMachineDoubles = false;
 #endif
 
-// 10^k as doubles, each exact (10^18 = 2^18 * 5^18, 5^18 < 2^53).
-inline constexpr auto kPowersOfTenAsDoubles = [] {
-  std::array<double, kDecimalQuotientMaxPower + 1> powers{};
-  for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(kPowersOfTen[k]);
-  return powers;
-}();
-
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -976,7 +968,7 @@ class BasicExtended {
     if (m >= kDecimalQuotientLimit || k < 0 || k > kDecimalQuotientMaxPower) [[unlikely]]
       raiseFailure(FailureKind::InternalError);
     if constexpr (detail::kMachineDoubles) {
-      return static_cast<double>(static_cast<std::int64_t>(m)) / detail::kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];  // both exact
+      return static_cast<double>(static_cast<std::int64_t>(m)) / kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];  // both exact
     } else {
       return detail::decimalQuotient<Wide>(m, k);
     }

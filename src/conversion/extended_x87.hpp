@@ -25,7 +25,6 @@
 // configure step checks the same by compiling this header).
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -260,7 +259,7 @@ class BasicExtended {
     if (m >= kDecimalQuotientLimit || k < 0 || k > kDecimalQuotientMaxPower) [[unlikely]]
       raiseFailure(FailureKind::InternalError);
 #if defined(__SSE2_MATH__)
-    return static_cast<double>(static_cast<std::int64_t>(m)) / kExactPowersOfTen[static_cast<std::size_t>(k)];
+    return static_cast<double>(static_cast<std::int64_t>(m)) / kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];
 #else
     return soft::detail::decimalQuotient<soft::wide::Default>(m, k);
 #endif
@@ -296,12 +295,6 @@ class BasicExtended {
   static constexpr long double kTwo63 = 0x1p63L;
   static constexpr long double kDoubleThreshold = valueOf(kDoubleOverflowThreshold);
   static constexpr long double kSingleThreshold = valueOf(kSingleOverflowThreshold);
-  // kPowersOfTen as doubles, each exact.
-  static constexpr auto kExactPowersOfTen = [] {
-    std::array<double, kDecimalQuotientMaxPower + 1> powers{};
-    for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(kPowersOfTen[k]);
-    return powers;
-  }();
 
   // The nearest integer, ties to even: frndint under the model's control
   // word. Exact; -0 and the values in (-1/2, 0) give -0.

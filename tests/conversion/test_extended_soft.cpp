@@ -699,7 +699,7 @@ void expectDecimalQuotientOfIntegersIsTheMachineQuotient() {
   for (const std::uint64_t m : mantissas) {
     for (int k = 0; k <= kDecimalQuotientMaxPower; ++k) {
       const double machine =
-          static_cast<double>(m) / soft::detail::kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];
+          static_cast<double>(m) / kPowersOfTenAsDoubles[static_cast<std::size_t>(k)];
       ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::detail::decimalQuotient<Wide>(m, k)),
                 std::bit_cast<std::uint64_t>(machine))
           << m << " / 10^" << k;
