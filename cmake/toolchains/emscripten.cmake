@@ -19,18 +19,16 @@
 #   the SSE2 intrinsics onto it (-msse2), so that the line reader's 16-byte
 #   scan builds here as on x86-64; neither touches a floating-point
 #   operation;
-# - the software backend's 64-bit wide arithmetic
-#   (ORBITRAX_SOFT_PORTABLE_WIDE): WebAssembly multiplies 64 bits by 64
-#   into 64 only, and unsigned __int128 becomes library calls, slower than
-#   the backend's own 64-bit steps (both give the same bits; the tests run
-#   both natively);
 # - link-time optimisation across the libraries (-flto).
-# Together they took the conversion from 2.6 to 1.6 times the native
+# Together with the software backend's 64-bit wide arithmetic, which it
+# takes by itself on WebAssembly (wide::Default in extended_soft.hpp: there
+# unsigned __int128 becomes library calls, slower than the backend's own
+# 64-bit steps), they took the conversion from 2.6 to 1.6 times the native
 # software build's time a line (docs/performance.md).
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 set(ORBITRAX_NODE_PATH /usr/share/nodejs CACHE PATH "Where Debian's node-acorn is, for emscripten's optimizer")
 get_filename_component(compat ${CMAKE_CURRENT_LIST_DIR}/../../web/compat/libcxx13.hpp ABSOLUTE)
-set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions -msimd128 -msse2 -flto -DORBITRAX_SOFT_PORTABLE_WIDE=1 -include ${compat}")
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions -msimd128 -msse2 -flto -include ${compat}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -msimd128 -flto")
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=${ORBITRAX_NODE_PATH})
