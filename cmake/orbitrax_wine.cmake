@@ -8,7 +8,8 @@
 # Debian's wine64 package puts its program in wine's library folder, not on
 # PATH.
 find_program(ORBITRAX_WINE64 wine64 PATHS /usr/lib/wine NO_CACHE)
-if(NOT ORBITRAX_WINE64)
+find_program(ORBITRAX_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CACHE)
+if(NOT ORBITRAX_WINE64 OR NOT ORBITRAX_WINESERVER)
   message(WARNING "wine64 not found (Debian package wine64): the tests are left out "
                   "(ORBITRAX_BUILD_TESTS is OFF); orbitrax.exe and atrtool.exe are built.")
   set(ORBITRAX_BUILD_TESTS OFF)
@@ -21,10 +22,18 @@ endif()
 set(ORBITRAX_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
 set(ORBITRAX_WINE_RUN ${PROJECT_BINARY_DIR}/wine/run)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/wine)
+# Every program of the prefix talks to one server. One that Wine starts by
+# itself leaves as soon as its last client has gone, and a program started
+# in that moment loses its connection ("wine client error: recvmsg:
+# Connection reset by peer"): parallel tests on a loaded machine meet it.
+# So the script starts the server first, to stay five minutes after its
+# last client; where one runs already, that start does nothing.
 file(WRITE ${ORBITRAX_WINE_RUN}
   "#!/bin/sh\n"
   "# Runs a Windows program of this build under Wine, in the build's own prefix.\n"
-  "WINEPREFIX='${ORBITRAX_WINE_PREFIX}' WINEDEBUG=-all exec '${ORBITRAX_WINE64}' \"$@\"\n")
+  "export WINEPREFIX='${ORBITRAX_WINE_PREFIX}' WINEDEBUG=-all\n"
+  "'${ORBITRAX_WINESERVER}' -p300 2>/dev/null\n"
+  "exec '${ORBITRAX_WINE64}' \"$@\"\n")
 file(CHMOD ${ORBITRAX_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)
 if(NOT EXISTS ${ORBITRAX_WINE_PREFIX}/drive_c)
