@@ -65,7 +65,7 @@ class FakeFileApi : public FileApi {
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     if (readErrno) return fail(readErrno);
-    auto& o = open_.at(fd);
+    auto& o = opened(fd);
     const std::string& b = files.at(o.path).bytes;
     const std::size_t n = std::min(count, b.size() - o.pos);
     std::memcpy(buffer, b.data() + o.pos, n);
@@ -73,7 +73,7 @@ class FakeFileApi : public FileApi {
     return static_cast<ssize_t>(n);
   }
   off_t seek(int fd, off_t offset) override {
-    auto& o = open_.at(fd);
+    auto& o = opened(fd);
     if (!files.at(o.path).seekable) return fail(ESPIPE);
     o.pos = static_cast<std::size_t>(offset);
     return offset;
@@ -101,7 +101,7 @@ class FakeFileApi : public FileApi {
     return 0;
   }
   int isDirectory(int fd, bool* isDirectory) override {
-    *isDirectory = files.at(open_.at(fd).path).directory;
+    *isDirectory = files.at(opened(fd).path).directory;
     return 0;
   }
   // A file is itself only: the same name (no links in the fake). A descriptor
@@ -119,9 +119,10 @@ class FakeFileApi : public FileApi {
     *same = *a == *b;
     return 0;
   }
-  // A descriptor opened outside the fake (standard output, for example) on
-  // the file at path; it is never counted as open.
-  void attach(int fd, const std::string& path) { attached_[fd] = path; }
+  // A descriptor opened outside the fake (standard input or output, for
+  // example) on the file at path, read from its start; it is never counted
+  // as open.
+  void attach(int fd, const std::string& path) { attached_[fd] = {path, 0}; }
   int close(int fd) override {
     log.push_back("close " + open_.at(fd).path);
     open_.erase(fd);
@@ -139,8 +140,12 @@ class FakeFileApi : public FileApi {
   // descriptor that is neither.
   const std::string* pathOpenAs(int fd) const {
     if (const auto o = open_.find(fd); o != open_.end()) return &o->second.path;
-    if (const auto a = attached_.find(fd); a != attached_.end()) return &a->second;
+    if (const auto a = attached_.find(fd); a != attached_.end()) return &a->second.path;
     return nullptr;
+  }
+  Open& opened(int fd) {
+    if (const auto a = attached_.find(fd); a != attached_.end()) return a->second;
+    return open_.at(fd);
   }
   static int fail(int e) {
     errno = e;
@@ -158,7 +163,7 @@ class FakeFileApi : public FileApi {
     return t;
   }
   std::map<int, Open> open_;
-  std::map<int, std::string> attached_;
+  std::map<int, Open> attached_;
   int nextFd_ = 3;
 };
 

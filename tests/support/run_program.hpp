@@ -15,9 +15,19 @@
 //
 // ProgramOptions, standard output (standard error is always caught):
 //   (nothing set)      caught in a memory file
-//   stdoutPath         this file, opened for writing ("/dev/full")
+//   stdoutPath         this file, opened for writing ("/dev/full"), with
+//                      stdoutAppend for appending (>>)
 //   stdoutClosed       fd 1 closed in the child
 //   stdoutBrokenPipe   the write end of a pipe whose read end is closed
+//   terminalColumns    a pseudo-terminal of that many columns, in raw mode
+//                      (no line-end translation), read until the child ends
+// standard input:
+//   (nothing set)      /dev/null
+//   stdinPath          this file, opened for reading
+//   stdinBytes         the read end of a pipe the helper writes these
+//                      bytes into and then closes
+// and the environment: the test's, with `environment` ("NAME=VALUE" to set,
+// "NAME" to unset) applied.
 //
 // The program runs through the launcher the build names
 // (ORBITRAX_TEST_LAUNCHER: the emulator of a cross build, whose test
@@ -28,6 +38,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +49,16 @@ struct ProgramOptions {
   std::vector<std::string> args;  // argv[1..]; argv[0] is the binary's name
   std::string cwd;                // empty: the test's
   std::string stdoutPath;
+  bool stdoutAppend = false;
   bool stdoutClosed = false;
   bool stdoutBrokenPipe = false;
   // The binary is one this build made for the machine it runs on: run
   // directly, not through the launcher.
   bool native = false;
+  unsigned short terminalColumns = 0;
+  std::string stdinPath;
+  std::optional<std::string> stdinBytes;
+  std::vector<std::string> environment;
 };
 
 struct ProgramRun {
