@@ -11,6 +11,7 @@
 #include "atrtool/command_line.hpp"
 #include "atrtool/diff_command.hpp"
 #include "atrtool/dump_command.hpp"
+#include "atrtool/info_command.hpp"
 #include "atrtool/tool_error.hpp"
 #include "common/version.hpp"
 
@@ -19,38 +20,54 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: atrtool COMMAND [OPTION]... FILE...\n"
-    "Look inside .atr files of 101-byte orbit records.\n"
+    "Look inside .atr files of 101-byte orbit records, and check asteroid lists\n"
+    "before orbitrax converts them. A FILE of - is standard input.\n"
     "\n"
     "Commands:\n"
-    "  dump [--format=FORMAT] FILE.ATR\n"
-    "              print every record, one line each, with every field;\n"
-    "              FORMAT is table (aligned columns for people, the default),\n"
-    "              csv (RFC 4180, CR LF line ends) or jsonl (JSON Lines)\n"
-    "  diff A.ATR B.ATR\n"
-    "              compare two files record by record and field by field,\n"
-    "              floating fields with their distance in units in the last\n"
-    "              place; a summary line at the end\n"
-    "  check [--strict] SOURCE.TXT\n"
-    "              read an asteroid list as orbitrax reads and converts it,\n"
-    "              write nothing, and report SOURCE.TXT:LINE:COLUMN: error:\n"
-    "              for every line orbitrax would stop at, and warning: for\n"
-    "              what it would accept but is probably a mistake (a number\n"
-    "              followed by text it ignores, a blank field, a short line,\n"
-    "              a decimal comma among points, ...); a summary line at the\n"
-    "              end says where orbitrax would stop\n"
+    "  dump FILE.ATR       print the records, one line each, in a table for people\n"
+    "                      (as wide as the terminal), CSV, TSV, JSON or JSON Lines\n"
+    "  diff A.ATR B.ATR    compare two files record by record and field by field,\n"
+    "                      floating fields with their distance in units in the\n"
+    "                      last place; a summary line at the end\n"
+    "  check SOURCE.TXT... read asteroid lists as orbitrax reads and converts them,\n"
+    "                      write nothing, and report SOURCE.TXT:LINE:COLUMN: error:\n"
+    "                      for every line orbitrax would stop at, and warning: for\n"
+    "                      what it would accept but is probably a mistake (text\n"
+    "                      after a number, a blank field, a short line, ...); a\n"
+    "                      summary line for each list, and a total for several\n"
+    "  info FILE.ATR       the records, the size, any trailing bytes, and whether\n"
+    "                      the records look like those orbitrax writes\n"
     "\n"
-    "Options:\n"
-    "      --format=FORMAT  (dump) table, csv or jsonl\n"
-    "      --strict         (check) warnings count as findings too\n"
-    "      --help           display this help and exit\n"
-    "      --version        output version information and exit\n"
+    "Options of dump:\n"
+    "      --format=FORMAT   table (the default), csv (RFC 4180, CR LF), tsv,\n"
+    "                        json (one array) or jsonl (JSON Lines)\n"
+    "      --records=RANGE   only the records N, N-M or N- (counted from 1)\n"
+    "      --fields=LIST     only these columns, in this order: names from record,\n"
+    "                        the fields, name_hex and perihelion, comma-separated;\n"
+    "                        or all, every column of the format\n"
+    "      --encoding=ENC    read the names as utf8, latin1, cp437 or cp1252\n"
+    "                        (default: utf8 when they all are UTF-8, else latin1)\n"
+    "      --no-header       no header line\n"
+    "Options of diff:\n"
+    "  -q, --brief           say only whether the files differ\n"
+    "      --max-ulps=N      floating values up to N ulps apart count as equal\n"
+    "      --max-count=N     stop after N differing records\n"
+    "Options of check:\n"
+    "      --strict          warnings count as findings too\n"
+    "Options of diff and check:\n"
+    "      --color[=WHEN]    colour: never, always (a bare --color), or auto (the\n"
+    "                        default): on a terminal, unless NO_COLOR is set\n"
+    "Options of every command:\n"
+    "  -h, --help            display this help and exit\n"
+    "  -V, --version         output version information and exit\n"
     "\n"
     "Exit status:\n"
     "  0  success; diff: the files are identical; check: orbitrax would\n"
-    "     convert every line\n"
-    "  1  dump, check: a file that cannot be read; dump: a file that ends in\n"
-    "     a partial record; diff: the files differ; check: orbitrax would\n"
-    "     stop at a line (with --strict: or there is a warning)\n"
+    "     convert every line; info: whole records, all plausible\n"
+    "  1  dump, check, info: a file that cannot be read; dump: a file that\n"
+    "     ends in a partial record; diff: the files differ; check: orbitrax\n"
+    "     would stop at a line (with --strict: or there is a warning); info:\n"
+    "     not an .atr file, or a partial record at the end\n"
     "  2  a usage error; diff: a file that cannot be read\n";
 
 int failureStatus(Action action) { return action == Action::Diff ? kDiffTrouble : 1; }
@@ -66,23 +83,28 @@ int exhaustedStatusOf(const Words& words) noexcept {
   return 1;
 }
 
-int runInvocation(const Invocation& inv, FileApi& files, TextSink& out, TextSink& err) {
+int runInvocation(const Invocation& inv, const ToolContext& context) {
   switch (inv.action) {
     case Action::Help:
-      out.write(kHelp);
-      out.flush();
+      context.out.write(kHelp);
+      context.out.flush();
       return 0;
     case Action::Version:
-      out.write(versionText());
-      out.flush();
+      context.out.write(versionText());
+      context.out.flush();
       return 0;
-    case Action::Dump: return runDump(files, inv.files[0], inv.format, out, err);
-    case Action::Diff: return runDiff(files, inv.files[0], inv.files[1], out, err);
+    case Action::Dump: return runDump(context, inv.files[0], inv.dump);
+    case Action::Diff: {
+      DiffOptions options = inv.diff;
+      options.color = colorWanted(inv.color, context.process, context.outFd);
+      return runDiff(context, inv.files[0], inv.files[1], options);
+    }
     case Action::Check: {
       CheckOptions options;
       options.strict = inv.strict;
-      return runCheck(files, inv.files[0], options, out, err);
+      return runCheck(context.files, inv.files[0], options, context.out, context.err);
     }
+    case Action::Info: return runInfo(context, inv.files[0]);
   }
   return failureStatus(inv.action);
 }
@@ -112,7 +134,9 @@ int exhaustedStatus(int argc, const char* const* argv) noexcept {
   return exhaustedStatusOf(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1)));
 }
 
-int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& out, TextSink& err) {
+int runAtrtool(const std::vector<std::string>& args, const ToolContext& context) {
+  TextSink& out = context.out;
+  TextSink& err = context.err;
   Invocation inv;
   try {
     inv = parseCommandLine(args);
@@ -123,7 +147,7 @@ int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& o
     return memoryExhausted(out, err, exhaustedStatusOf(args));
   }
   try {
-    return runInvocation(inv, files, out, err);
+    return runInvocation(inv, context);
   } catch (const ToolError& e) {
     // Only --help and --version get here, when standard output fails.
     writeDiagnostic(err, e.message);
@@ -133,7 +157,8 @@ int runAtrtool(const std::vector<std::string>& args, FileApi& files, TextSink& o
   return failureStatus(inv.action);
 }
 
-int runAtrtoolProcess(int argc, const char* const* argv, FileApi& files, int outFd, int errFd) {
+int runAtrtoolProcess(int argc, const char* const* argv, FileApi& files, ProcessApi& process, int outFd,
+                      int errFd) {
   // More than the run's buffers and the C++ runtime's reserve for raising
   // failures take together.
   constexpr std::size_t kHeapRoom = 512 * 1024;
@@ -145,7 +170,7 @@ int runAtrtoolProcess(int argc, const char* const* argv, FileApi& files, int out
       try {
         FdTextSink out(outFd);
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1));
-        return runAtrtool(args, files, out, err);
+        return runAtrtool(args, ToolContext{files, process, out, err, outFd});
       } catch (const std::bad_alloc&) {
         writeDiagnostic(err, kMemoryExhausted);
         return exhaustedStatus(argc, argv);

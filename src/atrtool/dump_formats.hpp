@@ -1,50 +1,123 @@
-// The three forms of `atrtool dump`: one line per record, every field.
+// The forms of `atrtool dump`: one line (or JSON object) per record, in
+// columns chosen from kDumpColumns.
 //
 // table  For people. A header line of column names, then one row per record;
 //        columns are two blanks apart, numbers right-aligned and text
 //        left-aligned in fixed widths wide enough for the converter's
 //        values (a longer value, such as an exponent form or a NaN, widens
-//        its column on its own row only, so that the output streams). Columns: record, isElliptic, name,
-//        perihelion (the readable date and time of perihelionText, which
-//        shows perihelionMonth and perihelionYear), perihelionDay (exact),
-//        kindCode, copiedDouble1-3, perihelionDistance, eccentricity,
-//        periodYears, referenceYear, copiedSingle1-2. LF line ends, no
-//        trailing blanks.
+//        its column on its own row only, so that the output streams);
+//        widths count the columns a terminal shows (displayWidth). Text as
+//        appendTableText writes it. LF line ends, no trailing blanks.
 // csv    RFC 4180: a header line of the column names, then one line per
-//        record; every line ends in CR LF; fields are quoted only when they
-//        need it (appendCsvField); a text cell that a spreadsheet would run
-//        as a formula gets a ' in front (appendCsvTextField).
-// jsonl  JSON Lines: one object per record, no header, LF line ends, keys
-//        in column order, no blanks. Integers and finite numbers are JSON
-//        numbers; an infinity or a NaN (JSON has no such number) is a JSON
-//        string holding its text ("inf", "-inf", "nan(0x...)"); text fields
-//        are JSON strings (appendJsonString).
+//        record; every line ends in CR LF; a field is quoted only when it
+//        needs it (appendCsvField), and a text cell that a spreadsheet
+//        would run as a formula gets a ' in front (appendCsvTextField).
+//        Text is the decoded text itself, nothing escaped.
+// tsv    A header line, then one line per record; fields one tab apart, LF
+//        line ends, jq's @tsv escapes (appendTsvField), the same ' in front
+//        of a text cell.
+// json   One JSON array of one object per record, each object on a line of
+//        its own: "[", the objects with a comma after each but the last,
+//        "]"; LF line ends.
+// jsonl  JSON Lines: one object per record, no header, LF line ends.
+// The objects of json and jsonl have the columns as keys, in their order,
+// and no blanks. Integers and finite numbers are JSON numbers; an infinity
+// or a NaN (JSON has no such number) is a JSON string holding its text
+// ("inf", "-inf", "nan(0x...)"); text is a JSON string (appendJsonString).
 //
-// Columns and keys of csv and jsonl: record (from 1), then the fifteen
-// fields by name in record order. Numbers in the shortest form of
-// number_text.hpp; the name without its trailing blanks, escaped as
-// text_escapes.hpp says for each form; kindCode escaped the same way, blanks
-// kept.
+// Numbers are in the shortest form of number_text.hpp. The name is written
+// without its trailing blanks, kindCode as it is, both decoded in the
+// layout's encoding (name_encoding.hpp), a byte that is no character as
+// U+FFFD outside the table; name_hex is the name's 28 bytes exactly, in
+// hexadecimal (appendHexBytes); perihelion is perihelionText.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "atrtool/name_encoding.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace orbitrax::atrtool {
 
-enum class DumpFormat : std::uint8_t { Table, Csv, JsonLines };
+enum class DumpFormat : std::uint8_t { Table, Csv, Tsv, Json, JsonLines };
 
-// "table", "csv", "jsonl"; nothing for any other name.
+// "table", "csv", "tsv", "json", "jsonl"; nothing for any other name.
 std::optional<DumpFormat> dumpFormatNamed(std::string_view name) noexcept;
 
-// What comes before the first record: the header line (empty for jsonl).
-void appendDumpHeader(std::string& out, DumpFormat format);
+enum class ColumnSource : std::uint8_t { RecordNumber, Field, NameHex, Perihelion };
 
-// The line of one record, line end included.
-void appendDumpRow(std::string& out, DumpFormat format, std::uint64_t recordNumber, const OrbitRecord& record);
+struct DumpColumn {
+  std::string_view name;  // header, JSON key, the name --fields takes
+  ColumnSource source;
+  std::size_t field;       // the field's index (record_fields.hpp), for Field
+  std::size_t tableWidth;  // holds the header and the values orbitrax writes
+  bool rightAligned;       // in the table
+};
+
+// Every column: record (the record's number, from 1), the fifteen fields in
+// record order, name_hex, perihelion.
+extern const std::array<DumpColumn, 18> kDumpColumns;
+
+// Columns as indices into kDumpColumns, in the order they are shown.
+using ColumnList = std::vector<std::size_t>;
+
+// The column of that name; nothing for any other name.
+std::optional<std::size_t> dumpColumnNamed(std::string_view name) noexcept;
+
+// The columns of a format when none are chosen:
+//   table       record, isElliptic, name, perihelion, perihelionDay, kindCode,
+//               and the other fields in record order but perihelionMonth
+//               and perihelionYear (perihelion shows them)
+//   csv, tsv    record and the fifteen fields
+//   json, jsonl record, the fifteen fields, name_hex right after name
+ColumnList defaultColumns(DumpFormat format);
+
+// The width of a table of these columns: the columns' widths and two
+// blanks between each two.
+std::size_t tableWidth(const ColumnList& columns) noexcept;
+
+// The columns of the default table that fit in `width` terminal columns:
+// the longest run of record, name, perihelion, perihelionDistance,
+// eccentricity, periodYears, copiedDouble1-3, copiedSingle1-2, isElliptic,
+// perihelionDay, kindCode, referenceYear (in that order of importance)
+// that fits, record and name always; shown in the table's order.
+ColumnList narrowTableColumns(std::size_t width);
+
+struct DumpLayout {
+  DumpFormat format = DumpFormat::Table;
+  ColumnList columns = defaultColumns(DumpFormat::Table);
+  NameEncoding encoding = NameEncoding::Utf8;
+  bool header = true;  // table, csv, tsv: the header line
+};
+
+// The text of a dump, in the order begin, rows, end.
+class DumpWriter {
+ public:
+  explicit DumpWriter(DumpLayout layout) : layout_(std::move(layout)) {}
+
+  // The header line (when the layout has one and the form has headers);
+  // json's "[".
+  void appendBegin(std::string& out) const;
+  // The line of one record, line end included.
+  void appendRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record);
+  // json's "]"; nothing for the other forms.
+  void appendEnd(std::string& out) const;
+
+  const DumpLayout& layout() const noexcept { return layout_; }
+
+ private:
+  void appendTableRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const;
+  void appendSeparatedRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const;
+  void appendJsonObject(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const;
+
+  DumpLayout layout_;
+  std::uint64_t rows_ = 0;
+};
 
 }  // namespace orbitrax::atrtool

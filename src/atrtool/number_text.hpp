@@ -22,4 +22,15 @@ namespace orbitrax::atrtool {
 void appendDoubleText(std::string& out, double value);
 void appendSingleText(std::string& out, float value);
 
+inline std::string doubleText(double value) {
+  std::string s;
+  appendDoubleText(s, value);
+  return s;
+}
+inline std::string singleText(float value) {
+  std::string s;
+  appendSingleText(s, value);
+  return s;
+}
+
 }  // namespace orbitrax::atrtool

@@ -5,26 +5,39 @@
 #include <cerrno>
 #include <cstring>
 
+#include "atrtool/text_escapes.hpp"
 #include "atrtool/tool_error.hpp"
 
 namespace orbitrax::atrtool {
 
 RecordReader::RecordReader(FileApi& files, std::string path)
     : files_(files), path_(std::move(path)), block_(kRecordsPerBlock * kOrbitRecordSize) {
-  const int fd = files_.open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+  const bool standardInput = namesStandardInput(path_);
+  const int fd = standardInput ? kStandardInput : files_.open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) raiseFileError(path_, "cannot open", errno);
+  const std::string_view what = standardInput ? "cannot read" : "cannot open";
   bool directory = false;
   if (files_.isDirectory(fd, &directory) < 0 || directory) {
     const int e = directory ? EISDIR : errno;
-    files_.close(fd);
-    raiseFileError(path_, "cannot open", e);
+    if (!standardInput) files_.close(fd);
+    raiseFileError(path_, what, e);
   }
   fd_ = fd;
+  owned_ = !standardInput;
 }
 
 RecordReader::~RecordReader() {
   // Read-only: a failing close loses nothing.
-  if (fd_ >= 0) files_.close(fd_);
+  if (owned_) files_.close(fd_);
+}
+
+bool RecordReader::rewind() {
+  if (!owned_ || files_.seek(fd_, 0) != 0) return false;
+  begin_ = 0;
+  end_ = 0;
+  atEnd_ = false;
+  records_ = 0;
+  return true;
 }
 
 void RecordReader::fill() {

@@ -2,13 +2,16 @@
 //
 // Opens the file read-only through a FileApi and reads it in blocks of whole
 // records (short reads, as from a pipe, are fine), so memory stays flat
-// whatever the file's size. next() gives the records in order; once it has
-// given false, trailingBytes() holds what followed the last whole record (at
-// most 100 bytes; empty when the size is a multiple of 101).
+// whatever the file's size. The path "-" is standard input, which the reader
+// reads the same way but neither opens nor closes. next() gives the records
+// in order; once it has given false, trailingBytes() holds what followed the
+// last whole record (at most 100 bytes; empty when the size is a multiple
+// of 101).
 //
-// Failures raise ToolError, the path first:
+// Failures raise ToolError, the input named as shownInputName names it:
 //   "PATH: cannot open: <reason>"  open fails, or PATH is a directory
-//   "PATH: cannot read: <reason>"  a read fails
+//   "PATH: cannot read: <reason>"  a read fails (standard input that is a
+//                                  directory, too)
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ namespace orbitrax::atrtool {
 class RecordReader {
  public:
   static constexpr std::size_t kRecordsPerBlock = 648;  // about 64 KiB
+  static constexpr int kStandardInput = 0;
 
   RecordReader(FileApi& files, std::string path);
   ~RecordReader();
@@ -33,7 +37,14 @@ class RecordReader {
   // The next whole record into out, or false at the end of the file.
   bool next(EncodedRecord& out);
 
+  // Back before the first record, for another reading: false (and nothing
+  // changed) for standard input, which is read once, and for a file that
+  // cannot be read again from its start (a pipe, a FIFO).
+  bool rewind();
+
   const std::string& path() const noexcept { return path_; }
+  // The descriptor the records are read from.
+  int descriptor() const noexcept { return fd_; }
   // Whole records given so far.
   std::uint64_t recordCount() const noexcept { return records_; }
   // After next() gave false: the bytes after the last whole record, which
@@ -48,6 +59,7 @@ class RecordReader {
   FileApi& files_;
   std::string path_;
   int fd_ = -1;
+  bool owned_ = false;  // opened here, closed here
   std::vector<std::uint8_t> block_;
   std::size_t begin_ = 0;  // first unread byte in block_
   std::size_t end_ = 0;    // one past the last byte read into block_

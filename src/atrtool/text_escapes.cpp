@@ -8,18 +8,22 @@ namespace {
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 
+void appendByteEscape(std::string& out, unsigned char c) {
+  out += "\\x";
+  out += kUpperHex[c >> 4];
+  out += kUpperHex[c & 0xF];
+}
+
 }  // namespace
 
 void appendShownName(std::string& out, std::string_view name) {
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (!isEscapedInNames(c)) {
+    if (isEscapedInNames(c)) {
+      appendByteEscape(out, c);
+    } else {
       out += ch;
-      continue;
     }
-    out += "\\x";
-    out += kUpperHex[c >> 4];
-    out += kUpperHex[c & 0xF];
   }
 }
 
@@ -29,29 +33,37 @@ std::string shownName(std::string_view name) {
   return shown;
 }
 
+bool namesStandardInput(std::string_view path) noexcept { return path == "-"; }
+
+std::string shownInputName(std::string_view path) {
+  return namesStandardInput(path) ? std::string("(standard input)") : shownName(path);
+}
+
 std::string_view withoutTrailingBlanks(std::string_view text) noexcept {
   std::size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ') --n;
   return text.substr(0, n);
 }
 
-void appendEscapedText(std::string& out, std::string_view bytes, bool alsoEscapeQuote) {
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c <= 0x7E && c != '\\' && !(alsoEscapeQuote && c == '"')) {
-      out += ch;
-    } else {
-      out += "\\x";
-      out += kUpperHex[c >> 4];
-      out += kUpperHex[c & 0xF];
+std::size_t appendTableText(std::string& out, std::string_view bytes, NameEncoding encoding, bool alsoEscapeQuote) {
+  std::size_t columns = 0;
+  forEachPiece(bytes, encoding, [&](const DecodedPiece& piece) {
+    const char32_t c = piece.character;
+    if (!piece.valid || isControlCharacter(c) || c == '\\' || (alsoEscapeQuote && c == '"')) {
+      for (const char b : piece.bytes) appendByteEscape(out, static_cast<unsigned char>(b));
+      columns += 4 * piece.bytes.size();
+      return;
     }
-  }
+    appendUtf8(out, c);
+    columns += displayWidth(c);
+  });
+  return columns;
 }
 
-void appendJsonString(std::string& out, std::string_view bytes) {
+void appendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
     switch (c) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;
@@ -62,19 +74,33 @@ void appendJsonString(std::string& out, std::string_view bytes) {
       case '\r': out += "\\r"; continue;
       default: break;
     }
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      out += "\\u00";
-      out += kLowerHex[c >> 4];
-      out += kLowerHex[c & 0xF];
-    } else if (c < 0x80) {
-      out += ch;
-    } else {
-      // U+00A0-U+00FF: 110000xx 10xxxxxx.
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    unsigned control = 0x100;  // none
+    if (c < 0x20 || c == 0x7F) control = c;
+    // C1, U+0080-U+009F: C2 80 to C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < utf8.size()) {
+      const auto next = static_cast<unsigned char>(utf8[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        control = next;
+        ++i;
+      }
     }
+    if (control == 0x100) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += "\\u00";
+    out += kLowerHex[control >> 4];
+    out += kLowerHex[control & 0xF];
   }
   out += '"';
+}
+
+void appendHexBytes(std::string& out, std::string_view bytes) {
+  for (const char b : bytes) {
+    const auto c = static_cast<unsigned char>(b);
+    out += kLowerHex[c >> 4];
+    out += kLowerHex[c & 0xF];
+  }
 }
 
 namespace {
@@ -113,6 +139,19 @@ void appendCsvTextField(std::string& out, std::string_view text) {
   std::string guarded = "'";
   guarded += text;
   appendQuotedCsvField(out, guarded);
+}
+
+void appendTsvField(std::string& out, std::string_view text, bool textCell) {
+  if (textCell && csvTextCellIsGuarded(text)) out += '\'';
+  for (const char ch : text) {
+    switch (ch) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += ch; break;
+    }
+  }
 }
 
 }  // namespace orbitrax::atrtool

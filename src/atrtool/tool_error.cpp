@@ -15,7 +15,7 @@ void raiseSystemError(std::string message, int errorNumber) {
 }
 
 void raiseFileError(std::string_view path, std::string_view what, int errorNumber) {
-  std::string message = shownName(path);
+  std::string message = shownInputName(path);
   message += ": ";
   message += what;
   raiseSystemError(std::move(message), errorNumber);

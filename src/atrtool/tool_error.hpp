@@ -19,8 +19,8 @@ struct ToolError {
 // message + ": " + the text of errno value errorNumber.
 [[noreturn]] void raiseSystemError(std::string message, int errorNumber);
 
-// The failure of a call on a file: the path as names are shown
-// (text_escapes.hpp), ": ", what was being done, ": " and the reason
+// The failure of a call on an input: the path as inputs are named
+// (shownInputName), ": ", what was being done, ": " and the reason
 // ("D.ATR: cannot open: No such file or directory").
 [[noreturn]] void raiseFileError(std::string_view path, std::string_view what, int errorNumber);
 

@@ -1,15 +1,18 @@
 // Test doubles for atrtool's unit tests: a TextSink that keeps the bytes
-// (or fails with an errno), and a FileApi fake whose reads can come in
-// small pieces or fail after a number of calls.
+// (or fails with an errno), a FileApi fake whose reads can come in small
+// pieces or fail after a number of calls, and a rig of them all for a
+// command's ToolContext.
 #pragma once
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
-#include "support/fake_file_api.hpp"
 #include "atrtool/text_sink.hpp"
+#include "atrtool/tool_context.hpp"
 #include "atrtool/tool_error.hpp"
+#include "support/fake_file_api.hpp"
+#include "support/fake_process_api.hpp"
 
 namespace orbitrax::atrtool::tests {
 
@@ -42,6 +45,18 @@ class PieceFiles final : public support::FakeFileApi {
 
  private:
   int reads_ = 0;
+};
+
+// The files, the process and both sinks of one command's run. Standard
+// output is descriptor 1, neither a terminal nor a regular file until the
+// test makes it one (process.terminals, process.regularFiles,
+// files.attach(1, PATH)).
+struct ToolRig {
+  PieceFiles files;
+  support::FakeProcessApi process;
+  StringSink out;
+  StringSink err;
+  ToolContext context() { return ToolContext{files, process, out, err, 1}; }
 };
 
 }  // namespace orbitrax::atrtool::tests

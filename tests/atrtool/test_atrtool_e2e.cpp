@@ -39,18 +39,22 @@ std::string threeRecords() {
 TEST(AtrtoolEndToEnd, HelpAndVersion) {
   support::TempDir dir;
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"dump", "--help"}, {"diff", "x", "--he"}}) {
+       {std::vector<std::string>{"--help"}, {"-h"}, {"dump", "--help"}, {"diff", "x", "--he"}, {"info", "-h"}}) {
     const ProgramRun run = runAtrtool(args, dir.path());
     expectRun(run, 0, std::string(helpText()), "");
   }
   EXPECT_EQ(helpText().substr(0, 44), "Usage: atrtool COMMAND [OPTION]... FILE...\nL");
-  for (const char* command :
-       {"  dump [--format=FORMAT] FILE.ATR\n", "  diff A.ATR B.ATR\n", "  check [--strict] SOURCE.TXT\n"})
+  for (const char* command : {"\n  dump FILE.ATR ", "\n  diff A.ATR B.ATR ", "\n  check SOURCE.TXT... ", "\n  info FILE.ATR "})
     EXPECT_NE(helpText().find(command), std::string_view::npos) << command;
+  // Lines that fit a terminal of 80 columns.
+  for (std::size_t start = 0, end; (end = helpText().find('\n', start)) != std::string_view::npos; start = end + 1)
+    EXPECT_LE(end - start, 79u) << helpText().substr(start, end - start);
   const std::string version = std::string("atrtool (ORBITRAX) ") + ORBITRAX_VERSION + "\n";
   expectRun(runAtrtool({"--version"}, dir.path()), 0, version, "");
+  expectRun(runAtrtool({"-V"}, dir.path()), 0, version, "");
   expectRun(runAtrtool({"dump", "--version", "NO.ATR"}, dir.path()), 0, version, "");
-  for (const char* option : {"--help", "--version"})
+  expectRun(runAtrtool({"diff", "-qV", "NO.ATR"}, dir.path()), 0, version, "");
+  for (const char* option : {"--help", "--version", "-h", "-V"})
     expectRun(runAtrtool({option}, dir.path(), "/dev/full"), 1, "", "atrtool: write error: No space left on device\n");
 }
 
@@ -65,7 +69,6 @@ TEST(AtrtoolEndToEnd, UsageErrors) {
       {{}, "missing command"},
       {{"frob"}, "unknown command 'frob'"},
       {{"check"}, "missing file operand"},
-      {{"check", "A.TXT", "B.TXT"}, "extra operand 'B.TXT'"},
       {{"check", "--format=csv", "A.TXT"}, "unrecognized option '--format=csv'"},
       {{"check", "--strict=yes", "A.TXT"}, "option '--strict' doesn't allow an argument"},
       {{"dump", "--strict", "A.ATR"}, "unrecognized option '--strict'"},
@@ -75,7 +78,16 @@ TEST(AtrtoolEndToEnd, UsageErrors) {
       {{"dump"}, "missing file operand"},
       {{"dump", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
       {{"dump", "A.ATR", "--format"}, "option '--format' requires an argument"},
-      {{"dump", "--format=xml", "A.ATR"}, "invalid argument 'xml' for '--format' (valid: table, csv, jsonl)"},
+      {{"dump", "--format=xml", "A.ATR"}, "invalid argument 'xml' for '--format' (valid: table, csv, tsv, json, jsonl)"},
+      {{"dump", "--records=0", "A.ATR"}, "invalid argument '0' for '--records' (N, N-M or N-, records counted from 1)"},
+      {{"dump", "--encoding=ebcdic", "A.ATR"},
+       "invalid argument 'ebcdic' for '--encoding' (valid: utf8, latin1, cp437, cp1252)"},
+      {{"dump", "--fields=record,record", "A.ATR"}, "field 'record' given twice in '--fields'"},
+      {{"dump", "-q", "A.ATR"}, "unrecognized option '-q'"},
+      {{"diff", "-", "-"}, "'-' (standard input) given more than once"},
+      {{"diff", "--max-count=0", "A.ATR", "A.ATR"}, "invalid argument '0' for '--max-count' (a whole number from 1)"},
+      {{"check", "--color=yes", "A.TXT"}, "invalid argument 'yes' for '--color' (valid: auto, always, never)"},
+      {{"info", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
       {{"diff"}, "missing file operand"},
       {{"diff", "A.ATR"}, "missing operand after 'A.ATR'"},
       {{"diff", "A.ATR", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
@@ -88,13 +100,20 @@ TEST(AtrtoolEndToEnd, UsageErrors) {
   }
 }
 
+// The foreign record fails the test of an .atr file: one warning on
+// standard error, the dump as always (its name, not UTF-8, as Latin-1).
+constexpr const char* kThreeWarning =
+    "atrtool: three.atr: warning: record 3 has kindCode \"\\x0A\", not \"T\": probably not an .atr file\n";
+
 TEST(AtrtoolEndToEnd, DumpGoldenOutput) {
   support::TempDir dir;
   dir.write("three.atr", threeRecords());
-  expectRun(runAtrtool({"dump", "three.atr"}, dir.path()), 0, golden("three.table"), "");
-  expectRun(runAtrtool({"dump", "--format=table", "three.atr"}, dir.path()), 0, golden("three.table"), "");
-  expectRun(runAtrtool({"dump", "--format", "csv", "three.atr"}, dir.path()), 0, golden("three.csv"), "");
-  expectRun(runAtrtool({"dump", "three.atr", "--format=jsonl"}, dir.path()), 0, golden("three.jsonl"), "");
+  expectRun(runAtrtool({"dump", "three.atr"}, dir.path()), 0, golden("three.table"), kThreeWarning);
+  expectRun(runAtrtool({"dump", "--format=table", "three.atr"}, dir.path()), 0, golden("three.table"), kThreeWarning);
+  expectRun(runAtrtool({"dump", "--format", "csv", "three.atr"}, dir.path()), 0, golden("three.csv"), kThreeWarning);
+  expectRun(runAtrtool({"dump", "--format=tsv", "three.atr"}, dir.path()), 0, golden("three.tsv"), kThreeWarning);
+  expectRun(runAtrtool({"dump", "three.atr", "--format=jsonl"}, dir.path()), 0, golden("three.jsonl"), kThreeWarning);
+  expectRun(runAtrtool({"dump", "three.atr", "--format=json"}, dir.path()), 0, golden("three.json"), kThreeWarning);
   EXPECT_EQ(dir.read("three.atr"), threeRecords());  // read only
 }
 
@@ -137,7 +156,7 @@ TEST(AtrtoolEndToEnd, DumpCsvTextCellsNeverRunAsFormulas) {
                 "2.549063148316,0.078636,4.601760720593711,2000,3.33,0.12\r\n"
                 "2,1,\"'@A1\",-3.25,12,-1,T,73.53163,80.26644,10.5868,2.549063148316,0.078636,4.601760720593711,2000,"
                 "3.33,0.12\r\n",
-            "");
+            "atrtool: F.ATR: warning: record 1 has kindCode \"-\", not \"T\": probably not an .atr file\n");
 }
 
 TEST(AtrtoolEndToEnd, DumpOfFilesThatCannotBeOpened) {
@@ -177,9 +196,26 @@ TEST(AtrtoolEndToEnd, DiffGoldenOutput) {
   other += support::readFileBytes(kShippedList).substr(2 * kOrbitRecordSize, kOrbitRecordSize);
   other += std::string("\x01\x02\x03\x04\x05");
   dir.write("other.atr", other);
-  expectRun(runAtrtool({"diff", "three.atr", "other.atr"}, dir.path()), 1, golden("diff.txt"), "");
-  expectRun(runAtrtool({"diff", "three.atr", "three.atr"}, dir.path()), 0, "summary: identical, 3 records\n", "");
-  expectRun(runAtrtool({"diff", "--", "three.atr", "other.atr"}, dir.path()), 1, golden("diff.txt"), "");
+  const std::string warnings =
+      kThreeWarning + std::string(kThreeWarning).replace(std::string("atrtool: ").size(), 5, "other");
+  expectRun(runAtrtool({"diff", "three.atr", "other.atr"}, dir.path()), 1, golden("diff.txt"), warnings);
+  expectRun(runAtrtool({"diff", "three.atr", "three.atr"}, dir.path()), 0, "summary: identical, 3 records\n",
+            kThreeWarning + std::string(kThreeWarning));
+  expectRun(runAtrtool({"diff", "--", "three.atr", "other.atr"}, dir.path()), 1, golden("diff.txt"), warnings);
+  expectRun(runAtrtool({"diff", "-q", "three.atr", "other.atr"}, dir.path()), 1,
+            "Files three.atr and other.atr differ\n", "");
+  // Within 1 ulp only record 4, the trailing bytes and -0 and +0 (1 ulp)
+  // are left; with --max-count=1 the first record only.
+  expectRun(runAtrtool({"diff", "--max-ulps=1", "three.atr", "other.atr"}, dir.path()), 1,
+            "record 4: only in other.atr\n"
+            "trailing bytes: three.atr: none; other.atr: 5 at offset 404\n"
+            "summary: 0 of 3 records differ; 1 record only in other.atr; trailing bytes differ; 3 fields within 1 "
+            "ulp\n",
+            warnings);
+  expectRun(runAtrtool({"diff", "--max-count=1", "three.atr", "other.atr"}, dir.path()), 1,
+            golden("diff.txt").substr(0, golden("diff.txt").find("record 3")) +
+                "summary: 1 of the first 1 records differs in 2 fields; the rest is not compared (--max-count 1)\n",
+            "");
 }
 
 // Trouble is status 2, apart from "different" (1).
@@ -210,6 +246,7 @@ TEST(AtrtoolEndToEnd, EveryNameShownWithItsControlBytesEscaped) {
   dir.write(red + ".txt", support::joinedLines(support::fixtureLines(1)) + "\x1A" "JUNK");
   const std::string jsonl = golden("three.jsonl");
   const std::string fourJsonLines = jsonl + "{\"record\":4," + jsonl.substr(12, jsonl.find('\n') + 1 - 12);
+  const std::string notAtr = "record 3 has kindCode \"\\x0A\", not \"T\": probably not an .atr file\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -219,14 +256,15 @@ TEST(AtrtoolEndToEnd, EveryNameShownWithItsControlBytesEscaped) {
   const Case cases[] = {
       {{"dump", red + "NO.atr"}, 1, "", "atrtool: " + shown + "NO.atr: cannot open: No such file or directory\n"},
       {{"dump", "--format=jsonl", red + "4.atr"}, 1, fourJsonLines,
-       "atrtool: " + shown + "4.atr: 3 trailing bytes at offset 404 (not a whole record)\n"},
+       "atrtool: " + shown + "4.atr: warning: " + notAtr +
+           "atrtool: " + shown + "4.atr: 3 trailing bytes at offset 404 (not a whole record)\n"},
       {{"diff", red + ".atr", red + "NO.atr"}, 2, "",
        "atrtool: " + shown + "NO.atr: cannot open: No such file or directory\n"},
       {{"diff", red + ".atr", red + "4.atr"}, 1,
        "record 4: only in " + shown + "4.atr\n"
        "trailing bytes: " + shown + ".atr: none; " + shown + "4.atr: 3 at offset 404\n"
        "summary: 0 of 3 records differ; 1 record only in " + shown + "4.atr; trailing bytes differ\n",
-       ""},
+       "atrtool: " + shown + ".atr: warning: " + notAtr + "atrtool: " + shown + "4.atr: warning: " + notAtr},
       {{"check", red + "NO.txt"}, 1, "", "atrtool: " + shown + "NO.txt: cannot open: No such file or directory\n"},
       {{"check", red + ".txt"}, 0,
        shown + ".txt:2:1: warning: a Ctrl-Z (0x1A) ends the list here; the 4 bytes after it are not read\n"
@@ -237,7 +275,7 @@ TEST(AtrtoolEndToEnd, EveryNameShownWithItsControlBytesEscaped) {
       {{red}, 2, "", "atrtool: unknown command '" + shown + "'\n" + kHint},
       {{"dump", "--" + red}, 2, "", "atrtool: unrecognized option '--" + shown + "'\n" + kHint},
       {{"dump", "--format=" + red, "A.ATR"}, 2, "",
-       "atrtool: invalid argument '" + shown + "' for '--format' (valid: table, csv, jsonl)\n" + kHint},
+       "atrtool: invalid argument '" + shown + "' for '--format' (valid: table, csv, tsv, json, jsonl)\n" + kHint},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err + c.out);
@@ -247,26 +285,37 @@ TEST(AtrtoolEndToEnd, EveryNameShownWithItsControlBytesEscaped) {
 
 // ---- The whole shipped list, dumped and read back to the same bits.
 
-// The bytes of a text field from its table/CSV form: \xHH escapes undone.
-std::string unescape(const std::string& text) {
+// The Latin-1 bytes of UTF-8 text that holds U+0000-U+00FF only.
+std::string latin1FromUtf8(const std::string& text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      EXPECT_EQ(text[i + 1], 'x') << text;
-      bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
       bytes += text[i];
+      continue;
     }
+    EXPECT_TRUE((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) << text;
+    bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
   }
   return bytes;
 }
 
 // The bytes of a text field from its CSV cell (after the CSV quoting is
-// undone): one leading ' dropped, the guard against spreadsheets, then the
-// escapes undone.
+// undone), for a file whose names are read as Latin-1 (or are ASCII): one
+// leading ' dropped, the guard against spreadsheets, then the UTF-8 read
+// back.
 std::string textFromCsvCell(const std::string& cell) {
-  return unescape(cell.starts_with('\'') ? cell.substr(1) : cell);
+  return latin1FromUtf8(cell.starts_with('\'') ? cell.substr(1) : cell);
+}
+
+std::string hexOf(std::string_view bytes) {
+  std::string hex;
+  char digits[3];
+  for (const char b : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(b));
+    hex += digits;
+  }
+  return hex;
 }
 
 double parseDouble(const std::string& text) {
@@ -419,20 +468,24 @@ TEST(AtrtoolEndToEnd, ShippedListThroughJsonLinesBackToTheSameBits) {
   const std::string file = support::readFileBytes(kShippedList);
   const std::vector<std::string> lines = shippedListDumped("jsonl", "\n");
   ASSERT_EQ(lines.size(), 7098u);
-  const char* keys[] = {"record", "isElliptic", "name", "perihelionDay", "perihelionMonth", "perihelionYear",
-                        "kindCode", "copiedDouble1", "copiedDouble2", "copiedDouble3", "perihelionDistance",
-                        "eccentricity", "periodYears", "referenceYear", "copiedSingle1", "copiedSingle2"};
+  const char* keys[] = {"record", "isElliptic", "name", "name_hex", "perihelionDay", "perihelionMonth",
+                        "perihelionYear", "kindCode", "copiedDouble1", "copiedDouble2", "copiedDouble3",
+                        "perihelionDistance", "eccentricity", "periodYears", "referenceYear", "copiedSingle1",
+                        "copiedSingle2"};
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const auto pairs = jsonFields(lines[n]);
-    ASSERT_EQ(pairs.size(), 16u) << lines[n];
+    ASSERT_EQ(pairs.size(), 17u) << lines[n];
     std::vector<std::string> values;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
       ASSERT_EQ(pairs[k].first, keys[k]);
       values.push_back(pairs[k].second);
     }
+    const std::string record = file.substr(n * kOrbitRecordSize, kOrbitRecordSize);
     ASSERT_EQ(values[0], std::to_string(n + 1));
+    ASSERT_EQ(values[3], hexOf(std::string_view(record).substr(2, 28)));
+    values.erase(values.begin() + 3);
     values.erase(values.begin());
-    ASSERT_EQ(recordFromTexts(values), file.substr(n * kOrbitRecordSize, kOrbitRecordSize)) << lines[n];
+    ASSERT_EQ(recordFromTexts(values), record) << lines[n];
   }
 }
 
@@ -446,19 +499,21 @@ TEST(AtrtoolEndToEnd, ForeignNameAndZerosBackToTheSameBits) {
   std::vector<std::string> fromCsv = csvFields(linesOf(csv.stdoutBytes, "\r\n").at(3));
   const auto fromJson = jsonFields(linesOf(json.stdoutBytes, "\n").at(2));
   // Columns: record, isElliptic, name, ..., kindCode (6), copiedDouble1 (7),
-  // copiedDouble2 (8), ..., copiedSingle1 (14).
+  // copiedDouble2 (8), ..., copiedSingle1 (14); in JSON, name_hex (3) after
+  // the name moves the rest one on.
   using namespace std::string_literals;
   const std::string name = "\0Smith, \"J\"\\\xE9\x7F"s;
   EXPECT_EQ(textFromCsvCell(fromCsv[2]), name);
   EXPECT_EQ(fromJson[2].second, name);
+  EXPECT_EQ(fromJson[3].second, hexOf(name + std::string(28 - name.size(), ' ')));
   EXPECT_EQ(textFromCsvCell(fromCsv[6]), "\n");
-  EXPECT_EQ(fromJson[6].second, "\n");
+  EXPECT_EQ(fromJson[7].second, "\n");
   EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromCsv[7])), 0x8000000000000000u);  // -0
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[7].second)), 0x8000000000000000u);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[8].second)), 0x8000000000000000u);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromCsv[8])), 1u);  // 5e-324
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[8].second)), 1u);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromJson[9].second)), 1u);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromCsv[14])), 0x80000000u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromJson[14].second)), 0x80000000u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(parseSingle(fromJson[15].second)), 0x80000000u);
 }
 
 // The guarded text cells give the exact texts back, ' and all, once their

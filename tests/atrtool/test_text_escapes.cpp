@@ -24,48 +24,61 @@ TEST(TextEscapes, TrailingBlanksOnly) {
   for (const Case& c : cases) EXPECT_EQ(std::string(withoutTrailingBlanks(c.text)), c.trimmed) << c.text;
 }
 
-TEST(TextEscapes, TableAndCsvForm) {
+TEST(TextEscapes, TableForm) {
   struct Case {
-    std::string bytes, text, quoted;  // quoted: with alsoEscapeQuote
+    std::string bytes;
+    NameEncoding encoding;
+    std::string text, quoted;  // quoted: with alsoEscapeQuote
+    std::size_t columns;
   };
   const Case cases[] = {
-      {"433 Eros (A898 PA)", "433 Eros (A898 PA)", "433 Eros (A898 PA)"},
-      {" !~", " !~", " !~"},
-      {"say \"hi\"", "say \"hi\"", "say \\x22hi\\x22"},
-      {"back\\slash", "back\\x5Cslash", "back\\x5Cslash"},
-      {"\\x41", "\\x5Cx41", "\\x5Cx41"},  // a literal backslash cannot pose as an escape
-      {"\0\t\n\r\x1A\x1F"s, "\\x00\\x09\\x0A\\x0D\\x1A\\x1F", "\\x00\\x09\\x0A\\x0D\\x1A\\x1F"},
-      {"\x7F\x80\xA0\xE9\xFF", "\\x7F\\x80\\xA0\\xE9\\xFF", "\\x7F\\x80\\xA0\\xE9\\xFF"},
-      {"a,b", "a,b", "a,b"},
+      {"433 Eros (A898 PA)", NameEncoding::Utf8, "433 Eros (A898 PA)", "433 Eros (A898 PA)", 18},
+      {" !~", NameEncoding::Latin1, " !~", " !~", 3},
+      {"say \"hi\"", NameEncoding::Utf8, "say \"hi\"", "say \\x22hi\\x22", 8},
+      {"back\\slash", NameEncoding::Utf8, "back\\x5Cslash", "back\\x5Cslash", 13},
+      {"\\x41", NameEncoding::Utf8, "\\x5Cx41", "\\x5Cx41", 7},  // a literal backslash cannot pose as an escape
+      {"\0\t\n\r\x1A\x1F"s, NameEncoding::Utf8, "\\x00\\x09\\x0A\\x0D\\x1A\\x1F", "\\x00\\x09\\x0A\\x0D\\x1A\\x1F", 24},
+      // Latin-1: DEL and C1 are escaped, the rest is itself.
+      {"\x7F\x80\x9B\xA0\xE9\xFF", NameEncoding::Latin1, "\\x7F\\x80\\x9B\xC2\xA0\xC3\xA9\xC3\xBF",
+       "\\x7F\\x80\\x9B\xC2\xA0\xC3\xA9\xC3\xBF", 15},
+      // UTF-8: a C1 control escaped by its two bytes, an invalid byte and a
+      // cut character by theirs.
+      {"M\xC3\xBCller\xC2\x9B\xFF\xE2\x82", NameEncoding::Utf8, "M\xC3\xBCller\\xC2\\x9B\\xFF\\xE2\\x82",
+       "M\xC3\xBCller\\xC2\\x9B\\xFF\\xE2\\x82", 26},
+      {"\xB3\xC4", NameEncoding::Cp437, "\xE2\x94\x82\xE2\x94\x80", "\xE2\x94\x82\xE2\x94\x80", 2},  // │─
+      {"\x80\x8D", NameEncoding::Cp1252, "\xE2\x82\xAC\\x8D", "\xE2\x82\xAC\\x8D", 5},  // €, unassigned 0x8D
+      {"a,b", NameEncoding::Utf8, "a,b", "a,b", 3},
   };
   for (const Case& c : cases) {
     std::string out = "<";
-    appendEscapedText(out, c.bytes);
+    EXPECT_EQ(appendTableText(out, c.bytes, c.encoding), c.columns) << c.text;
     EXPECT_EQ(out, "<" + c.text) << c.text;
     std::string quoted;
-    appendEscapedText(quoted, c.bytes, true);
+    appendTableText(quoted, c.bytes, c.encoding, true);
     EXPECT_EQ(quoted, c.quoted) << c.text;
   }
 }
 
-// Every byte value alone: printable ASCII but the backslash stands for
-// itself, all others are \xHH.
+// Every byte value alone, as Latin-1: printable ASCII but the backslash,
+// and 0xA0-0xFF, stand for themselves; all others are \xHH.
 TEST(TextEscapes, EveryByteValueInTheTableForm) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int b = 0; b < 256; ++b) {
     std::string out;
-    appendEscapedText(out, std::string(1, static_cast<char>(b)));
-    if (b >= 0x20 && b <= 0x7E && b != '\\') {
-      EXPECT_EQ(out, std::string(1, static_cast<char>(b)));
+    appendTableText(out, std::string(1, static_cast<char>(b)), NameEncoding::Latin1);
+    if ((b >= 0x20 && b <= 0x7E && b != '\\') || b >= 0xA0) {
+      std::string expected;
+      appendUtf8(expected, static_cast<char32_t>(b));
+      EXPECT_EQ(out, expected);
     } else {
       EXPECT_EQ(out, std::string("\\x") + kHex[b >> 4] + kHex[b & 15]) << b;
     }
   }
 }
 
-TEST(TextEscapes, JsonStringsReadTheBytesAsLatin1) {
+TEST(TextEscapes, JsonStringsOfUtf8Text) {
   struct Case {
-    std::string bytes, json;
+    std::string text, json;
   };
   const Case cases[] = {
       {"1 Ceres", "\"1 Ceres\""},
@@ -73,15 +86,47 @@ TEST(TextEscapes, JsonStringsReadTheBytesAsLatin1) {
       {"say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
       {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
       {"\0\x01\x1A\x1F"s, "\"\\u0000\\u0001\\u001a\\u001f\""},
-      {"\x7F\x80\x9F", "\"\\u007f\\u0080\\u009f\""},          // DEL and C1 controls
-      {"\xA0\xE9\xFF", "\"\xC2\xA0\xC3\xA9\xC3\xBF\""},       // U+00A0, U+00E9 (é), U+00FF (ÿ) in UTF-8
-      {"Ko\xF6nig", "\"Ko\xC3\xB6nig\""},
+      {"\x7F\xC2\x80\xC2\x9F", "\"\\u007f\\u0080\\u009f\""},          // DEL and C1 controls
+      {"\xC2\xA0\xC3\xA9\xE2\x82\xAC", "\"\xC2\xA0\xC3\xA9\xE2\x82\xAC\""},  // U+00A0, é, € as they are
       {"/", "\"/\""},
   };
   for (const Case& c : cases) {
     std::string out;
-    appendJsonString(out, c.bytes);
+    appendJsonString(out, c.text);
     EXPECT_EQ(out, c.json) << c.json;
+  }
+}
+
+TEST(TextEscapes, HexadecimalBytesAndStandardInput) {
+  std::string hex;
+  appendHexBytes(hex, "\x00\x7F\xFF A"s);
+  EXPECT_EQ(hex, "007fff2041");
+  EXPECT_EQ(shownInputName("-"), "(standard input)");
+  EXPECT_EQ(shownInputName("./-"), "./-");
+  EXPECT_EQ(shownInputName("A\x1B.ATR"), "A\\x1B.ATR");
+}
+
+// jq's @tsv: the tab, the line ends and the backslash escaped, nothing else;
+// a text cell guarded as in CSV.
+TEST(TextEscapes, TsvFields) {
+  struct Case {
+    std::string text;
+    bool textCell;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"1 Ceres (A801 AA)", true, "1 Ceres (A801 AA)"},
+      {"a\tb\nc\rd\\e", true, "a\\tb\\nc\\rd\\\\e"},
+      {"Smith, \"J\"", true, "Smith, \"J\""},
+      {"=1+2", true, "'=1+2"},
+      {"-3.25", false, "-3.25"},
+      {"\tx", true, "'\\tx"},
+      {"", true, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendTsvField(out, c.text, c.textCell);
+    EXPECT_EQ(out, c.field) << c.text;
   }
 }
 
@@ -98,7 +143,7 @@ TEST(TextEscapes, CsvFieldsQuotedOnlyWhenNeeded) {
       {"\"", "\"\"\"\""},
       {"two\r\nlines", "\"two\r\nlines\""},
       {"line\nend", "\"line\nend\""},
-      {"back\\x5Cslash", "back\\x5Cslash"},
+      {"back\\slash", "back\\slash"},
   };
   for (const Case& c : cases) {
     std::string out;

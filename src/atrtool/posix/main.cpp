@@ -1,8 +1,10 @@
 #include "atrtool/atrtool.hpp"
 #include "common/posix/posix_file_api.hpp"
+#include "common/posix/posix_process_api.hpp"
 
 int main(int argc, char** argv) {
   orbitrax::openClosedStandardStreams();
   orbitrax::PosixFileApi files;
-  return orbitrax::atrtool::runAtrtoolProcess(argc, argv, files, 1, 2);
+  orbitrax::PosixProcessApi process;
+  return orbitrax::atrtool::runAtrtoolProcess(argc, argv, files, process, 1, 2);
 }

@@ -9,9 +9,11 @@
 
 #include "atrtool/atrtool.hpp"
 #include "common/windows/windows_file_api.hpp"
+#include "common/windows/windows_process_api.hpp"
 
 int main(int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
   orbitrax::WindowsFileApi files;
-  return orbitrax::atrtool::runAtrtoolProcess(argc, argv, files, 1, 2);
+  orbitrax::WindowsProcessApi process;
+  return orbitrax::atrtool::runAtrtoolProcess(argc, argv, files, process, 1, 2);
 }

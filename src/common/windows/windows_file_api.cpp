@@ -151,19 +151,21 @@ int WindowsFileApi::open(const char* path, int flags, mode_t) {
 // Once a request to end has come, no further read starts (the run then ends
 // without reading on); one that waits is cancelled.
 ssize_t WindowsFileApi::read(int fd, void* buffer, std::size_t count) {
-  Slot* slot = slotOf(fd);
-  if (slot == nullptr) return -1;
+  const HANDLE h = asHandle(handleOf(fd));
+  if (h == nullptr) return -1;
+  const Slot* slot = fd >= kFirstOpened ? slotOf(fd) : nullptr;
+  const bool onDisk = slot != nullptr ? slot->onDisk : GetFileType(h) == FILE_TYPE_DISK;
   DWORD got = 0;
   BOOL ok;
   DWORD error = ERROR_SUCCESS;
-  if (slot->onDisk) {
+  if (onDisk) {
     if (caughtTerminationSignal() != 0) return fail(EINTR);
-    ok = ReadFile(asHandle(slot->handle), buffer, callSize(count), &got, nullptr);
+    ok = ReadFile(h, buffer, callSize(count), &got, nullptr);
     if (!ok) error = GetLastError();
   } else {
     const CancellableCall call;
     if (call.requested()) return fail(EINTR);
-    ok = ReadFile(asHandle(slot->handle), buffer, callSize(count), &got, nullptr);
+    ok = ReadFile(h, buffer, callSize(count), &got, nullptr);
     if (!ok) error = GetLastError();
   }
   if (!ok) {

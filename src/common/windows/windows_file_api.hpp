@@ -1,8 +1,9 @@
 // WindowsFileApi: FileApi on the Win32 file calls.
 //
 // Descriptors are this object's own: 0, 1 and 2 stand for the process's
-// standard input, output and error handles (for isSameFile; they are never
-// closed here), and open() gives 3 and up, each a handle from CreateFileA,
+// standard input, output and error handles (for read, isDirectory,
+// isSameFile and sameFile; they are never closed here), and open() gives 3
+// and up, each a handle from CreateFileA,
 // until close(). The calls and what differs from POSIX:
 //   open         CreateFileA with the name's bytes as given (the ANSI code
 //                page, as the command line gives them); every other opener
@@ -12,7 +13,8 @@
 //                folder (reserved_names.hpp) is refused for writing without
 //                being opened: errno kReservedDeviceNameError. A directory
 //                gives EISDIR (CreateFile refuses it as access denied).
-//   read         ReadFile; the end of a pipe's data reads as 0.
+//   read         ReadFile (standard input's handle for 0); the end of a
+//                pipe's data reads as 0.
 //   seek         SetFilePointerEx; ESPIPE for anything but a disk file.
 //   pwrite       WriteFile at the offset of an OVERLAPPED.
 //   ftruncate    SetFileInformationByHandle(FileEndOfFileInfo), which
