@@ -72,23 +72,16 @@ function csvFields(line) {
   return fields;
 }
 
-// The cells of atrtool dump's table, row by row: the fields' texts from
-// its CSV form (the same texts, but for the ' before a text cell that a
-// spreadsheet would read as a formula, which every text beginning with a
-// ' has), the perihelion from the table itself, where it follows the name
-// (a name's escapes may widen its column).
+// The cells of atrtool dump's table, row by row: the numbers from its CSV
+// form, the texts (name, perihelion, kindCode) from tables of that one
+// column, whose rows are the cells as they are, without padding.
 function dumpTable(file) {
-  const dump = (...format) =>
-    spawnSync(path.join(native, 'atrtool'), ['dump', ...format, file], { maxBuffer: 1 << 28 }).stdout.toString('latin1');
-  const unguarded = (text) => (text.startsWith("'") ? text.slice(1) : text);
-  const csv = dump('--format=csv').split('\r\n').slice(1, -1).map(csvFields)
-    .map((f) => f.map((text, i) => (i === 2 || i === 6 ? unguarded(text) : text)));
-  const table = dump().split('\n').slice(1, -1);
-  return csv.map((f, i) => {
-    const afterName = table[i].slice(8 + 2 + 10 + 2 + f[2].length).trimStart();
-    const perihelion = afterName.split(/ {2,}/)[0];
-    return [f[0], f[1], f[2], perihelion, f[3], ...f.slice(6)];
-  });
+  const dump = (...options) =>
+    spawnSync(path.join(native, 'atrtool'), ['dump', ...options, file], { maxBuffer: 1 << 28 }).stdout.toString('utf8');
+  const column = (name) => dump('--no-header', `--fields=${name}`).split('\n').slice(0, -1);
+  const csv = dump('--format=csv').split('\r\n').slice(1, -1).map(csvFields);
+  const [names, perihelia, kindCodes] = ['name', 'perihelion', 'kindCode'].map(column);
+  return csv.map((f, i) => [f[0], f[1], names[i], perihelia[i], f[3], kindCodes[i], ...f.slice(7)]);
 }
 
 // Runs checks(page) on the page in a fresh context, then checks that the

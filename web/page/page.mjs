@@ -51,6 +51,7 @@ class Records {
     this.count = 0;
     this.axisChunks = [];
     this.eccentricityChunks = [];
+    this.namesAreUtf8 = true;
   }
 
   add(buffer, axis, eccentricity) {
@@ -59,6 +60,13 @@ class Records {
     this.axisChunks.push(axis);
     this.eccentricityChunks.push(eccentricity);
     this.count += axis.length;
+  }
+
+  // The names' encoding, as atrtool dump's default: UTF-8 when every name
+  // is UTF-8, else Latin-1. Once all records have come.
+  decideNameEncoding() {
+    this.namesAreUtf8 = true;
+    for (let i = 0; i < this.count && this.namesAreUtf8; ++i) this.namesAreUtf8 = nameIsUtf8(this.at(i));
   }
 
   // Record i (from 0) as a DataView of its 101 bytes.
@@ -89,22 +97,71 @@ class Records {
   }
 }
 
-// A text field as atrtool dump's table shows it: every byte outside
-// printable ASCII, and the backslash, as \xHH; the name without its
-// trailing blanks.
-function fieldText(record, offset, length) {
+// The first piece of UTF-8 at bytes[at]: [its length, its character or -1
+// for bytes that are no character]. The lead byte gives the length and the
+// range of the second byte (Unicode's table of well-formed sequences); an
+// ill-formed sequence ends at the first byte that breaks it, one piece of
+// at least one byte.
+function utf8Piece(bytes, at, end) {
+  const lead = bytes[at];
+  if (lead < 0x80) return [1, lead];
+  let length = 0;
+  let low = 0x80;
+  let high = 0xbf;
+  let value = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) [length, value] = [2, lead & 0x1f];
+  else if (lead >= 0xe0 && lead <= 0xef) [length, value] = [3, lead & 0x0f];
+  else if (lead >= 0xf0 && lead <= 0xf4) [length, value] = [4, lead & 0x07];
+  if (lead === 0xe0) low = 0xa0;
+  if (lead === 0xed) high = 0x9f;
+  if (lead === 0xf0) low = 0x90;
+  if (lead === 0xf4) high = 0x8f;
+  let taken = 1;
+  while (length > 0 && taken < length && at + taken < end) {
+    const next = bytes[at + taken];
+    if (next < low || next > high) break;
+    value = value * 64 + (next & 0x3f);
+    [low, high] = [0x80, 0xbf];
+    ++taken;
+  }
+  return [taken, length > 0 && taken === length ? value : -1];
+}
+
+// Whether a name's 28 bytes are UTF-8, a character cut short by their end
+// aside, as atrtool dump decides its default encoding.
+function nameIsUtf8(record) {
+  const bytes = new Uint8Array(record.buffer, record.byteOffset + 2, 28);
+  for (let at = 0; at < bytes.length;) {
+    const [length, character] = utf8Piece(bytes, at, bytes.length);
+    if (character < 0) return at + length === bytes.length && bytes[at] >= 0xc2 && bytes[at] <= 0xf4;
+    at += length;
+  }
+  return true;
+}
+
+// A text field as atrtool dump's table shows it: the characters of its
+// bytes in UTF-8 or Latin-1, each byte of a control character (C0, DEL,
+// C1), of the backslash and of bytes that are no character as \xHH; the
+// name without its trailing blanks.
+function fieldText(record, offset, length, utf8) {
+  const bytes = new Uint8Array(record.buffer, record.byteOffset + offset, length);
   let out = '';
-  for (let i = offset; i < offset + length; ++i) {
-    const c = record.getUint8(i);
-    out += c >= 0x20 && c <= 0x7e && c !== 0x5c ? String.fromCharCode(c) : `\\x${c.toString(16).toUpperCase().padStart(2, '0')}`;
+  for (let at = 0; at < length;) {
+    const [size, character] = utf8 ? utf8Piece(bytes, at, length) : [1, bytes[at]];
+    if (character < 0x20 || (character >= 0x7f && character <= 0x9f) || character === 0x5c) {
+      for (let i = at; i < at + size; ++i) out += `\\x${bytes[i].toString(16).toUpperCase().padStart(2, '0')}`;
+    } else {
+      out += String.fromCodePoint(character);
+    }
+    at += size;
   }
   return out;
 }
 
-function nameOf(record) {
+function nameOf(record, utf8) {
   let end = 30;
   while (end > 2 && record.getUint8(end - 1) === 0x20) --end;
-  return fieldText(record, 2, end - 2);
+  return fieldText(record, 2, end - 2, utf8);
 }
 
 // ---------------------------------------------------------------------------
@@ -155,10 +212,10 @@ const kRowsPerPage = 50;
 const columns = [
   ['record', false, (r, n) => String(n)],
   ['isElliptic', false, (r) => String(r.getInt16(0, true))],
-  ['name', true, (r) => nameOf(r)],
+  ['name', true, (r, n, utf8) => nameOf(r, utf8)],
   ['perihelion', true, (r) => perihelionText(r.getFloat64(30, true), r.getInt16(38, true), r.getInt16(40, true))],
   ['perihelionDay', false, (r) => numberText(r.getFloat64(30, true), false)],
-  ['kindCode', true, (r) => fieldText(r, 42, 1)],
+  ['kindCode', true, (r, n, utf8) => fieldText(r, 42, 1, utf8)],
   ['copiedDouble1', false, (r) => numberText(r.getFloat64(43, true), false)],
   ['copiedDouble2', false, (r) => numberText(r.getFloat64(51, true), false)],
   ['copiedDouble3', false, (r) => numberText(r.getFloat64(59, true), false)],
@@ -195,7 +252,7 @@ class Table {
       const tr = document.createElement('tr');
       for (const [, text, cell] of columns) {
         const td = document.createElement('td');
-        td.textContent = cell(record, i + 1);
+        td.textContent = cell(record, i + 1, this.records.namesAreUtf8);
         if (text) td.className = 'text';
         tr.append(td);
       }
@@ -422,7 +479,8 @@ class Plot {
       text = `No record near a ${formatAxis(a)} AU, e ${e.toFixed(3)}.`;
     } else {
       const record = this.records.at(i);
-      text = `Record ${numberFormat.format(i + 1)}: ${nameOf(record)}, a ${formatAxis(this.axis[i])} AU, ` +
+      text = `Record ${numberFormat.format(i + 1)}: ${nameOf(record, this.records.namesAreUtf8)}, ` +
+        `a ${formatAxis(this.axis[i])} AU, ` +
         `e ${numberText(record.getFloat64(75, true), false)}`;
       tip.textContent = text;
       tip.hidden = false;
@@ -559,6 +617,7 @@ function finish(run, { state, outcome, milliseconds }) {
   $('name').value = run.destination;
   updateName();
   if (run.records.count > 0) {
+    run.records.decideNameEncoding();
     run.table = new Table(run.records);
     show('tableSection');
     run.table.show(0);
