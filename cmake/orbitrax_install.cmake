@@ -5,6 +5,7 @@
 #   share/man/man1/orbitrax.1.gz, share/man/man1/atrtool.1.gz
 #   share/doc/orbitrax/README.md, format.md, examples/sample.txt,
 #     copyright, changelog.gz
+#   share/bash-completion/completions/orbitrax, atrtool
 #
 # Nothing of the tests or the benchmarks is installed. The man pages and the
 # changelog are compressed as Debian wants them in a package (gzip -9n: the
@@ -42,6 +43,10 @@ else()
   install(FILES docs/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES examples/sample.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Where bash-completion looks for a command's completion: a file of the
+# command's name, sourced, not run (no #!, not executable).
+install(FILES completions/orbitrax completions/atrtool
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The package: orbitrax_VERSION_ARCH.deb, installed under /usr.
 set(ORBITRAX_PACKAGE_MAINTAINER "ORBITRAX maintainers <orbitrax@example.org>"

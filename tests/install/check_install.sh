@@ -30,6 +30,8 @@ prefix="$work/prefix"
 cat >"$work/expected-files" <<'LIST'
 ./bin/atrtool
 ./bin/orbitrax
+./share/bash-completion/completions/atrtool
+./share/bash-completion/completions/orbitrax
 ./share/doc/orbitrax/README.md
 ./share/doc/orbitrax/changelog.gz
 ./share/doc/orbitrax/copyright
@@ -50,7 +52,9 @@ for pair in \
   share/doc/orbitrax/copyright:docs/copyright \
   share/doc/orbitrax/changelog.gz:docs/changelog \
   share/man/man1/orbitrax.1.gz:docs/man/orbitrax.1 \
-  share/man/man1/atrtool.1.gz:docs/man/atrtool.1; do
+  share/man/man1/atrtool.1.gz:docs/man/atrtool.1 \
+  share/bash-completion/completions/orbitrax:completions/orbitrax \
+  share/bash-completion/completions/atrtool:completions/atrtool; do
   installed="$prefix/${pair%%:*}"
   case "$installed" in
     *.gz) gzip -dc "$installed" >"$work/unpacked" || fail "${pair%%:*} is not a gzip file" ;;
