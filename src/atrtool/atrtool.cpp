@@ -102,7 +102,8 @@ int runInvocation(const Invocation& inv, const ToolContext& context) {
     case Action::Check: {
       CheckOptions options;
       options.strict = inv.strict;
-      return runCheck(context.files, inv.files[0], options, context.out, context.err);
+      options.color = colorWanted(inv.color, context.process, context.outFd);
+      return runCheck(context, inv.files, options);
     }
     case Action::Info: return runInfo(context, inv.files[0]);
   }

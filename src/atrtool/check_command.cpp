@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "atrtool/color.hpp"
 #include "atrtool/counted_text.hpp"
+#include "atrtool/record_reader.hpp"
 #include "atrtool/text_escapes.hpp"
 #include "atrtool/tool_error.hpp"
 #include "common/failure.hpp"
@@ -138,7 +140,7 @@ struct Finding {
 class Checker {
  public:
   Checker(const std::string& path, const ListFacts& facts, const CheckOptions& options)
-      : shownPath_(shownName(path)), facts_(facts), options_(options) {}
+      : shownPath_(shownInputName(path)), facts_(facts), options_(options) {}
 
   // The findings of one line, appended to out.
   void checkLine(std::string_view kept, std::uint64_t length, LineEnd end, std::uint64_t nuls, std::string& out) {
@@ -195,8 +197,10 @@ class Checker {
     ++warningCount_;
   }
 
-  void summary(std::string& out) const {
+  // With named, the list's name after "summary: ".
+  void summary(std::string& out, bool named) const {
     out += "summary: ";
+    if (named) out += shownPath_ + ": ";
     out += counted(lines_, "line");
     out += "; orbitrax would write ";
     out += counted(records_, "record");
@@ -213,6 +217,9 @@ class Checker {
 
   std::uint64_t lines() const { return lines_; }
   int status() const { return stopLine_ || (options_.strict && warningCount_ > 0) ? 1 : 0; }
+  bool stops() const { return stopLine_.has_value(); }
+  std::uint64_t errors() const { return errorCount_; }
+  std::uint64_t warnings() const { return warningCount_; }
 
  private:
   void checkFields(std::string_view line, std::uint64_t length) {
@@ -372,7 +379,7 @@ class Checker {
     place.builder().append(':').appendDecimal(line).append(':').appendDecimal(column).append(": ");
     out += shownPath_;
     out += place.view();
-    out += severity;
+    appendColored(out, severity, severity == "error" ? kErrorColor : kWarningColor, options_.color);
     out += ": ";
     out += text;
     out += '\n';
@@ -417,13 +424,30 @@ AfterCtrlZ bytesAfterCtrlZ(const LineReader& reader, SourceFile& source, bool re
   return after;
 }
 
-int check(FileApi& files, const std::string& path, const CheckOptions& options, TextSink& out) {
-  SourceFile source(files);
+// What the check of one list found, for the total of several.
+struct ListTally {
+  int status = 0;
+  std::uint64_t lines = 0;
+  bool stops = false;
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+};
+
+ListTally check(const ToolContext& context, const std::string& path, const CheckOptions& options, bool named,
+                TextSink& out) {
+  SourceFile source(context.files);
+  const bool standardInput = namesStandardInput(path);
   try {
-    source.open(path);
+    if (standardInput) {
+      source.readOpenDescriptor(RecordReader::kStandardInput);
+    } else {
+      source.open(path);
+    }
   } catch (const Failure& failure) {
-    raiseFileError(path, "cannot open", failure.errorNumber != 0 ? failure.errorNumber : EIO);
+    raiseFileError(path, standardInput ? "cannot read" : "cannot open",
+                   failure.errorNumber != 0 ? failure.errorNumber : EIO);
   }
+  refuseInputThatIsOutput(context, source.descriptor(), path);
   std::vector<std::uint8_t> chunk(LineReader::kDefaultChunkSize);
   std::vector<char> kept(kKeptForTheLook);
   std::string report;
@@ -458,11 +482,11 @@ int check(FileApi& files, const std::string& path, const CheckOptions& options, 
                       after.all, report);
       }
     }
-    checker.summary(report);
+    checker.summary(report, named);
     out.write(report);
     out.flush();
     source.closeIgnoringErrors();
-    return checker.status();
+    return {checker.status(), checker.lines(), checker.stops(), checker.errors(), checker.warnings()};
   } catch (const Failure& failure) {
     // A read of the source failed: what was found so far stays written.
     try {
@@ -473,15 +497,66 @@ int check(FileApi& files, const std::string& path, const CheckOptions& options, 
   }
 }
 
+// Standard output as the checks write it: a write that fails ends the
+// report, where a list that cannot be read ends only its own check.
+class ReportSink final : public TextSink {
+ public:
+  explicit ReportSink(TextSink& out) : out_(out) {}
+  void write(std::string_view bytes) override { guarded([&] { out_.write(bytes); }); }
+  void flush() override { guarded([&] { out_.flush(); }); }
+  bool failed() const noexcept { return failed_; }
+
+ private:
+  template <class Call>
+  void guarded(Call call) {
+    try {
+      call();
+    } catch (const ToolError&) {
+      failed_ = true;
+      throw;
+    }
+  }
+  TextSink& out_;
+  bool failed_ = false;
+};
+
 }  // namespace
 
-int runCheck(FileApi& files, const std::string& path, const CheckOptions& options, TextSink& out, TextSink& err) {
+int runCheck(const ToolContext& context, const std::vector<std::string>& paths, const CheckOptions& options) {
+  const bool several = paths.size() > 1;
+  ReportSink out(context.out);
+  ListTally total;
+  std::uint64_t stopping = 0;
+  std::uint64_t unread = 0;
+  for (const std::string& path : paths) {
+    try {
+      const ListTally list = check(context, path, options, several, out);
+      total.status |= list.status;
+      total.lines += list.lines;
+      total.errors += list.errors;
+      total.warnings += list.warnings;
+      if (list.stops) ++stopping;
+    } catch (const ToolError& e) {
+      writeDiagnostic(context.err, e.message);
+      total.status = 1;
+      ++unread;
+      if (out.failed()) return 1;
+    }
+  }
+  if (!several) return total.status;
+  std::string line = "total: " + counted(paths.size(), "file") + ", " + counted(total.lines, "line") + "; orbitrax would ";
+  line += stopping > 0 ? "stop in " + counted(stopping, "file") : std::string("convert them all");
+  line += "; " + counted(total.errors, "error") + ", " + counted(total.warnings, "warning");
+  if (unread > 0) line += "; " + counted(unread, "file") + " could not be read";
+  line += '\n';
   try {
-    return check(files, path, options, out);
+    out.write(line);
+    out.flush();
   } catch (const ToolError& e) {
-    writeDiagnostic(err, e.message);
+    writeDiagnostic(context.err, e.message);
     return 1;
   }
+  return total.status;
 }
 
 }  // namespace orbitrax::atrtool

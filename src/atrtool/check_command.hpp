@@ -43,30 +43,44 @@
 //
 // The two that compare a line with the rest of the list (the decimal comma,
 // the line end) need a first reading of the whole list; a source that
-// cannot be read twice (a pipe) is read once, without them. Then a summary:
+// cannot be read twice (a pipe, and standard input, "-") is read once,
+// without them. Then a summary:
 //
 //   summary: L lines; orbitrax would write R records[ and stop at line S]; E errors, W warnings
 //
-// Status: 1 when orbitrax would stop at a line (or, with strict, when there
-// is any warning), a source that cannot be opened or read ("atrtool: PATH:
-// cannot open: REASON" on standard error), or standard output that cannot
-// be written; 0 otherwise.
+// PATH is the list's name as shownInputName names it. The lists are
+// checked one after another, each with its findings and its summary; with
+// more than one, each summary names its list after "summary: ", and a
+// total ends the report:
+//
+//   total: N files, L lines; orbitrax would stop in S file[s] | would convert them all; E errors, W warnings[; U file[s] could not be read]
+//
+// A list that cannot be opened or read ("atrtool: PATH: cannot open:
+// REASON" on standard error, its findings so far kept), or that is
+// standard output's own file (refuseInputThatIsOutput), is told of and the
+// next one checked; standard output that cannot be written ends the
+// report. With color, the words "error" and "warning" are in colour.
+//
+// Status: 1 when orbitrax would stop at a line of any list (or, with
+// strict, when there is any warning), a list that cannot be checked, or
+// standard output that cannot be written; 0 otherwise.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "atrtool/text_sink.hpp"
-#include "common/file_api.hpp"
+#include "atrtool/tool_context.hpp"
 #include "recordfile/record_file.hpp"
 
 namespace orbitrax::atrtool {
 
 struct CheckOptions {
-  bool strict = false;                        // warnings count as findings
+  bool strict = false;                          // warnings count as findings
   std::uint64_t recordLimit = kMaxRecordCount;  // the records a file holds
+  bool color = false;                           // "error" and "warning" in colour
 };
 
-int runCheck(FileApi& files, const std::string& path, const CheckOptions& options, TextSink& out, TextSink& err);
+int runCheck(const ToolContext& context, const std::vector<std::string>& paths, const CheckOptions& options);
 
 }  // namespace orbitrax::atrtool

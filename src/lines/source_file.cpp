@@ -18,6 +18,15 @@ void SourceFile::open(const std::string& path) {
     raiseSystemFailure(directory ? FileOperation::Open : FileOperation::Stat, e);
   }
   fd_ = fd;
+  owned_ = true;
+}
+
+void SourceFile::readOpenDescriptor(int fd) {
+  bool directory = false;
+  if (files_.isDirectory(fd, &directory) < 0 || directory)
+    raiseSystemFailure(directory ? FileOperation::Read : FileOperation::Stat, directory ? EISDIR : errno);
+  fd_ = fd;
+  owned_ = false;
 }
 
 std::size_t SourceFile::readSome(std::uint8_t* buffer, std::size_t count) {
@@ -26,17 +35,17 @@ std::size_t SourceFile::readSome(std::uint8_t* buffer, std::size_t count) {
   return static_cast<std::size_t>(n);
 }
 
-bool SourceFile::rewind() noexcept { return fd_ >= 0 && files_.seek(fd_, 0) == 0; }
+bool SourceFile::rewind() noexcept { return fd_ >= 0 && owned_ && files_.seek(fd_, 0) == 0; }
 
 void SourceFile::close() {
   const int fd = fd_;
   fd_ = -1;
-  if (files_.close(fd) < 0) raiseSystemFailure(FileOperation::Close, errno);
+  if (owned_ && files_.close(fd) < 0) raiseSystemFailure(FileOperation::Close, errno);
 }
 
 void SourceFile::closeIgnoringErrors() noexcept {
   if (fd_ < 0) return;
-  files_.close(fd_);
+  if (owned_) files_.close(fd_);
   fd_ = -1;
 }
 

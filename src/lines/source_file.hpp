@@ -27,6 +27,11 @@ class SourceFile final : public ByteSource {
   // open fails as EISDIR would (AccessDenied).
   void open(const std::string& path);
 
+  // Reads fd, opened elsewhere (standard input), which it never closes: a
+  // directory fails as open's does (AccessDenied). Such a source is read
+  // once: rewind() gives false.
+  void readOpenDescriptor(int fd);
+
   // read(2): up to count bytes, 0 only at the end of the file.
   std::size_t readSome(std::uint8_t* buffer, std::size_t count) override;
 
@@ -34,8 +39,8 @@ class SourceFile final : public ByteSource {
   // cannot be read again from its start (a pipe, a FIFO, a terminal).
   bool rewind() noexcept;
 
-  // Closes the file; it counts as closed afterwards even when close reports
-  // an error, which then raises.
+  // Closes the file (one it opened); it counts as closed afterwards even
+  // when close reports an error, which then raises.
   void close();
   // Closes the file if it is open and reports nothing (the fatal report's
   // clean-up).
@@ -48,6 +53,7 @@ class SourceFile final : public ByteSource {
  private:
   FileApi& files_;
   int fd_ = -1;
+  bool owned_ = false;  // opened here, so closed here
 };
 
 }  // namespace orbitrax

@@ -9,6 +9,7 @@
 #include "check_lists.hpp"
 #include "fake_sinks.hpp"
 #include "support/asteroid_lines.hpp"
+#include "support/fake_process_api.hpp"
 
 namespace orbitrax::atrtool {
 namespace {
@@ -19,10 +20,11 @@ struct CheckRun {
   std::string err;
 };
 
-CheckRun check(tests::PieceFiles& files, const CheckOptions& options = {}) {
+CheckRun check(tests::PieceFiles& files, const CheckOptions& options = {},
+               const std::vector<std::string>& paths = {"S.TXT"}, support::FakeProcessApi process = {}) {
   tests::StringSink out;
   tests::StringSink err;
-  const int status = runCheck(files, "S.TXT", options, out, err);
+  const int status = runCheck(ToolContext{files, process, out, err, 1}, paths, options);
   return {status, out.bytes, err.bytes};
 }
 
@@ -148,6 +150,92 @@ TEST(Check, DataAfterACtrlZ) {
     files.piece = 50;
     EXPECT_EQ(findings(check(files).out), c.findings);
   }
+}
+
+// Several lists: each one's findings and its summary, named, then the
+// total; a list that cannot be read is told of on standard error and the
+// next one checked.
+TEST(Check, SeveralListsAndTheirTotal) {
+  tests::PieceFiles files;
+  auto lines = support::fixtureLines(3);
+  files.files["A.TXT"].bytes = support::joinedLines(lines);
+  lines[1] = tests::withField(lines[1], 70, 78, "0");
+  lines[2] = tests::withField(lines[2], 53, 54, "13");
+  files.files["B.TXT"].bytes = support::joinedLines(lines);
+  const CheckRun run = check(files, {}, {"A.TXT", "NO.TXT", "B.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "summary: A.TXT: 3 lines; orbitrax would write 3 records; 0 errors, 0 warnings\n"
+            "B.TXT:2:70: error: division by zero in the orbit derivation: semiMajorAxis is 0\n"
+            "B.TXT:3:53: warning: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
+            "summary: B.TXT: 3 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n"
+            "total: 3 files, 6 lines; orbitrax would stop in 1 file; 1 error, 1 warning; 1 file could not be read\n");
+  EXPECT_EQ(run.err, "atrtool: NO.TXT: cannot open: No such file or directory\n");
+  EXPECT_EQ(files.openCount(), 0u);
+  const CheckRun clean = check(files, {}, {"A.TXT", "A.TXT"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_TRUE(clean.out.ends_with("total: 2 files, 6 lines; orbitrax would convert them all; 0 errors, 0 warnings\n"))
+      << clean.out;
+  CheckOptions strict;
+  strict.strict = true;
+  EXPECT_EQ(check(files, strict, {"A.TXT", "B.TXT"}).status, 1);
+}
+
+// Standard input, "-": read once, never closed, named "(standard input)".
+TEST(Check, StandardInput) {
+  tests::PieceFiles files;
+  auto lines = support::fixtureLines(2);
+  lines[1] = tests::withField(lines[1], 80, 87, "0.5x2345");
+  files.files["IN"].bytes = support::joinedLines(lines);
+  files.attach(0, "IN");
+  const CheckRun run = check(files, {}, {"-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "(standard input):2:83: warning: eccentricity (columns 80-87) is \"0.5x2345\": \"x2345\" after the number "
+            "is ignored, so it reads as 0.5\n"
+            "summary: 2 lines; orbitrax would write 2 records; 0 errors, 1 warning\n");
+  EXPECT_TRUE(files.log.empty());
+}
+
+// Standard output into the list checked, or a failing standard output: the
+// first is refused before anything is written, and the next list checked;
+// the second ends the report.
+TEST(Check, StandardOutputIntoTheListOrFailing) {
+  tests::PieceFiles files;
+  files.files["L.TXT"].bytes = support::joinedLines(support::fixtureLines(2));
+  files.files["M.TXT"].bytes = support::joinedLines(support::fixtureLines(1));
+  files.attach(1, "L.TXT");
+  support::FakeProcessApi process;
+  process.regularFiles.insert(1);
+  const CheckRun run = check(files, {}, {"L.TXT", "M.TXT"}, process);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "atrtool: L.TXT: input file is output file\n");
+  EXPECT_EQ(run.out,
+            "summary: M.TXT: 1 line; orbitrax would write 1 record; 0 errors, 0 warnings\n"
+            "total: 2 files, 1 line; orbitrax would convert them all; 0 errors, 0 warnings; 1 file could not be read\n");
+  EXPECT_EQ(files.files["L.TXT"].bytes, support::joinedLines(support::fixtureLines(2)));
+
+  support::FakeProcessApi none;
+  tests::StringSink out;
+  out.failWith = ENOSPC;
+  tests::StringSink err;
+  EXPECT_EQ(runCheck(ToolContext{files, none, out, err, 1}, {"M.TXT", "M.TXT", "M.TXT"}, {}), 1);
+  EXPECT_EQ(err.bytes, "atrtool: write error: No space left on device\n");
+}
+
+// In colour: the words error and warning only.
+TEST(Check, Colours) {
+  tests::PieceFiles files;
+  auto lines = support::fixtureLines(2);
+  lines[0] = tests::withField(lines[0], 53, 54, "13");
+  lines[1] = tests::withField(lines[1], 70, 78, "0");
+  files.files["S.TXT"].bytes = support::joinedLines(lines);
+  CheckOptions options;
+  options.color = true;
+  EXPECT_EQ(check(files, options).out,
+            "S.TXT:1:53: \x1B[1;35mwarning\x1B[m: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
+            "S.TXT:2:70: \x1B[1;31merror\x1B[m: division by zero in the orbit derivation: semiMajorAxis is 0\n"
+            "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n");
 }
 
 }  // namespace

@@ -73,6 +73,89 @@ TEST(CheckEndToEnd, StrictCountsTheWarnings) {
             "summary: 0 lines; orbitrax would write 0 records; 0 errors, 0 warnings\n", "");
 }
 
+// A list from standard input, a pipe: the findings but the two that
+// compare a line with the whole list, which needs a second reading.
+TEST(CheckEndToEnd, AListFromStandardInput) {
+  support::TempDir dir;
+  auto lines = support::fixtureLines(3);
+  lines[1] = tests::withField(lines[1], 80, 87, "0,078636");
+  lines[2] = tests::withField(lines[2], 53, 54, "13");
+  support::ProgramOptions o;
+  o.args = {"check", "--strict", "-"};
+  o.cwd = dir.path();
+  o.stdinBytes = support::joinedLines(lines);
+  expectRun(support::runProgram(ATRTOOL_BINARY, o), 1,
+            "(standard input):3:53: warning: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
+            "summary: 3 lines; orbitrax would write 3 records; 0 errors, 1 warning\n",
+            "");
+}
+
+// Several lists, one of them missing: each list's report, then the total.
+TEST(CheckEndToEnd, SeveralLists) {
+  support::TempDir dir;
+  dir.write("LIST.TXT", tests::everyFinding());
+  const std::string list = support::fixturePath("asteroids.txt");
+  const std::string golden = support::readFileBytes(support::repositoryPath("tests/atrtool/golden/check.txt"));
+  const std::string named =
+      std::string(golden).replace(golden.rfind("summary: "), 9, "summary: LIST.TXT: ");
+  expectRun(runAtrtool({"check", "LIST.TXT", "NO.TXT", list}, dir.path()), 1,
+            named + "summary: " + list + ": 7098 lines; orbitrax would write 7098 records; 0 errors, 0 warnings\n" +
+                "total: 3 files, 7126 lines; orbitrax would stop in 1 file; 8 errors, 19 warnings; 1 file could not be "
+                "read\n",
+            "atrtool: NO.TXT: cannot open: No such file or directory\n");
+  expectRun(runAtrtool({"check", list, list}, dir.path()), 0,
+            "summary: " + list + ": 7098 lines; orbitrax would write 7098 records; 0 errors, 0 warnings\n" +
+                "summary: " + list + ": 7098 lines; orbitrax would write 7098 records; 0 errors, 0 warnings\n" +
+                "total: 2 files, 14196 lines; orbitrax would convert them all; 0 errors, 0 warnings\n",
+            "");
+}
+
+// Standard output appended to the list: refused before a byte is written,
+// the list as it was.
+TEST(CheckEndToEnd, RefusesToWriteItsReportIntoTheList) {
+  support::TempDir dir;
+  const std::string list = support::joinedLines(support::fixtureLines(3));
+  dir.write("L.TXT", list);
+  support::ProgramOptions o;
+  o.args = {"check", "L.TXT"};
+  o.cwd = dir.path();
+  o.stdoutPath = dir.file("L.TXT");
+  o.stdoutAppend = true;
+  expectRun(support::runProgram(ATRTOOL_BINARY, o), 1, "", "atrtool: L.TXT: input file is output file\n");
+  EXPECT_EQ(dir.read("L.TXT"), list);
+}
+
+// On a terminal the words error and warning are in colour, unless NO_COLOR
+// is set; never in a file unless asked for.
+TEST(CheckEndToEnd, ColourOnATerminal) {
+  support::TempDir dir;
+  auto lines = support::fixtureLines(2);
+  lines[0] = tests::withField(lines[0], 53, 54, "13");
+  lines[1] = tests::withField(lines[1], 70, 78, "1E999");
+  dir.write("C.TXT", support::joinedLines(lines));
+  const std::string plain =
+      "C.TXT:1:53: warning: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
+      "C.TXT:2:70: error: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
+      "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n";
+  const std::string coloured =
+      "C.TXT:1:53: \x1B[1;35mwarning\x1B[m: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
+      "C.TXT:2:70: \x1B[1;31merror\x1B[m: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
+      "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n";
+  auto onTerminal = [&](std::vector<std::string> env) {
+    support::ProgramOptions o;
+    o.args = {"check", "C.TXT"};
+    o.cwd = dir.path();
+    o.terminalColumns = 100;
+    o.environment = {"NO_COLOR", "TERM=xterm"};
+    o.environment.insert(o.environment.end(), env.begin(), env.end());
+    return support::runProgram(ATRTOOL_BINARY, o);
+  };
+  expectRun(onTerminal({}), 1, coloured, "");
+  expectRun(onTerminal({"NO_COLOR=1"}), 1, plain, "");
+  expectRun(runAtrtool({"check", "C.TXT"}, dir.path()), 1, plain, "");
+  expectRun(runAtrtool({"check", "--color=always", "C.TXT"}, dir.path()), 1, coloured, "");
+}
+
 TEST(CheckEndToEnd, SourcesThatCannotBeChecked) {
   support::TempDir dir;
   ::mkdir(dir.file("sub").c_str(), 0755);

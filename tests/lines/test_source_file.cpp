@@ -50,6 +50,29 @@ TEST(SourceFile, RewindsWhereTheFileCanBeReadAgain) {
   }
 }
 
+// A descriptor opened elsewhere (standard input) is read, once, and never
+// closed; a directory there is refused as at opening.
+TEST(SourceFile, ReadsADescriptorOpenedElsewhere) {
+  FakeFileApi fs;
+  fs.files["IN"].bytes = "abc";
+  fs.attach(0, "IN");
+  SourceFile source(fs);
+  source.readOpenDescriptor(0);
+  EXPECT_TRUE(source.isOpen());
+  EXPECT_EQ(source.descriptor(), 0);
+  std::uint8_t buffer[8];
+  EXPECT_EQ(source.readSome(buffer, sizeof buffer), 3u);
+  EXPECT_FALSE(source.rewind());
+  source.close();
+  EXPECT_FALSE(source.isOpen());
+  EXPECT_TRUE(fs.log.empty());
+  fs.files["D"].directory = true;
+  fs.attach(0, "D");
+  SourceFile directory(fs);
+  EXPECT_EQ(support::failureOf([&] { directory.readOpenDescriptor(0); }), FailureKind::AccessDenied);
+  EXPECT_FALSE(directory.isOpen());
+}
+
 // Each failure says which call failed, with its errno; a directory is
 // refused at opening as EISDIR and closed again.
 TEST(SourceFile, FailuresCarryTheCallAndItsErrno) {
