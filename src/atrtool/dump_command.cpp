@@ -23,9 +23,8 @@ bool showsDecodedText(const ColumnList& columns) {
 }
 
 bool nameIsUtf8(const EncodedRecord& bytes) {
-  OrbitRecord record;
-  decodeRecord(bytes, record);
-  return isUtf8UpToACutEnd(std::string_view(record.name.data(), record.name.size()));
+  const RecordFieldLayout& name = kOrbitRecordLayout[kNameField];
+  return isUtf8UpToACutEnd(std::string_view(reinterpret_cast<const char*>(bytes.data()) + name.offset, name.size));
 }
 
 // The records of the range, in order, from the reader; those read ahead to

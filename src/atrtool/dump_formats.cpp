@@ -1,5 +1,6 @@
 #include "atrtool/dump_formats.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "atrtool/number_text.hpp"
@@ -8,89 +9,79 @@
 #include "atrtool/text_escapes.hpp"
 
 namespace orbitrax::atrtool {
-
-// A width holds the header and the values the converter writes: 19 holds a
-// double's 17 significant digits with "0." before them, 13 a single's 9 the
-// same way.
-const std::array<DumpColumn, 18> kDumpColumns{{
-    {"record", ColumnSource::RecordNumber, 0, 8, true},
-    {"isElliptic", ColumnSource::Field, 0, 10, true},
-    {"name", ColumnSource::Field, 1, 28, false},
-    {"perihelionDay", ColumnSource::Field, 2, 19, true},
-    {"perihelionMonth", ColumnSource::Field, 3, 15, true},
-    {"perihelionYear", ColumnSource::Field, 4, 14, true},
-    {"kindCode", ColumnSource::Field, 5, 8, false},
-    {"copiedDouble1", ColumnSource::Field, 6, 19, true},
-    {"copiedDouble2", ColumnSource::Field, 7, 19, true},
-    {"copiedDouble3", ColumnSource::Field, 8, 19, true},
-    {"perihelionDistance", ColumnSource::Field, 9, 19, true},
-    {"eccentricity", ColumnSource::Field, 10, 19, true},
-    {"periodYears", ColumnSource::Field, 11, 19, true},
-    {"referenceYear", ColumnSource::Field, 12, 13, true},
-    {"copiedSingle1", ColumnSource::Field, 13, 13, true},
-    {"copiedSingle2", ColumnSource::Field, 14, 13, true},
-    {"name_hex", ColumnSource::NameHex, 1, 56, false},
-    {"perihelion", ColumnSource::Perihelion, 0, 16, false},
-}};
-
 namespace {
 
-constexpr std::size_t kRecordColumn = 0;
-constexpr std::size_t kNameHexColumn = 16;
-constexpr std::size_t kPerihelionColumn = 17;
+// The column of a name known to be one, found when compiled.
+consteval std::size_t column(std::string_view name) {
+  for (std::size_t i = 0; i < kDumpColumns.size(); ++i)
+    if (kDumpColumns[i].name == name) return i;
+  throw "no such column";
+}
+
+// The fields' columns follow record, in record order.
 constexpr std::size_t columnOfField(std::size_t field) { return field + 1; }
+static_assert(kDumpColumns[columnOfField(kNameField)].name == "name");
+
+constexpr std::size_t kTableColumns[] = {
+    column("record"),        column("isElliptic"),    column("name"),          column("perihelion"),
+    column("perihelionDay"), column("kindCode"),      column("copiedDouble1"), column("copiedDouble2"),
+    column("copiedDouble3"), column("perihelionDistance"), column("eccentricity"), column("periodYears"),
+    column("referenceYear"), column("copiedSingle1"), column("copiedSingle2"),
+};
 
 // The columns of the default table, by importance, for a narrower table.
 constexpr std::size_t kByImportance[] = {
-    kRecordColumn,     columnOfField(1),  kPerihelionColumn, columnOfField(9),  columnOfField(10),
-    columnOfField(11), columnOfField(6),  columnOfField(7),  columnOfField(8),  columnOfField(13),
-    columnOfField(14), columnOfField(0),  columnOfField(2),  columnOfField(5),  columnOfField(12),
+    column("record"),        column("name"),          column("perihelion"),    column("perihelionDistance"),
+    column("eccentricity"),  column("periodYears"),   column("copiedDouble1"), column("copiedDouble2"),
+    column("copiedDouble3"), column("copiedSingle1"), column("copiedSingle2"), column("isElliptic"),
+    column("perihelionDay"), column("kindCode"),      column("referenceYear"),
 };
 
 // What a column holds for one record: a number, or text, which is the
 // record's raw bytes for the text fields and ASCII otherwise.
-struct CellValue {
-  enum Kind : std::uint8_t { Integer, FiniteNumber, OtherNumber, FieldText, PlainText } kind;
-  std::string text;        // all kinds but FieldText
-  std::string_view bytes;  // FieldText
-};
+enum class Cell : std::uint8_t { Integer, FiniteNumber, OtherNumber, FieldText, PlainText };
 
-CellValue cellValue(const DumpColumn& column, std::uint64_t recordNumber, const OrbitRecord& record) {
+// The kind of the column's cell; its text in `text` (cleared first), or for
+// a text field its raw bytes in `bytes`.
+Cell cellValue(const DumpColumn& column, std::uint64_t recordNumber, const OrbitRecord& record, std::string& text,
+               std::string_view& bytes) {
+  text.clear();
   switch (column.source) {
-    case ColumnSource::RecordNumber: return {CellValue::Integer, std::to_string(recordNumber), {}};
+    case ColumnSource::RecordNumber: text = std::to_string(recordNumber); return Cell::Integer;
     case ColumnSource::Perihelion:
-      return {CellValue::PlainText, perihelionText(record.perihelionDay, record.perihelionMonth, record.perihelionYear),
-              {}};
-    case ColumnSource::NameHex: {
-      CellValue hex{CellValue::PlainText, {}, {}};
-      appendHexBytes(hex.text, std::string_view(record.name.data(), record.name.size()));
-      return hex;
-    }
+      text = perihelionText(record.perihelionDay, record.perihelionMonth, record.perihelionYear);
+      return Cell::PlainText;
+    case ColumnSource::NameHex:
+      appendHexBytes(text, std::string_view(record.name.data(), record.name.size()));
+      return Cell::PlainText;
     case ColumnSource::Field: break;
   }
   const FieldValue v = fieldValue(record, column.field);
   switch (v.type) {
-    case FieldType::Int16: return {CellValue::Integer, std::to_string(v.integer), {}};
+    case FieldType::Int16: text = std::to_string(v.integer); return Cell::Integer;
     case FieldType::Text:
-      return {CellValue::FieldText, {}, column.field == kNameField ? withoutTrailingBlanks(v.text) : v.text};
+      bytes = column.field == kNameField ? withoutTrailingBlanks(v.text) : v.text;
+      return Cell::FieldText;
     case FieldType::Double:
-      return {std::isfinite(v.number) ? CellValue::FiniteNumber : CellValue::OtherNumber, doubleText(v.number), {}};
+      appendDoubleText(text, v.number);
+      return std::isfinite(v.number) ? Cell::FiniteNumber : Cell::OtherNumber;
     case FieldType::Single:
-      return {std::isfinite(v.single) ? CellValue::FiniteNumber : CellValue::OtherNumber, singleText(v.single), {}};
+      appendSingleText(text, v.single);
+      return std::isfinite(v.single) ? Cell::FiniteNumber : Cell::OtherNumber;
   }
-  return {CellValue::PlainText, {}, {}};
+  return Cell::PlainText;
 }
 
-bool isTextCell(const CellValue& cell) {
-  return cell.kind == CellValue::FieldText || cell.kind == CellValue::PlainText;
-}
+bool isTextCell(Cell cell) { return cell == Cell::FieldText || cell == Cell::PlainText; }
 
-// The cell's text in UTF-8, decoded for the text fields.
-std::string cellText(const CellValue& cell, NameEncoding encoding) {
-  if (cell.kind != CellValue::FieldText) return cell.text;
-  std::string text;
-  appendDecodedText(text, cell.bytes, encoding);
-  return text;
+// The cell's text in UTF-8: `text`, or the text field's bytes decoded into
+// `decoded`.
+const std::string& cellText(Cell cell, const std::string& text, std::string_view bytes, NameEncoding encoding,
+                            std::string& decoded) {
+  if (cell != Cell::FieldText) return text;
+  decoded.clear();
+  appendDecodedText(decoded, bytes, encoding);
+  return decoded;
 }
 
 void appendPadded(std::string& out, std::string_view text, std::size_t columns, const DumpColumn& column,
@@ -119,12 +110,9 @@ std::optional<std::size_t> dumpColumnNamed(std::string_view name) noexcept {
 }
 
 ColumnList defaultColumns(DumpFormat format) {
-  ColumnList columns{kRecordColumn};
+  ColumnList columns{column("record")};
   switch (format) {
-    case DumpFormat::Table:
-      return {kRecordColumn,     columnOfField(0),  columnOfField(1),  kPerihelionColumn, columnOfField(2),
-              columnOfField(5),  columnOfField(6),  columnOfField(7),  columnOfField(8),  columnOfField(9),
-              columnOfField(10), columnOfField(11), columnOfField(12), columnOfField(13), columnOfField(14)};
+    case DumpFormat::Table: return ColumnList(std::begin(kTableColumns), std::end(kTableColumns));
     case DumpFormat::Csv:
     case DumpFormat::Tsv:
       for (std::size_t field = 0; field < kFieldCount; ++field) columns.push_back(columnOfField(field));
@@ -133,7 +121,7 @@ ColumnList defaultColumns(DumpFormat format) {
     case DumpFormat::JsonLines:
       for (std::size_t field = 0; field < kFieldCount; ++field) {
         columns.push_back(columnOfField(field));
-        if (field == kNameField) columns.push_back(kNameHexColumn);
+        if (field == kNameField) columns.push_back(column("name_hex"));
       }
       return columns;
   }
@@ -212,31 +200,27 @@ void DumpWriter::appendEnd(std::string& out) const {
   out += rows_ > 0 ? "\n]\n" : "]\n";
 }
 
-void DumpWriter::appendTableRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const {
+void DumpWriter::appendTableRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) {
   const ColumnList& columns = layout_.columns;
-  std::string text;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const DumpColumn& column = kDumpColumns[columns[i]];
-    const CellValue cell = cellValue(column, recordNumber, record);
-    text.clear();
-    std::size_t width = cell.text.size();
-    if (cell.kind == CellValue::FieldText) {
-      width = appendTableText(text, cell.bytes, layout_.encoding);
-    } else {
-      text = cell.text;
-    }
+    std::string_view bytes;
+    const Cell cell = cellValue(column, recordNumber, record, text_, bytes);
+    std::size_t width = text_.size();
+    if (cell == Cell::FieldText) width = appendTableText(text_, bytes, layout_.encoding);
     if (i > 0) out += "  ";
-    appendPadded(out, text, width, column, i + 1 == columns.size());
+    appendPadded(out, text_, width, column, i + 1 == columns.size());
   }
   out += '\n';
 }
 
-void DumpWriter::appendSeparatedRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const {
+void DumpWriter::appendSeparatedRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) {
   const bool csv = layout_.format == DumpFormat::Csv;
   const ColumnList& columns = layout_.columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const CellValue cell = cellValue(kDumpColumns[columns[i]], recordNumber, record);
-    const std::string text = cellText(cell, layout_.encoding);
+    std::string_view bytes;
+    const Cell cell = cellValue(kDumpColumns[columns[i]], recordNumber, record, text_, bytes);
+    const std::string& text = cellText(cell, text_, bytes, layout_.encoding, decoded_);
     if (i > 0) out += csv ? ',' : '\t';
     if (!csv) {
       appendTsvField(out, text, isTextCell(cell));
@@ -249,20 +233,21 @@ void DumpWriter::appendSeparatedRow(std::string& out, std::uint64_t recordNumber
   out += csv ? "\r\n" : "\n";
 }
 
-void DumpWriter::appendJsonObject(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const {
+void DumpWriter::appendJsonObject(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) {
   const ColumnList& columns = layout_.columns;
   out += '{';
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const DumpColumn& column = kDumpColumns[columns[i]];
-    const CellValue cell = cellValue(column, recordNumber, record);
+    std::string_view bytes;
+    const Cell cell = cellValue(column, recordNumber, record, text_, bytes);
     if (i > 0) out += ',';
     out += '"';
     out += column.name;
     out += "\":";
-    if (cell.kind == CellValue::Integer || cell.kind == CellValue::FiniteNumber) {
-      out += cell.text;
+    if (cell == Cell::Integer || cell == Cell::FiniteNumber) {
+      out += text_;
     } else {
-      appendJsonString(out, cellText(cell, layout_.encoding));
+      appendJsonString(out, cellText(cell, text_, bytes, layout_.encoding, decoded_));
     }
   }
   out += '}';

@@ -32,6 +32,7 @@
 // hexadecimal (appendHexBytes); perihelion is perihelionText.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "atrtool/name_encoding.hpp"
+#include "atrtool/record_fields.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace orbitrax::atrtool {
@@ -61,8 +63,30 @@ struct DumpColumn {
 };
 
 // Every column: record (the record's number, from 1), the fifteen fields in
-// record order, name_hex, perihelion.
-extern const std::array<DumpColumn, 18> kDumpColumns;
+// record order, name_hex, perihelion. A width holds the header and the
+// values the converter writes: 19 holds a double's 17 significant digits
+// with "0." before them, 13 a single's 9 the same way, 6 any int16; the
+// name's 28 bytes.
+inline constexpr std::size_t kDumpColumnCount = kFieldCount + 3;
+inline constexpr std::array<DumpColumn, kDumpColumnCount> kDumpColumns = [] {
+  std::array<DumpColumn, kDumpColumnCount> columns{};
+  columns[0] = {"record", ColumnSource::RecordNumber, 0, 8, true};
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    const FieldInfo& info = kRecordFields[field];
+    std::size_t width = info.name.size();
+    switch (info.type) {
+      case FieldType::Int16: width = std::max<std::size_t>(width, 6); break;
+      case FieldType::Double: width = std::max<std::size_t>(width, 19); break;
+      case FieldType::Single: width = std::max<std::size_t>(width, 13); break;
+      case FieldType::Text: width = field == kNameField ? 28 : width; break;
+    }
+    columns[field + 1] = {info.name, ColumnSource::Field, field, width, info.type != FieldType::Text};
+  }
+  columns[kFieldCount + 1] = {"name_hex", ColumnSource::NameHex, kNameField, 56, false};
+  columns[kFieldCount + 2] = {"perihelion", ColumnSource::Perihelion, 0, 16, false};
+  return columns;
+}();
+
 
 // Columns as indices into kDumpColumns, in the order they are shown.
 using ColumnList = std::vector<std::size_t>;
@@ -112,12 +136,14 @@ class DumpWriter {
   const DumpLayout& layout() const noexcept { return layout_; }
 
  private:
-  void appendTableRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const;
-  void appendSeparatedRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const;
-  void appendJsonObject(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record) const;
+  void appendTableRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record);
+  void appendSeparatedRow(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record);
+  void appendJsonObject(std::string& out, std::uint64_t recordNumber, const OrbitRecord& record);
 
   DumpLayout layout_;
   std::uint64_t rows_ = 0;
+  std::string text_;     // a cell's text, kept for the next cell's
+  std::string decoded_;  // a text field's, decoded
 };
 
 }  // namespace orbitrax::atrtool

@@ -108,6 +108,13 @@ bool inRanges(char32_t c, const Range (&ranges)[N]) noexcept {
   return false;
 }
 
+// ASCII is itself in every encoding: the usual name takes one copy.
+bool isAscii(std::string_view bytes) noexcept {
+  for (const char b : bytes)
+    if (static_cast<unsigned char>(b) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<NameEncoding> nameEncodingNamed(std::string_view name) noexcept {
@@ -129,6 +136,7 @@ DecodedPiece firstPiece(std::string_view bytes, NameEncoding encoding) noexcept 
 // An invalid piece that reaches the end of the bytes and is cut short
 // there (not broken by a wrong byte) is the start of a character.
 bool isUtf8UpToACutEnd(std::string_view bytes) noexcept {
+  if (isAscii(bytes)) return true;
   while (!bytes.empty()) {
     const DecodedPiece piece = firstUtf8Piece(bytes);
     if (!piece.valid) {
@@ -160,6 +168,10 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 void appendDecodedText(std::string& out, std::string_view bytes, NameEncoding encoding) {
+  if (isAscii(bytes)) {
+    out += bytes;
+    return;
+  }
   forEachPiece(bytes, encoding, [&](const DecodedPiece& piece) {
     if (piece.valid && piece.character < 0x80) {
       out += piece.bytes;

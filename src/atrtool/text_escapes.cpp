@@ -46,6 +46,20 @@ std::string_view withoutTrailingBlanks(std::string_view text) noexcept {
 }
 
 std::size_t appendTableText(std::string& out, std::string_view bytes, NameEncoding encoding, bool alsoEscapeQuote) {
+  // Printable ASCII but the backslash (and the quote) is itself in every
+  // encoding: the usual name takes one copy.
+  bool plain = true;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '\\' || (alsoEscapeQuote && c == '"')) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out += bytes;
+    return bytes.size();
+  }
   std::size_t columns = 0;
   forEachPiece(bytes, encoding, [&](const DecodedPiece& piece) {
     const char32_t c = piece.character;
@@ -62,44 +76,43 @@ std::size_t appendTableText(std::string& out, std::string_view bytes, NameEncodi
 
 void appendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
+  std::size_t plain = 0;  // start of the run of bytes that stand for themselves
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F && !c1) continue;
+    out.append(utf8, plain, i - plain);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
-    }
-    unsigned control = 0x100;  // none
-    if (c < 0x20 || c == 0x7F) control = c;
-    // C1, U+0080-U+009F: C2 80 to C2 9F in UTF-8.
-    if (c == 0xC2 && i + 1 < utf8.size()) {
-      const auto next = static_cast<unsigned char>(utf8[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        control = next;
-        ++i;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        // C0, DEL, or C1 (U+0080-U+009F: C2 80 to C2 9F in UTF-8).
+        const unsigned control = c1 ? static_cast<unsigned char>(utf8[++i]) : c;
+        out += "\\u00";
+        out += kLowerHex[control >> 4];
+        out += kLowerHex[control & 0xF];
+        break;
       }
     }
-    if (control == 0x100) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += "\\u00";
-    out += kLowerHex[control >> 4];
-    out += kLowerHex[control & 0xF];
+    plain = i + 1;
   }
+  out.append(utf8, plain, utf8.size() - plain);
   out += '"';
 }
 
 void appendHexBytes(std::string& out, std::string_view bytes) {
+  std::size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
   for (const char b : bytes) {
     const auto c = static_cast<unsigned char>(b);
-    out += kLowerHex[c >> 4];
-    out += kLowerHex[c & 0xF];
+    out[at++] = kLowerHex[c >> 4];
+    out[at++] = kLowerHex[c & 0xF];
   }
 }
 
@@ -117,11 +130,10 @@ void appendQuotedCsvField(std::string& out, std::string_view text) {
 }  // namespace
 
 void appendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
+  for (const char ch : text) {
+    if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') return appendQuotedCsvField(out, text);
   }
-  appendQuotedCsvField(out, text);
+  out += text;
 }
 
 bool csvTextCellIsGuarded(std::string_view text) noexcept {
