@@ -224,12 +224,7 @@ int runDiff(const ToolContext& context, const std::string& pathA, const std::str
     context.out.flush();
     return identical ? 0 : 1;
   } catch (const ToolError& e) {
-    try {
-      context.out.flush();
-    } catch (const ToolError&) {
-    }
-    writeDiagnostic(context.err, e.message);
-    return kDiffTrouble;
+    return endWithToolError(context, e, kDiffTrouble);
   }
 }
 

@@ -168,12 +168,7 @@ int runDump(const ToolContext& context, const std::string& path, const DumpOptio
     }
     return 0;
   } catch (const ToolError& e) {
-    try {
-      context.out.flush();
-    } catch (const ToolError&) {
-    }
-    writeDiagnostic(context.err, e.message);
-    return 1;
+    return endWithToolError(context, e, 1);
   }
 }
 

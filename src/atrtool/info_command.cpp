@@ -49,12 +49,7 @@ int runInfo(const ToolContext& context, const std::string& path) {
     context.out.flush();
     return failed || trailing > 0 ? 1 : 0;
   } catch (const ToolError& e) {
-    try {
-      context.out.flush();
-    } catch (const ToolError&) {
-    }
-    writeDiagnostic(context.err, e.message);
-    return 1;
+    return endWithToolError(context, e, 1);
   }
 }
 

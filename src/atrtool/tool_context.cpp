@@ -12,4 +12,13 @@ void refuseInputThatIsOutput(const ToolContext& context, int fd, std::string_vie
     raiseToolError(shownInputName(path) + ": input file is output file");
 }
 
+int endWithToolError(const ToolContext& context, const ToolError& error, int status) noexcept {
+  try {
+    context.out.flush();
+  } catch (...) {
+  }
+  writeDiagnostic(context.err, error.message);
+  return status;
+}
+
 }  // namespace orbitrax::atrtool

@@ -28,4 +28,12 @@ struct ToolContext {
 // Call before anything is written.
 void refuseInputThatIsOutput(const ToolContext& context, int fd, std::string_view path);
 
+struct ToolError;
+
+// The end of a command that a ToolError stopped: what standard output
+// holds is written out (a failure to do so is the error already, or one
+// more that cannot be told), then "atrtool: " and the message go to
+// standard error. Returns status.
+int endWithToolError(const ToolContext& context, const ToolError& error, int status) noexcept;
+
 }  // namespace orbitrax::atrtool

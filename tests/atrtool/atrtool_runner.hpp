@@ -7,7 +7,9 @@
 //
 // stdoutPath, when given, is opened for writing as the child's standard
 // output instead (r.stdoutBytes stays empty), as "/dev/full" for a full
-// medium.
+// medium. runAtrtoolOnTerminal gives it a terminal of that many columns
+// instead, NO_COLOR unset and TERM=xterm unless `environment` says
+// otherwise.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +39,18 @@ inline support::ProgramRun runAtrtool(const std::vector<std::string>& args, cons
   options.args = args;
   options.cwd = cwd;
   options.stdoutPath = stdoutPath;
+  return support::runProgram(ATRTOOL_BINARY, options);
+}
+
+inline support::ProgramRun runAtrtoolOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                                                unsigned short columns,
+                                                const std::vector<std::string>& environment = {}) {
+  support::ProgramOptions options;
+  options.args = args;
+  options.cwd = cwd;
+  options.terminalColumns = columns;
+  options.environment = {"NO_COLOR", "TERM=xterm"};
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
   return support::runProgram(ATRTOOL_BINARY, options);
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "recordfile/orbit_record.hpp"
 
@@ -60,6 +61,18 @@ inline std::string encodedRecord(const OrbitRecord& r) {
   EncodedRecord bytes;
   encodeRecord(r, bytes);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// The bytes in hexadecimal, two lower-case digits each, as name_hex holds
+// them.
+inline std::string hexOf(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const char b : bytes) {
+    hex += kHex[static_cast<unsigned char>(b) >> 4];
+    hex += kHex[static_cast<unsigned char>(b) & 0xF];
+  }
+  return hex;
 }
 
 // A name of blanks only, a blank kindCode, all numbers zero.

@@ -308,16 +308,6 @@ std::string textFromCsvCell(const std::string& cell) {
   return latin1FromUtf8(cell.starts_with('\'') ? cell.substr(1) : cell);
 }
 
-std::string hexOf(std::string_view bytes) {
-  std::string hex;
-  char digits[3];
-  for (const char b : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(b));
-    hex += digits;
-  }
-  return hex;
-}
-
 double parseDouble(const std::string& text) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
@@ -482,7 +472,7 @@ TEST(AtrtoolEndToEnd, ShippedListThroughJsonLinesBackToTheSameBits) {
     }
     const std::string record = file.substr(n * kOrbitRecordSize, kOrbitRecordSize);
     ASSERT_EQ(values[0], std::to_string(n + 1));
-    ASSERT_EQ(values[3], hexOf(std::string_view(record).substr(2, 28)));
+    ASSERT_EQ(values[3], tests::hexOf(std::string_view(record).substr(2, 28)));
     values.erase(values.begin() + 3);
     values.erase(values.begin());
     ASSERT_EQ(recordFromTexts(values), record) << lines[n];
@@ -505,7 +495,7 @@ TEST(AtrtoolEndToEnd, ForeignNameAndZerosBackToTheSameBits) {
   const std::string name = "\0Smith, \"J\"\\\xE9\x7F"s;
   EXPECT_EQ(textFromCsvCell(fromCsv[2]), name);
   EXPECT_EQ(fromJson[2].second, name);
-  EXPECT_EQ(fromJson[3].second, hexOf(name + std::string(28 - name.size(), ' ')));
+  EXPECT_EQ(fromJson[3].second, tests::hexOf(name + std::string(28 - name.size(), ' ')));
   EXPECT_EQ(textFromCsvCell(fromCsv[6]), "\n");
   EXPECT_EQ(fromJson[7].second, "\n");
   EXPECT_EQ(std::bit_cast<std::uint64_t>(parseDouble(fromCsv[7])), 0x8000000000000000u);  // -0

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,16 +40,6 @@ ProgramRun run(const std::string& cwd, std::vector<std::string> args,
 
 void stdinFrom(support::ProgramOptions& o, const std::string& path) { o.stdinPath = path; }
 void stdinPiped(support::ProgramOptions& o, const std::string& bytes) { o.stdinBytes = bytes; }
-
-std::string hexOf(std::string_view bytes) {
-  std::string hex;
-  char digits[3];
-  for (const char b : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(b));
-    hex += digits;
-  }
-  return hex;
-}
 
 std::string firstRecords(std::size_t n) { return support::readFileBytes(kShippedList).substr(0, n * kOrbitRecordSize); }
 
@@ -146,7 +135,7 @@ TEST(AtrtoolInputs, NamesInUtf8AndLatin1) {
                 "\xEF\xBF\xBD\r\n3,3 Juno (A804 RA)\r\n",
             "");
   expectRun(runAtrtool({"dump", "--format=jsonl", "--fields=name,name_hex", "--records=1", "U.ATR"}, dir.path()), 0,
-            "{\"name\":\"1234 M\xC3\xBCller (A801 AA)\",\"name_hex\":\"" + hexOf(mueller + std::string(6, ' ')) + "\"}\n",
+            "{\"name\":\"1234 M\xC3\xBCller (A801 AA)\",\"name_hex\":\"" + tests::hexOf(mueller + std::string(6, ' ')) + "\"}\n",
             "");
   expectRun(runAtrtool({"dump", "--format=tsv", "--no-header", "--fields=name", "--encoding=latin1", "--records=1",
                         "U.ATR"},
@@ -214,14 +203,9 @@ TEST(AtrtoolInputs, OnATerminal) {
   decodeRecord(bytes, changed);
   changed.perihelionMonth = 1;
   dir.write("B.ATR", two.substr(0, kOrbitRecordSize) + tests::encodedRecord(changed));
-  auto onTerminal = [&](std::vector<std::string> args, unsigned short columns, std::vector<std::string> env = {}) {
-    support::ProgramOptions o;
-    o.args = std::move(args);
-    o.cwd = dir.path();
-    o.terminalColumns = columns;
-    o.environment = {"NO_COLOR", "TERM=xterm"};
-    o.environment.insert(o.environment.end(), env.begin(), env.end());
-    return support::runProgram(ATRTOOL_BINARY, o);
+  auto onTerminal = [&](const std::vector<std::string>& args, unsigned short columns,
+                        const std::vector<std::string>& env = {}) {
+    return tests::runAtrtoolOnTerminal(args, dir.path(), columns, env);
   };
   expectRun(onTerminal({"dump", "A.ATR"}, 80), 0,
             "  record  name                          perihelion         perihelionDistance\n"

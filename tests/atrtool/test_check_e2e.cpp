@@ -141,17 +141,8 @@ TEST(CheckEndToEnd, ColourOnATerminal) {
       "C.TXT:1:53: \x1B[1;35mwarning\x1B[m: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
       "C.TXT:2:70: \x1B[1;31merror\x1B[m: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
       "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n";
-  auto onTerminal = [&](std::vector<std::string> env) {
-    support::ProgramOptions o;
-    o.args = {"check", "C.TXT"};
-    o.cwd = dir.path();
-    o.terminalColumns = 100;
-    o.environment = {"NO_COLOR", "TERM=xterm"};
-    o.environment.insert(o.environment.end(), env.begin(), env.end());
-    return support::runProgram(ATRTOOL_BINARY, o);
-  };
-  expectRun(onTerminal({}), 1, coloured, "");
-  expectRun(onTerminal({"NO_COLOR=1"}), 1, plain, "");
+  expectRun(tests::runAtrtoolOnTerminal({"check", "C.TXT"}, dir.path(), 100), 1, coloured, "");
+  expectRun(tests::runAtrtoolOnTerminal({"check", "C.TXT"}, dir.path(), 100, {"NO_COLOR=1"}), 1, plain, "");
   expectRun(runAtrtool({"check", "C.TXT"}, dir.path()), 1, plain, "");
   expectRun(runAtrtool({"check", "--color=always", "C.TXT"}, dir.path()), 1, coloured, "");
 }
