@@ -190,9 +190,10 @@ TEST(AtrtoolInputs, FilesThatAreNoAtrFile) {
   EXPECT_EQ(std::count(diffed.stderrBytes.begin(), diffed.stderrBytes.end(), '\n'), 1);
 }
 
-// On a terminal: the table narrowed to its width, with a word on how to
-// get every column; diff in colour unless NO_COLOR says otherwise or TERM
-// is dumb; --color=always into a file, --color=never on a terminal.
+// Colour into a file only when asked for. On a terminal (POSIX only): the
+// table narrowed to its width, with a word on how to get every column; diff
+// in colour unless NO_COLOR says otherwise or TERM is dumb, or
+// --color=never.
 TEST(AtrtoolInputs, OnATerminal) {
   support::TempDir dir;
   const std::string two = firstRecords(2);
@@ -203,6 +204,17 @@ TEST(AtrtoolInputs, OnATerminal) {
   decodeRecord(bytes, changed);
   changed.perihelionMonth = 1;
   dir.write("B.ATR", two.substr(0, kOrbitRecordSize) + tests::encodedRecord(changed));
+  const std::string plain =
+      "record 2 \"2 Pallas (A802 FA)\": perihelionMonth: 3 != 1\nsummary: 1 of 2 records differs in 1 field\n";
+  const std::string coloured =
+      "record 2 \"2 Pallas (A802 FA)\": perihelionMonth: \x1B[31m3\x1B[m != \x1B[32m1\x1B[m\n"
+      "summary: 1 of 2 records differs in 1 field\n";
+  expectRun(runAtrtool({"diff", "A.ATR", "B.ATR"}, dir.path()), 1, plain, "");
+  expectRun(runAtrtool({"diff", "--color=always", "A.ATR", "B.ATR"}, dir.path()), 1, coloured, "");
+  expectRun(runAtrtool({"diff", "--color", "A.ATR", "B.ATR"}, dir.path()), 1, coloured, "");
+  const ProgramRun wide = runAtrtool({"dump", "A.ATR"}, dir.path());
+  if (support::testsWindowsPrograms()) GTEST_SKIP() << "a Windows program under Wine has no POSIX terminal";
+
   auto onTerminal = [&](const std::vector<std::string>& args, unsigned short columns,
                         const std::vector<std::string>& env = {}) {
     return tests::runAtrtoolOnTerminal(args, dir.path(), columns, env);
@@ -212,23 +224,13 @@ TEST(AtrtoolInputs, OnATerminal) {
             "       1  1 Ceres (A801 AA)             2022-12-06 20:46       2.549063148316\n"
             "       2  2 Pallas (A802 FA)            2023-03-07 00:02      2.1325255134862\n",
             "atrtool: 4 of 15 columns shown, to fit the terminal's 80; every column: --fields=all\n");
-  const ProgramRun wide = runAtrtool({"dump", "A.ATR"}, dir.path());
   expectRun(onTerminal({"dump", "--fields=all", "A.ATR"}, 80), 0, wide.stdoutBytes, "");
   expectRun(onTerminal({"dump", "A.ATR"}, 400), 0, wide.stdoutBytes, "");
-
-  const std::string plain =
-      "record 2 \"2 Pallas (A802 FA)\": perihelionMonth: 3 != 1\nsummary: 1 of 2 records differs in 1 field\n";
-  const std::string coloured =
-      "record 2 \"2 Pallas (A802 FA)\": perihelionMonth: \x1B[31m3\x1B[m != \x1B[32m1\x1B[m\n"
-      "summary: 1 of 2 records differs in 1 field\n";
   expectRun(onTerminal({"diff", "A.ATR", "B.ATR"}, 80), 1, coloured, "");
   expectRun(onTerminal({"diff", "A.ATR", "B.ATR"}, 80, {"NO_COLOR=1"}), 1, plain, "");
   expectRun(onTerminal({"diff", "A.ATR", "B.ATR"}, 80, {"NO_COLOR="}), 1, coloured, "");
   expectRun(onTerminal({"diff", "A.ATR", "B.ATR"}, 80, {"TERM=dumb"}), 1, plain, "");
   expectRun(onTerminal({"diff", "--color=never", "A.ATR", "B.ATR"}, 80), 1, plain, "");
-  expectRun(runAtrtool({"diff", "A.ATR", "B.ATR"}, dir.path()), 1, plain, "");
-  expectRun(runAtrtool({"diff", "--color=always", "A.ATR", "B.ATR"}, dir.path()), 1, coloured, "");
-  expectRun(runAtrtool({"diff", "--color", "A.ATR", "B.ATR"}, dir.path()), 1, coloured, "");
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(CheckEndToEnd, RefusesToWriteItsReportIntoTheList) {
   EXPECT_EQ(dir.read("L.TXT"), list);
 }
 
-// On a terminal the words error and warning are in colour, unless NO_COLOR
-// is set; never in a file unless asked for.
+// Never in colour into a file unless asked for; on a terminal (POSIX only)
+// the words error and warning are, unless NO_COLOR is set.
 TEST(CheckEndToEnd, ColourOnATerminal) {
   support::TempDir dir;
   auto lines = support::fixtureLines(2);
@@ -141,10 +141,11 @@ TEST(CheckEndToEnd, ColourOnATerminal) {
       "C.TXT:1:53: \x1B[1;35mwarning\x1B[m: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
       "C.TXT:2:70: \x1B[1;31merror\x1B[m: overflow: semiMajorAxis (columns 70-78) is \"1E999\"\n"
       "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n";
-  expectRun(tests::runAtrtoolOnTerminal({"check", "C.TXT"}, dir.path(), 100), 1, coloured, "");
-  expectRun(tests::runAtrtoolOnTerminal({"check", "C.TXT"}, dir.path(), 100, {"NO_COLOR=1"}), 1, plain, "");
   expectRun(runAtrtool({"check", "C.TXT"}, dir.path()), 1, plain, "");
   expectRun(runAtrtool({"check", "--color=always", "C.TXT"}, dir.path()), 1, coloured, "");
+  if (support::testsWindowsPrograms()) GTEST_SKIP() << "a Windows program under Wine has no POSIX terminal";
+  expectRun(tests::runAtrtoolOnTerminal({"check", "C.TXT"}, dir.path(), 100), 1, coloured, "");
+  expectRun(tests::runAtrtoolOnTerminal({"check", "C.TXT"}, dir.path(), 100, {"NO_COLOR=1"}), 1, plain, "");
 }
 
 TEST(CheckEndToEnd, SourcesThatCannotBeChecked) {

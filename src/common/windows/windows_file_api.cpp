@@ -239,9 +239,12 @@ int WindowsFileApi::isDirectory(int fd, bool* isDirectory) {
     *isDirectory = false;
     return 0;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return failWithLastError();
-  *isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // The attributes by FileBasicInfo, which Wine gives for a standard handle
+  // made of an inherited Unix descriptor too (GetFileInformationByHandle
+  // refuses those).
+  FILE_BASIC_INFO info;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return failWithLastError();
+  *isDirectory = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return 0;
 }
 

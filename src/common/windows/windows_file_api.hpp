@@ -24,7 +24,8 @@
 //                at once: EWOULDBLOCK when another handle holds one. Windows
 //                locks are mandatory: while a run holds its destination,
 //                other programs cannot read or write it either.
-//   isDirectory  the handle's attributes; false for anything but a disk file.
+//   isDirectory  the handle's attributes (FileBasicInfo); false for anything
+//                but a disk file.
 //   isSameFile   the volume's serial number and the file's identifier
 //                (FileIdInfo, or the 64-bit index where that is not had),
 //                of the open handle and of the path opened for its

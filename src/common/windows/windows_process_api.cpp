@@ -35,8 +35,11 @@ unsigned WindowsProcessApi::terminalColumns(int fd) {
 bool WindowsProcessApi::isRegularFile(int fd) {
   const HANDLE h = standardHandle(fd);
   if (h == nullptr || GetFileType(h) != FILE_TYPE_DISK) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  // FileBasicInfo, which Wine gives for a handle made of an inherited Unix
+  // descriptor too (GetFileInformationByHandle refuses those).
+  FILE_BASIC_INFO info;
+  return GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::optional<std::string> WindowsProcessApi::environmentVariable(const char* name) {
