@@ -15,7 +15,7 @@ bool colorWanted(ColorChoice choice, ProcessApi& process, int outFd) {
     case ColorChoice::Never: return false;
     case ColorChoice::Auto: break;
   }
-  if (!process.isTerminal(outFd)) return false;
+  if (!process.terminalTakesEscapes(outFd)) return false;
   if (const auto noColor = process.environmentVariable("NO_COLOR"); noColor && !noColor->empty()) return false;
   const auto term = process.environmentVariable("TERM");
   return !(term && *term == "dumb");

@@ -18,8 +18,8 @@ enum class ColorChoice : std::uint8_t { Auto, Always, Never };
 std::optional<ColorChoice> colorChoiceNamed(std::string_view name) noexcept;
 
 // Whether to colour standard output (open as outFd): always, never, or for
-// auto when standard output is a terminal, NO_COLOR is not set (or set to
-// the empty text) and TERM is not "dumb". --color=always overrides
+// auto when standard output is a terminal that takes escape sequences,
+// NO_COLOR is not set (or set to the empty text) and TERM is not "dumb". --color=always overrides
 // NO_COLOR, as no-color.org asks of an explicit choice.
 bool colorWanted(ColorChoice choice, ProcessApi& process, int outFd);
 

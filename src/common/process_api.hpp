@@ -21,6 +21,10 @@ class ProcessApi {
   virtual ~ProcessApi() = default;
   // Whether fd is open on a terminal.
   virtual bool isTerminal(int fd) = 0;
+  // Whether fd is open on a terminal that acts on ANSI escape sequences
+  // (colour) rather than show them: every POSIX terminal; on Windows a
+  // console whose virtual terminal processing is on.
+  virtual bool terminalTakesEscapes(int fd) = 0;
   // The width in columns of the terminal that fd is open on; 0 when fd is
   // no terminal or the terminal does not say.
   virtual unsigned terminalColumns(int fd) = 0;

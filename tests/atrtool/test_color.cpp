@@ -35,6 +35,13 @@ TEST(Color, WhenItIsWanted) {
     EXPECT_EQ(colorWanted(c.choice, process, 1), c.wanted)
         << static_cast<int>(c.choice) << c.terminal << c.noColor.value_or("-") << c.term.value_or("-");
   }
+  // A terminal that would show the escape sequences rather than act on
+  // them (a Windows console without virtual terminal processing).
+  support::FakeProcessApi plainConsole;
+  plainConsole.terminals[1] = 80;
+  plainConsole.showingEscapes.insert(1);
+  EXPECT_FALSE(colorWanted(ColorChoice::Auto, plainConsole, 1));
+  EXPECT_TRUE(colorWanted(ColorChoice::Always, plainConsole, 1));
   EXPECT_EQ(colorChoiceNamed("always"), ColorChoice::Always);
   EXPECT_FALSE(colorChoiceNamed("yes"));
   std::string out;

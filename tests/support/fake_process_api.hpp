@@ -15,10 +15,12 @@ namespace orbitrax::support {
 class FakeProcessApi final : public ProcessApi {
  public:
   std::map<int, unsigned> terminals;  // descriptor -> its columns (0: unknown)
+  std::set<int> showingEscapes;       // terminals that show escape sequences
   std::set<int> regularFiles;
   std::map<std::string, std::string> environment;
 
   bool isTerminal(int fd) override { return terminals.count(fd) != 0; }
+  bool terminalTakesEscapes(int fd) override { return isTerminal(fd) && showingEscapes.count(fd) == 0; }
   unsigned terminalColumns(int fd) override {
     const auto t = terminals.find(fd);
     return t == terminals.end() ? 0 : t->second;

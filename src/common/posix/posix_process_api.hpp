@@ -9,6 +9,7 @@ namespace orbitrax {
 class PosixProcessApi final : public ProcessApi {
  public:
   bool isTerminal(int fd) override;
+  bool terminalTakesEscapes(int fd) override { return isTerminal(fd); }
   unsigned terminalColumns(int fd) override;
   bool isRegularFile(int fd) override;
   std::optional<std::string> environmentVariable(const char* name) override;

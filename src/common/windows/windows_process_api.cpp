@@ -24,6 +24,12 @@ bool WindowsProcessApi::isTerminal(int fd) {
   return h != nullptr && GetConsoleMode(h, &mode) != 0;
 }
 
+bool WindowsProcessApi::terminalTakesEscapes(int fd) {
+  const HANDLE h = standardHandle(fd);
+  DWORD mode = 0;
+  return h != nullptr && GetConsoleMode(h, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 unsigned WindowsProcessApi::terminalColumns(int fd) {
   const HANDLE h = standardHandle(fd);
   CONSOLE_SCREEN_BUFFER_INFO info;
