@@ -58,6 +58,9 @@ TEST(AtrtoolEndToEnd, HelpAndVersion) {
     expectRun(runAtrtool({option}, dir.path(), "/dev/full"), 1, "", "atrtool: write error: No space left on device\n");
 }
 
+// The wiring of a usage error: its message with the program's name, the
+// hint, status 2 and nothing on standard output. Which arguments give which
+// message is CommandLine.UsageErrors's table (tests/atrtool/test_command_line.cpp).
 TEST(AtrtoolEndToEnd, UsageErrors) {
   support::TempDir dir;
   dir.write("A.ATR", "");
@@ -67,37 +70,14 @@ TEST(AtrtoolEndToEnd, UsageErrors) {
   };
   const Case cases[] = {
       {{}, "missing command"},
-      {{"frob"}, "unknown command 'frob'"},
-      {{"check"}, "missing file operand"},
-      {{"check", "--format=csv", "A.TXT"}, "unrecognized option '--format=csv'"},
-      {{"check", "--strict=yes", "A.TXT"}, "option '--strict' doesn't allow an argument"},
-      {{"dump", "--strict", "A.ATR"}, "unrecognized option '--strict'"},
-      {{"--strict", "check", "A.TXT"}, "unrecognized option '--strict'"},
-      {{"--bogus"}, "unrecognized option '--bogus'"},
-      {{"dump", "-x", "A.ATR"}, "unrecognized option '-x'"},
-      {{"dump"}, "missing file operand"},
-      {{"dump", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
-      {{"dump", "A.ATR", "--format"}, "option '--format' requires an argument"},
       {{"dump", "--format=xml", "A.ATR"}, "invalid argument 'xml' for '--format' (valid: table, csv, tsv, json, jsonl)"},
-      {{"dump", "--records=0", "A.ATR"}, "invalid argument '0' for '--records' (N, N-M or N-, records counted from 1)"},
-      {{"dump", "--encoding=ebcdic", "A.ATR"},
-       "invalid argument 'ebcdic' for '--encoding' (valid: utf8, latin1, cp437, cp1252)"},
-      {{"dump", "--fields=record,record", "A.ATR"}, "field 'record' given twice in '--fields'"},
-      {{"dump", "-q", "A.ATR"}, "unrecognized option '-q'"},
-      {{"diff", "-", "-"}, "'-' (standard input) given more than once"},
-      {{"diff", "--max-count=0", "A.ATR", "A.ATR"}, "invalid argument '0' for '--max-count' (a whole number from 1)"},
-      {{"check", "--color=yes", "A.TXT"}, "invalid argument 'yes' for '--color' (valid: auto, always, never)"},
-      {{"info", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
-      {{"diff"}, "missing file operand"},
       {{"diff", "A.ATR"}, "missing operand after 'A.ATR'"},
-      {{"diff", "A.ATR", "A.ATR", "A.ATR"}, "extra operand 'A.ATR'"},
-      {{"diff", "--format=csv", "A.ATR", "A.ATR"}, "unrecognized option '--format=csv'"},
-      {{"--version=1"}, "option '--version' doesn't allow an argument"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = runAtrtool(c.args, dir.path());
     expectRun(run, 2, "", "atrtool: " + c.message + "\n" + kHint);
   }
+  EXPECT_EQ(dir.read("A.ATR"), "");
 }
 
 // The foreign record fails the test of an .atr file: one warning on
