@@ -27,12 +27,25 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/wine)
 # in that moment loses its connection ("wine client error: recvmsg:
 # Connection reset by peer"): parallel tests on a loaded machine meet it.
 # So the script starts the server first, to stay five minutes after its
-# last client; where one runs already, that start does nothing.
+# last client (where one runs already, that start fails and does nothing).
+# The first program a new server sees starts the prefix's services, which
+# live as long as the server and keep that program's descriptors: were it
+# a test, whoever reads the test's output to its end (ctest, test
+# discovery) would wait five minutes more. So a program with no
+# descriptors of the caller's comes first, under a lock, so that no test
+# starts between the server and the services; neither the server nor the
+# services get the lock's descriptor, which would hold the lock for their
+# lifetime.
 file(WRITE ${ORBITRAX_WINE_RUN}
   "#!/bin/sh\n"
   "# Runs a Windows program of this build under Wine, in the build's own prefix.\n"
   "export WINEPREFIX='${ORBITRAX_WINE_PREFIX}' WINEDEBUG=-all\n"
-  "'${ORBITRAX_WINESERVER}' -p300 2>/dev/null\n"
+  "(\n"
+  "  flock 9\n"
+  "  if '${ORBITRAX_WINESERVER}' -p300 </dev/null >/dev/null 2>&1 9>&-; then\n"
+  "    '${ORBITRAX_WINE64}' cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&-\n"
+  "  fi\n"
+  ") 9>'${ORBITRAX_WINE_PREFIX}.lock'\n"
   "exec '${ORBITRAX_WINE64}' \"$@\"\n")
 file(CHMOD ${ORBITRAX_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)
