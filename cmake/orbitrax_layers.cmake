@@ -4,11 +4,12 @@
 # reaches them through an include root of its own in the build tree, which
 # holds that one layer (a link to its folder); a target sees the roots of
 # the libraries it links, and no other. The layers depend one way: the front
-# ends (driver, atrtool, web) -> conversion -> recordfile -> common, and the
-# front ends -> lines -> common, lines beside the conversion and reaching
-# neither it nor the record layer. Each links only the ones below it: an
-# include from a layer above fails to compile, in the libraries and in the
-# test programs alike.
+# ends (driver, atrtool, web) -> findings -> conversion -> recordfile ->
+# common, and findings -> lines -> common, lines beside the conversion and
+# reaching neither it nor the record layer; the front ends reach the
+# conversion and the lines directly too. Each links only the ones below it:
+# an include from a layer above fails to compile, in the libraries and in
+# the test programs alike.
 function(orbitrax_include_root target layer folder)
   set(root ${PROJECT_BINARY_DIR}/include/${layer})
   file(MAKE_DIRECTORY ${root})

@@ -1,50 +1,23 @@
 // atrtool check: what orbitrax would do with a list, told before it runs.
 //
 // The list is read by the converter's own line rules (LineReader) and each
-// line that is not empty is converted as orbitrax converts it
-// (convertLine); nothing is written. One line on standard output for each
-// finding, in the order of the lines and, within a line, of the columns:
+// line is checked as findings::LineChecker checks it
+// (findings/list_findings.hpp: the errors, the warnings and their words);
+// nothing is written. One line on standard output for each finding, in the
+// order of the lines and, within a line, of the columns:
 //
-//   PATH:LINE:COLUMN: error: WHAT      a line orbitrax would stop at: the
-//                                      words of its line on standard error
-//                                      (describeLineFailure), or a record
-//                                      beyond the 32-bit record limit
+//   PATH:LINE:COLUMN: error: WHAT      a line orbitrax would stop at
 //   PATH:LINE:COLUMN: warning: WHAT    what orbitrax accepts without a word
 //                                      but is probably a mistake
 //
-// Lines are counted as orbitrax counts them, empty ones included. The
-// check goes on after the first error; a line with an error has no
-// warnings. The warnings (the field's text shown without the blanks around
-// it, escaped as in the errors):
+// The check goes on after the first error. The bytes after the Ctrl-Z are
+// not waited for, as orbitrax does not wait for them (findings::AfterCtrlZ:
+// "the N" once the end of the file was found, "at least N" otherwise).
 //
-//   FIELD (columns A-B) is blank and reads as 0
-//   FIELD (columns A-B) holds no number: "TEXT" reads as 0
-//   FIELD (columns A-B) is "TEXT": "REST" after the number is ignored, so it reads as V
-//   FIELD (columns A-B) is "TEXT": the blank inside the number is ignored, so it reads as V
-//   FIELD (columns A-B) holds a tab, which counts as one column
-//   FIELD (columns A-B) is "TEXT": a decimal comma, where the rest of the list uses points
-//   epochMonth (columns 53-54) is "TEXT": not a month from 1 to 12
-//   epochDay (columns 56-59) is "TEXT": not a day from 1 to 31
-//   eccentricity (columns 80-87) is "TEXT": 1 or more, not an ellipse
-//   eccentricity (columns 80-87) is "TEXT": below 0
-//   the line ends after column N, before FIELD (columns A-B)[ and the fields after it], which read[s] as 0
-//   the line ends inside FIELD (columns A-B), after column N[; the fields after it read as 0]
-//   column N holds "C", between FIELD (columns A-B) and FIELD (columns A-B); no field reads it
-//   text after column 127, which no field reads: "TEXT"
-//   the line holds N NUL bytes, which are dropped before the columns are counted
-//   the line ends in LF, where the list's lines end in CR LF
-//   a Ctrl-Z (0x1A) ends the list here; the N bytes after it are not read
-//   a Ctrl-Z (0x1A) ends the list here; at least N bytes after it are not read
-//
-// The bytes after the Ctrl-Z are not waited for, as orbitrax does not wait
-// for them: they are what the reading has brought already and, from a
-// regular file, one more chunk ("the N" once that found the end of the
-// file, "at least N" otherwise); a pipe or a FIFO is read no further.
-//
-// The two that compare a line with the rest of the list (the decimal comma,
-// the line end) need a first reading of the whole list; a source that
-// cannot be read twice (a pipe, and standard input, "-") is read once,
-// without them. Then a summary:
+// A source that can be read twice is read first for the facts of the whole
+// list that the decimal comma and the line end are compared with; one that
+// cannot (a pipe, and standard input, "-") is read once, without those
+// two. Then a summary:
 //
 //   summary: L lines; orbitrax would write R records[ and stop at line S]; E errors, W warnings
 //

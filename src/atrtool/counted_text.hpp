@@ -5,14 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_builder.hpp"
+
 namespace orbitrax::atrtool {
 
+// TextBuilder::appendCounted as a string; the noun is a short word.
 inline std::string counted(std::uint64_t n, std::string_view noun) {
-  std::string text = std::to_string(n);
-  text += ' ';
-  text += noun;
-  if (n != 1) text += 's';
-  return text;
+  FixedText<96> text;
+  text.builder().appendCounted(n, noun);
+  return std::string(text.view());
 }
 
 }  // namespace orbitrax::atrtool

@@ -40,6 +40,11 @@ TextBuilder& TextBuilder::appendNumber(double value) noexcept { return appendCha
 
 TextBuilder& TextBuilder::appendNumber(float value) noexcept { return appendChars(*this, value); }
 
+TextBuilder& TextBuilder::appendCounted(std::uint64_t count, std::string_view noun) noexcept {
+  appendDecimal(count).append(' ').append(noun);
+  return count == 1 ? *this : append('s');
+}
+
 TextBuilder& TextBuilder::appendEscaped(std::string_view bytes) noexcept {
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);

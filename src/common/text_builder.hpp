@@ -28,6 +28,9 @@ class TextBuilder {
   TextBuilder& appendSignedDecimal(std::int64_t value) noexcept;
   TextBuilder& appendNumber(double value) noexcept;
   TextBuilder& appendNumber(float value) noexcept;
+  // A count and its noun, the noun plural ("s" added) unless the count is 1:
+  // "1 record", "2 records", "0 warnings".
+  TextBuilder& appendCounted(std::uint64_t count, std::string_view noun) noexcept;
 
   // Bytes as a C string's body: printable ASCII (0x20-0x7E) as it is,
   // except '"' and '\' written \" and \\; every other byte \xHH with two

@@ -32,6 +32,13 @@ TEST(TextBuilder, NumbersInTheirShortestForm) {
   EXPECT_EQ(t.view(), "0.1 2022 18446744073709551615 -9223372036854775808");
 }
 
+TEST(TextBuilder, CountsWithTheirNouns) {
+  FixedText<64> t;
+  t.builder().appendCounted(0, "warning").append(", ").appendCounted(1, "record").append(", ");
+  t.builder().appendCounted(2, "NUL byte");
+  EXPECT_EQ(t.view(), "0 warnings, 1 record, 2 NUL bytes");
+}
+
 TEST(TextBuilder, EscapesFieldBytesAndControlBytesOfNames) {
   FixedText<128> field;
   field.builder().appendEscaped(std::string("a\"b\\c\t\x7F\xE9\0z", 10));
