@@ -220,7 +220,7 @@ class NodeRun {
       return this.usageAndEnd();
     }
 
-    // SourceOpenRoute.
+    // The source-open route (Route::SourceOpenRoute of orbitrax's run.cpp).
     try {
       this.openSource(source);
     } catch (failure) {
@@ -238,7 +238,8 @@ class NodeRun {
       return kExitFailure;
     }
 
-    // ReadWriteRoute, from here to the end: the console's failures too.
+    // The read/write route (Route::ReadWriteRoute), from here to the end:
+    // the console's failures too.
     try {
       return await this.convert(source, destination);
     } catch (failure) {

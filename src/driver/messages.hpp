@@ -34,11 +34,12 @@ inline constexpr std::string_view kOneName = "Manca un argomento!";
 inline constexpr std::string_view kBadSourceName = "Nome file origine > 8 caratteri!";
 inline constexpr std::string_view kBadDestinationName = "Nome file destinazione errato o > 8 caratteri!";
 
-// `SourceOpenRoute`: followed by an empty line and the usage text. No blank
-// at its end (52 characters).
+// Route::SourceOpenRoute's (run.cpp): followed by an empty line and the
+// usage text. No blank at its end (52 characters).
 inline constexpr std::string_view kSourceNotOpened = "Nome file di origine (testo ASCII) errato o mancante";
 
-// `ReadWriteRoute`: its only line, with no empty line or usage text around it.
+// Route::ReadWriteRoute's: its only line, with no empty line or usage text
+// around it.
 inline constexpr std::string_view kReadWriteFailure = "Errore in lettura o scrittura di un file";
 
 // The usage text, five lines.

@@ -10,11 +10,11 @@
 #include "common/failure.hpp"
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
-#include "conversion/line_failure.hpp"
 #include "conversion/line_values.hpp"
 #include "driver/command_tail.hpp"
 #include "driver/fatal_report.hpp"
 #include "driver/messages.hpp"
+#include "driver/run_words.hpp"
 #include "lines/line_reader.hpp"
 #include "lines/source_file.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -28,38 +28,14 @@ namespace {
 // byte changes a record.
 static_assert(LineReader::kKeptBytes == kLastAsteroidColumn);
 
-// Where a failure goes, as the run moves on. `SourceOpenRoute` is armed while
-// the source is opened, `ReadWriteRoute` from the opening of the destination
-// to the end. While a route's own steps run, and inside `endRun`, a failure
-// takes no route: it ends the run with the fatal report, as it does before
-// any route is armed.
-enum class RouteState : std::uint8_t {
-  NoneArmed,                // command tail, banner, name tests
-  SourceOpenArmed,          // opening the source; the usage text after SourceOpenRoute
-  SourceOpenRouteRunning,   // SourceOpenRoute's message and empty line
-  ReadWriteArmed,           // the destination, the loop, closing, the closing message
-  ReadWriteRouteRunning,    // ReadWriteRoute's message; it stays in use to the end
-  EndingRun,                // endRun closing what is still open
-};
-
-// Which part of the run is going on, for the line on standard error that
-// says what failed; set at each part's start (never per line: within the
-// lines, the failure's own FileOperation tells reading from writing).
-enum class Stage : std::uint8_t {
-  Words,              // the command tail, banner, name tests
-  SourceOpen,
-  DestinationCheck,   // is the destination the source, or standard output's file?
-  DestinationOpen,
-  Lines,
-  SourceClose,
-  DestinationClose,
-  ClosingMessage,
-};
-
-// Why the destination was refused as a file the run must not write: by its
-// name before the opening, or by the file opened. Unknown: the question
-// about the file opened failed, which refuses it too.
-enum class DestinationInUse : std::uint8_t { No, IsTheSource, IsStandardOutput, Unknown };
+// The failure routes: where a failure goes, as the run moves on. None is
+// armed through the command tail, the banner and the name tests;
+// Route::SourceOpenRoute while the source is opened, and
+// Route::ReadWriteRoute from the opening of the destination to the end.
+// While a route's own steps run, and inside endRun, a failure takes no
+// route: it ends the run with the fatal report, as it does before any
+// route is armed.
+enum class Route : std::uint8_t { None, SourceOpenRoute, ReadWriteRoute };
 
 // Whether the diagnostics' descriptor is one of the run's two files. Once a
 // file has been opened it is known by identity, and stays known after the
@@ -112,7 +88,7 @@ class Run final : private OpenedFileCheck {
     }
     if (words.wordCount == 0) {
       console_.printLine(messages::kNoNames);
-      say("missing the source and destination names");
+      say(kMissingNames);
       return printUsageAndEnd();
     }
     // The name tests look at the capitalised words, the source's first: when
@@ -120,21 +96,23 @@ class Run final : private OpenedFileCheck {
     if (!sourceNameAcceptable(words.capitalised[0])) {
       console_.printLine(messages::kBadSourceName);
       console_.printLine("");
-      sayAbout(words.typed[0], "the source name's stem is longer than 8 bytes");
+      DiagnosticLine message;
+      explainSourceName(words.typed[0], message.text());
+      sayAbout(words.typed[0], message.text().view());
       return printUsageAndEnd();
     }
     if (!destinationNameAcceptable(words.capitalised[1])) {
       console_.printLine(messages::kBadDestinationName);
       console_.printLine("");
-      sayAbout(words.typed[1], words.capitalised[1].ends_with(".ATR")
-                                   ? "the destination name is longer than 12 bytes"
-                                   : "the destination name does not end in .ATR");
+      DiagnosticLine message;
+      explainDestinationName(words.typed[1], words.capitalised[1], message.text());
+      sayAbout(words.typed[1], message.text().view());
       return printUsageAndEnd();
     }
 
     // The file system gets the names as typed.
     stage_ = Stage::SourceOpen;
-    route_ = RouteState::SourceOpenArmed;
+    armedRoute_ = Route::SourceOpenRoute;
     source_.open(words.typed[0]);
     diagnosticsIntoSource_ = diagnosticsInto(source_.descriptor());
     // The name tested before the banner may name another file by now.
@@ -144,7 +122,7 @@ class Run final : private OpenedFileCheck {
     }
     LineReader reader(source_, gSourceChunk, gKeptLine);
     // Nothing the run needs from here to its end takes memory.
-    route_ = RouteState::ReadWriteArmed;
+    armedRoute_ = Route::ReadWriteRoute;
     stage_ = Stage::DestinationCheck;
     refuseDestinationInUse(words.typed[1]);
     if (signals_.caught() != 0) return terminated();  // the destination stays as it is
@@ -178,7 +156,7 @@ class Run final : private OpenedFileCheck {
   // Nothing is printed after the refusal (the console's file is the source)
   // and nothing is opened any more.
   int refuseConsoleIntoTheSource() noexcept {
-    sayAbout(words_.typed[0], "standard output is the source file");
+    sayAbout(words_.typed[0], kConsoleIntoTheSource);
     return kExitFailure;
   }
 
@@ -248,7 +226,7 @@ class Run final : private OpenedFileCheck {
 
   // Closes what is still open; a failure in here goes to the fatal report.
   int endRun(int status) {
-    route_ = RouteState::EndingRun;
+    routeInUse_ = true;
     stage_ = Stage::SourceClose;
     if (source_.isOpen()) source_.close();
     stage_ = Stage::DestinationClose;
@@ -279,29 +257,34 @@ class Run final : private OpenedFileCheck {
   int dispatch(const Failure& failure) {
     if (signals_.caught() != 0) return terminated();
     return routed([&] {
-      switch (route_) {
-        case RouteState::SourceOpenArmed:
-          route_ = RouteState::SourceOpenRouteRunning;
-          explain(failure);
-          console_.printLine(messages::kSourceNotOpened);
-          console_.printLine("");
-          // The usage text runs with the route armed and not in use: a
-          // failure in it takes the route again.
-          route_ = RouteState::SourceOpenArmed;
-          return printUsageAndEnd();
-        case RouteState::ReadWriteArmed:
-          route_ = RouteState::ReadWriteRouteRunning;
-          explain(failure);
-          console_.printLine(messages::kReadWriteFailure);
-          return endRun(kExitFailure);
-        case RouteState::NoneArmed:
-        case RouteState::SourceOpenRouteRunning:
-        case RouteState::ReadWriteRouteRunning:
-        case RouteState::EndingRun:
-          break;
+      if (!routeInUse_) {
+        switch (armedRoute_) {
+          case Route::SourceOpenRoute: return sourceOpenRoute(failure);
+          case Route::ReadWriteRoute: return readWriteRoute(failure);
+          case Route::None: break;
+        }
       }
       return fatal(failure);
     });
+  }
+
+  // Its message and an empty line, then the usage text, which runs with the
+  // route armed and not in use: a failure in it takes the route again.
+  int sourceOpenRoute(const Failure& failure) {
+    routeInUse_ = true;
+    explain(failure);
+    console_.printLine(messages::kSourceNotOpened);
+    console_.printLine("");
+    routeInUse_ = false;
+    return printUsageAndEnd();
+  }
+
+  // Its one message; the route stays in use to the end.
+  int readWriteRoute(const Failure& failure) {
+    routeInUse_ = true;
+    explain(failure);
+    console_.printLine(messages::kReadWriteFailure);
+    return endRun(kExitFailure);
   }
 
   // Runs steps and dispatches what they throw; anything thrown that is not a
@@ -321,130 +304,29 @@ class Run final : private OpenedFileCheck {
   }
 
   // What standard error says beside a route's message: what failed, in
-  // which file, line or field, and the system's reason. Built on the stack;
-  // at most one line a run.
+  // which file, line or field, and the system's reason (run_words.hpp).
+  // Built on the stack; at most one line a run.
   void explain(const Failure& failure) noexcept {
-    const std::string& source = words_.typed[0];
-    const std::string& destination = words_.typed[1];
+    const FailureScene scene{
+        .stage = stage_,
+        .words = words_,
+        .destinationInUse = destinationInUse_,
+        .destinationQuestionErrno = destinationQuestionErrno_,
+        .linesRead = linesRead_,
+        .recordsWritten = destination_.nextRecordNumber() - 1,
+        .line = line_,
+        .values = values_,
+        .record = record_,
+    };
     DiagnosticLine message;
-    TextBuilder& text = message.text();
-    switch (stage_) {
-      case Stage::SourceOpen:
-        return sayAbout(source, withReason(text.append("cannot open for reading"), failure));
-      case Stage::DestinationCheck:
-        return explainDestinationInUse(failure.errorNumber, text);
-      case Stage::DestinationOpen:
-        return explainDestinationOpen(failure, text);
-      case Stage::Lines:
-        return explainLines(failure, text);
-      case Stage::SourceClose:
-        return sayAbout(source, withReason(text.append("cannot close"), failure));
-      case Stage::DestinationClose:
-        return sayAbout(destination, withReason(text.append("cannot close"), failure));
-      case Stage::Words:
-      case Stage::ClosingMessage:
-        break;
+    const Subject subject = explainFailure(failure, scene, message.text());
+    const std::string_view words = message.text().view();
+    switch (subject.of) {
+      case Subject::Of::Run: return say(words);
+      case Subject::Of::Source: return sayAbout(words_.typed[0], words);
+      case Subject::Of::Destination: return sayAbout(words_.typed[1], words);
+      case Subject::Of::SourceLine: return sayAtLine(subject.column, words);
     }
-    explainWithoutFile(failure, text);
-  }
-
-  // The destination refused as a file the run must not write, or a failed
-  // question about it (errorNumber: that question's errno).
-  void explainDestinationInUse(int errorNumber, TextBuilder& text) noexcept {
-    const std::string& destination = words_.typed[1];
-    switch (destinationInUse_) {
-      case DestinationInUse::IsTheSource: return sayAbout(destination, "the destination is the source file");
-      case DestinationInUse::IsStandardOutput:
-        return sayAbout(destination, "standard output is the destination file");
-      case DestinationInUse::Unknown:
-      case DestinationInUse::No:
-        break;
-    }
-    text.append("cannot stat");
-    if (errorNumber != 0) text.append(": ").appendSystemReason(errorNumber);
-    sayAbout(destination, text.view());
-  }
-
-  void explainDestinationOpen(const Failure& failure, TextBuilder& text) noexcept {
-    const std::string& destination = words_.typed[1];
-    switch (failure.operation) {
-      case FileOperation::Stat:
-        return explainDestinationInUse(destinationQuestionErrno_, text);
-      case FileOperation::Open:
-        return sayAbout(destination, withReason(text.append("cannot open for writing"), failure));
-      case FileOperation::Lock:
-        return sayAbout(destination, "cannot lock for writing: another run is writing it");
-      case FileOperation::Truncate:
-        return sayAbout(destination, withReason(text.append("cannot truncate to length 0"), failure));
-      default:
-        break;
-    }
-    // A name refused before any file call: by the capitalised name, shown
-    // in the letters typed (the two have the same length).
-    const NameRefusal refusal = findRecordFileNameRefusal(words_.capitalised[1]);
-    if (refusal.reason == NameRefusal::Reason::DeviceWord) {
-      text.append("the name begins with the device '").appendName(std::string_view(destination).substr(0, 5));
-      return sayAbout(destination, text.append("', not a file").view());
-    }
-    if (refusal.reason == NameRefusal::Reason::RefusedByte) {
-      const char c = destination[refusal.position];
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20) {
-        text.append("the name holds the control byte ").appendName(std::string_view(&c, 1));
-      } else {
-        text.append("the name holds '").append(c).append('\'');
-        if (c == ':') text.append(" other than as its second byte (after a drive letter)");
-      }
-      return sayAbout(destination, text.append(", which a file name may not").view());
-    }
-    sayAbout(destination, withReason(text.append("cannot open for writing"), failure));
-  }
-
-  void explainLines(const Failure& failure, TextBuilder& text) noexcept {
-    const std::uint64_t records = destination_.nextRecordNumber() - 1;
-    switch (failure.operation) {
-      case FileOperation::Read:
-        text.append("read failed");
-        if (linesRead_ > 0) text.append(" after line ").appendDecimal(linesRead_);
-        return sayAbout(words_.typed[0], withReason(text, failure));
-      case FileOperation::Write:
-        if (failure.kind == FailureKind::BadRecordNumber) {
-          text.append("cannot write record ").appendDecimal(records + 1).append(": an .atr file holds at most ");
-          return sayAbout(words_.typed[1], text.appendDecimal(kMaxRecordCount).append(" records").view());
-        }
-        if (records > 0) {
-          text.append("write failed after record ").appendDecimal(records);
-        } else {
-          text.append("write failed at record 1");
-        }
-        if (failure.errorNumber != 0) return sayAbout(words_.typed[1], withReason(text, failure));
-        // A short write: the file system took part of the record.
-        if (records > 0) {
-          text.append(": only part of record ").appendDecimal(records + 1).append(" fit");
-        } else {
-          text.append(": only part of it fit");
-        }
-        return sayAbout(words_.typed[1], text.view());
-      case FileOperation::None: {
-        const std::size_t column = describeLineFailure(line_, values_, record_, failure.kind, text);
-        return sayAtLine(column, text.view());
-      }
-      default:
-        break;
-    }
-    explainWithoutFile(failure, text);
-  }
-
-  // A failure of the console, or one of no file at all.
-  void explainWithoutFile(const Failure& failure, TextBuilder& text) noexcept {
-    if (failure.operation == FileOperation::Write) return say(withReason(text.append("write error"), failure));
-    say(failure.kind == FailureKind::OutOfMemory ? "memory exhausted" : "internal error");
-  }
-
-  // text, then ": " and the system's reason when the failure has an errno.
-  static std::string_view withReason(TextBuilder& text, const Failure& failure) noexcept {
-    if (failure.errorNumber != 0) text.append(": ").appendSystemReason(failure.errorNumber);
-    return text.view();
   }
 
   // Every line on standard error is kept back when standard error writes
@@ -460,10 +342,8 @@ class Run final : private OpenedFileCheck {
   }
 
   void sayMissingDestination(const std::string& source) noexcept {
-    constexpr std::string_view kBefore = "missing the destination name after '";
     DiagnosticLine message;
-    const std::size_t room = Diagnostics::roomForName(Diagnostics::kProgram.size() + kBefore.size() + 1);
-    message.append(kBefore).text().appendName(source, room).append('\'');
+    explainMissingDestination(source, message.text());
     say(message.text().view());
   }
 
@@ -517,7 +397,8 @@ class Run final : private OpenedFileCheck {
   OrbitRecordFile destination_;
   OrbitRecord record_{};
   LineValues values_{};
-  RouteState route_ = RouteState::NoneArmed;
+  Route armedRoute_ = Route::None;
+  bool routeInUse_ = false;  // a route's own steps, or endRun, are running
   Stage stage_ = Stage::Words;
   DestinationInUse destinationInUse_ = DestinationInUse::No;
   int destinationQuestionErrno_ = 0;  // with DestinationInUse::Unknown

@@ -13,7 +13,7 @@ namespace orbitrax {
 
 // Exit statuses.
 inline constexpr int kExitNormal = 0;
-inline constexpr int kExitFailure = 1;  // ReadWriteRoute and the fatal report
+inline constexpr int kExitFailure = 1;  // Route::ReadWriteRoute (run.cpp), the fatal report
 inline constexpr int kExitUsage = 2;    // every run that ends with the usage text
 
 // The run sequence on given platform pieces; returns the exit status.
@@ -30,10 +30,10 @@ inline constexpr int kExitUsage = 2;    // every run that ends with the usage te
 // source or the destination, whatever the line is about: by the file's
 // identity once it has been opened, by its name before.
 // A destination that is the source or the console's file is refused
-// (ReadWriteRoute) before it is opened, by its name, and again on the file
-// opened, before it is locked or cut; a source found to be the console's
-// file once it is opened ends the run at once (exit kExitFailure, nothing
-// more printed, the one line on diagnostics).
+// (Route::ReadWriteRoute) before it is opened, by its name, and again on
+// the file opened, before it is locked or cut; a source found to be the
+// console's file once it is opened ends the run at once (exit
+// kExitFailure, nothing more printed, the one line on diagnostics).
 int runConversion(std::string_view commandTail, Console& console, Terminal& terminal,
                   FileApi& files, const TerminationSignals& signals = noTerminationSignals(),
                   Diagnostics& diagnostics = discardedDiagnostics());
