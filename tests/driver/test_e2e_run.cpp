@@ -292,40 +292,45 @@ TEST(E2eConsole, ClosedPipeOnStdoutIsNotAKill) {
 
 // ---- Names and lines ----
 
-// The file system gets the typed letters, the messages the capitals.
-TEST(E2eNames, LowerCaseNamesReachTheFileSystemAsTyped) {
-  TempDir dir;
-  const auto lines = fixtureLines(3);
-  dir.write("sky.txt", joinedLines(lines, "\r\n"));
-  const auto r = runIn(dir, {"sky.txt", "sky.atr"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
-  EXPECT_EQ(r.exitStatus, 0);
-  expectRecordsFor(dir.read("sky.atr"), lines);
-  EXPECT_FALSE(dir.exists("SKY.ATR"));
-}
-
-TEST(E2eNames, MixedCaseDestinationPassesTheNameTest) {
-  TempDir dir;
-  const auto lines = fixtureLines(1);
-  dir.write("Sky.Txt", joinedLines(lines, "\r\n"));
-  const auto r = runIn(dir, {"Sky.Txt", "Sky.aTr"});
-  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
-  EXPECT_EQ(r.exitStatus, 0);
-  expectRecordsFor(dir.read("Sky.aTr"), lines);
-}
-
-TEST(E2eNames, RelativeSourcePathWithEmptyStem) {
-  TempDir dir;
-  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
-  const auto lines = fixtureLines(2);
-  dir.write("a-long-name-of-a-source.txt", joinedLines(lines, "\r\n"));
-  RunOptions o;
-  o.args = {"../a-long-name-of-a-source.txt", "out.atr"};
-  o.cwd = dir.file("sub");
-  const auto r = runConverter(o);
-  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("OUT.ATR"));
-  EXPECT_EQ(r.exitStatus, 0);
-  expectRecordsFor(dir.read("sub/out.atr"), lines);
+// The file system gets the names as typed, the messages the capitals; a
+// relative source whose first point comes first has an empty stem.
+TEST(E2eNames, TypedNamesReachTheFileSystem) {
+  struct Case {
+    const char* what;
+    std::string source;  // the file, in the test's directory
+    std::size_t lines;
+    std::string cwd;     // where the run starts, under the test's directory
+    std::vector<std::string> args;
+    std::string closing;      // the name the closing message shows
+    std::string destination;  // the file the records go to, under the test's directory
+  };
+  const Case cases[] = {
+      {"lower case", "sky.txt", 3, "", {"sky.txt", "sky.atr"}, "SKY.ATR", "sky.atr"},
+      {"mixed case", "Sky.Txt", 1, "", {"Sky.Txt", "Sky.aTr"}, "SKY.ATR", "Sky.aTr"},
+      {"a relative source with an empty stem", "a-long-name-of-a-source.txt", 2, "sub",
+       {"../a-long-name-of-a-source.txt", "out.atr"}, "OUT.ATR", "sub/out.atr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto lines = fixtureLines(c.lines);
+    dir.write(c.source, joinedLines(lines, "\r\n"));
+    RunOptions o;
+    o.args = c.args;
+    o.cwd = dir.path();
+    o.captureStderr = true;
+    if (!c.cwd.empty()) {
+      ASSERT_EQ(::mkdir(dir.file(c.cwd).c_str(), 0755), 0);
+      o.cwd = dir.file(c.cwd);
+    }
+    const auto r = runConverter(o);
+    EXPECT_EQ(r.stdoutBytes, kBanner + closingText(c.closing));
+    EXPECT_EQ(r.stderrBytes, "");
+    EXPECT_EQ(r.exitStatus, 0);
+    expectRecordsFor(dir.read(c.destination), lines);
+    // Nothing under the capitalised name.
+    EXPECT_FALSE(dir.exists((c.cwd.empty() ? "" : c.cwd + "/") + c.closing));
+  }
 }
 
 // LF-only source gives one record per line.
