@@ -48,54 +48,95 @@ std::size_t describeField(std::string_view line, AsteroidField field, FailureKin
   return columns.firstColumn;
 }
 
-// "NAME is VALUE" for one input of a step.
-void appendValue(TextBuilder& out, AsteroidField field, const LineValues& values, const OrbitRecord& record) noexcept {
-  out.append(fieldName(field)).append(" is ");
+// The value of one input of a step.
+double valueOf(AsteroidField field, const LineValues& values, const OrbitRecord& record) noexcept {
   switch (field) {
-    case AsteroidField::epochYear: out.appendNumber(values.epochYear); break;
-    case AsteroidField::meanAnomaly: out.appendNumber(values.meanAnomaly); break;
-    case AsteroidField::semiMajorAxis: out.appendNumber(values.semiMajorAxis); break;
-    case AsteroidField::eccentricity: out.appendNumber(record.eccentricity); break;
-    default: out.append('?'); break;
+    case AsteroidField::epochYear: return values.epochYear;
+    case AsteroidField::meanAnomaly: return values.meanAnomaly;
+    case AsteroidField::semiMajorAxis: return values.semiMajorAxis;
+    case AsteroidField::eccentricity: return record.eccentricity;
+    default: return 0.0;
   }
 }
 
+// "NAME is VALUE" for one input of a step.
+void appendValue(TextBuilder& out, AsteroidField field, const LineValues& values, const OrbitRecord& record) noexcept {
+  out.append(fieldName(field)).append(" is ");
+  if (field == AsteroidField::epochYear) {
+    out.appendNumber(values.epochYear);
+  } else {
+    out.appendNumber(valueOf(field, values, record));
+  }
+}
+
+// A zero that a step failed by, told by the text that gave it: a header
+// line, a typo before the first digit or a line cut short all read as 0,
+// and the bare "is 0" would not say which. Returns the column: the
+// field's first, or the one after the end of a line that ends before it.
+//   the line ends at column N, before NAME
+//   NAME (columns A-B) is blank, which reads as 0
+//   NAME (columns A-B) is "TEXT", which reads as 0
+std::size_t appendZeroCause(TextBuilder& out, std::string_view line, AsteroidField field, double zero) noexcept {
+  const FieldColumns& columns = columnsOf(field);
+  if (line.size() < columns.firstColumn) {
+    out.append("the line ends at column ").appendDecimal(line.size()).append(", before ").append(fieldName(field));
+    return line.size() + 1;
+  }
+  const std::string_view text = withoutBlanks(fieldText(line, columns));
+  out.append(fieldName(field)).append(" (columns ").appendDecimal(columns.firstColumn).append('-');
+  out.appendDecimal(columns.lastColumn()).append(") is ");
+  if (text.empty()) {
+    out.append("blank");
+  } else {
+    out.append('"').appendEscaped(text).append('"');
+  }
+  out.append(", which reads as ").appendNumber(zero);
+  return columns.firstColumn;
+}
+
 // The inputs of a step, the one that caused the fault first; returns its
-// column.
-std::size_t appendValues(TextBuilder& out, std::initializer_list<AsteroidField> fields, const LineValues& values,
-                         const OrbitRecord& record) noexcept {
+// column. A cause that is zero is told by its text.
+std::size_t appendValues(TextBuilder& out, std::string_view line, std::initializer_list<AsteroidField> fields,
+                         const LineValues& values, const OrbitRecord& record) noexcept {
+  const AsteroidField cause = *fields.begin();
+  std::size_t column = columnsOf(cause).firstColumn;
   bool first = true;
   for (const AsteroidField field : fields) {
     if (!first) out.append(", ");
-    appendValue(out, field, values, record);
+    const double value = valueOf(field, values, record);
+    if (first && value == 0.0) {
+      column = appendZeroCause(out, line, field, value);
+    } else {
+      appendValue(out, field, values, record);
+    }
     first = false;
   }
-  return columnsOf(*fields.begin()).firstColumn;
+  return column;
 }
 
 // A mean anomaly far outside a circle is a likelier cause of a huge time
 // since perihelion than the axis: it is the one to name first then.
 bool anomalyIsTheCause(const LineValues& values) noexcept { return !(std::fabs(values.meanAnomaly) <= 360.0); }
 
-std::size_t describeStep(const LineValues& values, const OrbitRecord& record, FailureKind kind,
-                         TextBuilder& out) noexcept {
+std::size_t describeStep(std::string_view line, const LineValues& values, const OrbitRecord& record,
+                         FailureKind kind, TextBuilder& out) noexcept {
   using F = AsteroidField;
   out.append(failureWords(kind)).append(" in the orbit derivation: ");
   const bool overflow = kind == FailureKind::Overflow;
   const auto anomalyFirst = [&] {
-    return anomalyIsTheCause(values) ? appendValues(out, {F::meanAnomaly, F::semiMajorAxis}, values, record)
-                                     : appendValues(out, {F::semiMajorAxis, F::meanAnomaly}, values, record);
+    return anomalyIsTheCause(values) ? appendValues(out, line, {F::meanAnomaly, F::semiMajorAxis}, values, record)
+                                     : appendValues(out, line, {F::semiMajorAxis, F::meanAnomaly}, values, record);
   };
   switch (values.step) {
     case ConversionStep::periodYears:
       if (overflow) out.append("periodYears (sqrt(a^3)) exceeds the double range: ");
-      return appendValues(out, {F::semiMajorAxis}, values, record);
+      return appendValues(out, line, {F::semiMajorAxis}, values, record);
     case ConversionStep::perihelionDistance:
       if (overflow) out.append("perihelionDistance ((1 - e) * a) exceeds the double range: ");
-      return appendValues(out, {F::eccentricity, F::semiMajorAxis}, values, record);
+      return appendValues(out, line, {F::eccentricity, F::semiMajorAxis}, values, record);
     case ConversionStep::meanDailyMotion:
       if (overflow) out.append("meanDailyMotion (k / (sqrt(a) * a)) exceeds the double range: ");
-      return appendValues(out, {F::semiMajorAxis}, values, record);
+      return appendValues(out, line, {F::semiMajorAxis}, values, record);
     case ConversionStep::daysSincePerihelion:
       if (overflow) out.append("daysSincePerihelion (M / meanDailyMotion) exceeds the double range: ");
       return anomalyFirst();
@@ -110,10 +151,10 @@ std::size_t describeStep(const LineValues& values, const OrbitRecord& record, Fa
       out.append(", falls in the year ").appendNumber(yearOfJulianDay(values.perihelionJulianDay));
       out.append(", outside -32768 to 32767: ");
       if (!(std::fabs(values.epochYear) <= 32767.0f))
-        return appendValues(out, {F::epochYear, F::semiMajorAxis, F::meanAnomaly}, values, record);
+        return appendValues(out, line, {F::epochYear, F::semiMajorAxis, F::meanAnomaly}, values, record);
       return anomalyFirst();
     default:
-      return appendValues(out, {F::semiMajorAxis, F::eccentricity, F::meanAnomaly}, values, record);
+      return appendValues(out, line, {F::semiMajorAxis, F::eccentricity, F::meanAnomaly}, values, record);
   }
 }
 
@@ -122,7 +163,7 @@ std::size_t describeStep(const LineValues& values, const OrbitRecord& record, Fa
 std::size_t describeLineFailure(std::string_view line, const LineValues& values, const OrbitRecord& record,
                                 FailureKind kind, TextBuilder& out) noexcept {
   if (isReadingStep(values.step)) return describeField(line, fieldOfStep(values.step), kind, out);
-  return describeStep(values, record, kind, out);
+  return describeStep(line, values, record, kind, out);
 }
 
 double yearOfJulianDay(double julianDay) noexcept {

@@ -20,7 +20,8 @@ namespace orbitrax {
 //          kind                  the kind of the failure it raised
 // Returned: the column the failure is put at: the first column of the
 //          failing field, or of the field whose value caused the fault of
-//          a derivation step. The words go to out, in one of two forms:
+//          a derivation step (past the end of a line that ends before
+//          it). The words go to out, in one of two forms:
 //
 //   a field:   FAILURE: FIELD (columns A-B) is "TEXT"
 //              overflow: semiMajorAxis (columns 70-78) is "1E999"
@@ -31,7 +32,6 @@ namespace orbitrax {
 //     escaped (TextBuilder::appendEscaped).
 //
 //   a step:    FAILURE in the orbit derivation: [WHAT: ]NAME is VALUE, ...
-//              division by zero in the orbit derivation: semiMajorAxis is 0
 //              square root of a negative number in the orbit derivation:
 //                semiMajorAxis is -2.5
 //              overflow in the orbit derivation: periodYears (sqrt(a^3))
@@ -43,6 +43,14 @@ namespace orbitrax {
 //     epochYear for a passage date when the epoch's own year is beyond 16
 //     bits; otherwise meanAnomaly when it is more than 360 degrees away
 //     from 0 (for the steps that use it), and semiMajorAxis.
+//     A cause that is zero (or -0) is told by the text that gave it, since
+//     a header line, a typo before the first digit and a line cut short
+//     all read as 0:
+//              division by zero in the orbit derivation: semiMajorAxis
+//                (columns 70-78) is "x.5775402", which reads as 0
+//              ...: semiMajorAxis (columns 70-78) is blank, which reads as 0
+//              ...: the line ends at column 52, before semiMajorAxis
+//     the last one at the column after the line's end.
 //
 // Allocates nothing.
 std::size_t describeLineFailure(std::string_view line, const LineValues& values, const OrbitRecord& record,

@@ -121,7 +121,8 @@ TEST(Check, TheRecordLimit) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             "S.TXT:5:1: error: record 4 would not fit: an .atr file holds at most 3 records\n"
-            "S.TXT:7:70: error: division by zero in the orbit derivation: semiMajorAxis is 0\n"
+            "S.TXT:7:70: error: division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"0\", "
+            "which reads as 0\n"
             "summary: 7 lines; orbitrax would write 3 records and stop at line 5; 2 errors, 0 warnings\n");
 }
 
@@ -166,7 +167,8 @@ TEST(Check, SeveralListsAndTheirTotal) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             "summary: A.TXT: 3 lines; orbitrax would write 3 records; 0 errors, 0 warnings\n"
-            "B.TXT:2:70: error: division by zero in the orbit derivation: semiMajorAxis is 0\n"
+            "B.TXT:2:70: error: division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"0\", "
+            "which reads as 0\n"
             "B.TXT:3:53: warning: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
             "summary: B.TXT: 3 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n"
             "total: 3 files, 6 lines; orbitrax would stop in 1 file; 1 error, 1 warning; 1 file could not be read\n");
@@ -234,7 +236,8 @@ TEST(Check, Colours) {
   options.color = true;
   EXPECT_EQ(check(files, options).out,
             "S.TXT:1:53: \x1B[1;35mwarning\x1B[m: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
-            "S.TXT:2:70: \x1B[1;31merror\x1B[m: division by zero in the orbit derivation: semiMajorAxis is 0\n"
+            "S.TXT:2:70: \x1B[1;31merror\x1B[m: division by zero in the orbit derivation: semiMajorAxis (columns "
+            "70-78) is \"0\", which reads as 0\n"
             "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n");
 }
 

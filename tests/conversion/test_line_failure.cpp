@@ -86,10 +86,17 @@ TEST(LineFailure, DerivationStepsByTheirValues) {
     const char* words;
   };
   const Case cases[] = {
+      // A zero that a step fails by is told by the text that gave it.
       {{{F::semiMajorAxis, "0"}}, FailureKind::DivisionByZero, 70,
-       "division by zero in the orbit derivation: semiMajorAxis is 0"},
+       "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"0\", which reads as 0"},
+      {{{F::semiMajorAxis, "x.5775402"}}, FailureKind::DivisionByZero, 70,
+       "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"x.5775402\", which reads as 0"},
+      {{{F::semiMajorAxis, "a"}}, FailureKind::DivisionByZero, 70,
+       "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"a\", which reads as 0"},
+      {{{F::semiMajorAxis, ""}}, FailureKind::DivisionByZero, 70,
+       "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is blank, which reads as 0"},
       {{{F::semiMajorAxis, "-1E-400"}}, FailureKind::DivisionByZero, 70,
-       "division by zero in the orbit derivation: semiMajorAxis is -0"},
+       "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"-1E-400\", which reads as -0"},
       {{{F::semiMajorAxis, "-2.5"}}, FailureKind::IllegalFunctionCall, 70,
        "square root of a negative number in the orbit derivation: semiMajorAxis is -2.5"},
       {{{F::semiMajorAxis, "4E205"}}, FailureKind::Overflow, 70,
@@ -116,7 +123,22 @@ TEST(LineFailure, DerivationStepsByTheirValues) {
   // A line of blanks: every field 0.
   const Described blanks = describe(std::string(127, ' '));
   EXPECT_EQ(blanks.column, 70u);
-  EXPECT_EQ(blanks.words, "division by zero in the orbit derivation: semiMajorAxis is 0");
+  EXPECT_EQ(blanks.words,
+            "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is blank, which reads as 0");
+  // A line that ends before the field, or inside it: put past its end, or
+  // at the field with what the line holds of it.
+  const std::string whole = lineWith({});
+  const Described before = describe(whole.substr(0, 52));
+  EXPECT_EQ(before.column, 53u);
+  EXPECT_EQ(before.words, "division by zero in the orbit derivation: the line ends at column 52, before semiMajorAxis");
+  const Described justBefore = describe(std::string(69, ' '));
+  EXPECT_EQ(justBefore.column, 70u);
+  EXPECT_EQ(justBefore.words,
+            "division by zero in the orbit derivation: the line ends at column 69, before semiMajorAxis");
+  const Described inside = describe(std::string(72, ' ') + "0.");
+  EXPECT_EQ(inside.column, 70u);
+  EXPECT_EQ(inside.words,
+            "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is \"0.\", which reads as 0");
 }
 
 // The day of 1 January of a year, 0 h, as a Julian Day, counted with

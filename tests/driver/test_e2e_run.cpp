@@ -368,7 +368,9 @@ TEST(E2eLines, LineOfBlanksIsConvertedAndEndsTheRun) {
   dir.write("SKY.TXT", l[0] + "\r\n" + l[1] + "\r\n" + "     " + "\r\n" + l[2] + "\r\n");
   const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
   EXPECT_EQ(r.stdoutBytes, kBanner + kReadWriteFailure);
-  EXPECT_EQ(r.stderrBytes, "orbitrax: SKY.TXT:3:70: division by zero in the orbit derivation: semiMajorAxis is 0\n");
+  EXPECT_EQ(r.stderrBytes,
+            "orbitrax: SKY.TXT:3:6: division by zero in the orbit derivation: the line ends at column 5, before "
+            "semiMajorAxis\n");
   EXPECT_EQ(r.exitStatus, 1);
   expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1]});
 }

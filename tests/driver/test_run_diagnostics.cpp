@@ -126,7 +126,8 @@ TEST(RunDiagnostics, OneLineSaysWhatFailed) {
        kBanner + kRw, {"orbitrax: b.atr: standard output is the destination file\n"}},
       {"a line that fails, after an empty one", "a.txt b.atr",
        [&](ScriptedFiles& fs, FakeConsole&) { fs.files["a.txt"].bytes = good + "\r\n\r\n" + blanks + "\r\n" + good; },
-       kBanner + kRw, {"orbitrax: a.txt:3:70: division by zero in the orbit derivation: semiMajorAxis is 0\n"}},
+       kBanner + kRw, {"orbitrax: a.txt:3:70: division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is "
+        "blank, which reads as 0\n"}},
       {"a read that fails after two lines", "a.txt b.atr",
        [&](ScriptedFiles& fs, FakeConsole&) {
          fs.files["a.txt"].bytes = good + "\n" + good + "\nabc";  // 161 bytes: reads of 64, 64, 33
@@ -207,7 +208,7 @@ TEST(RunDiagnostics, FatalReportSaysWhyOnceAtMost) {
     EXPECT_EQ(runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 1);
     EXPECT_EQ(diagnostics.lines, std::vector<std::string>{
                                      "orbitrax: a.txt:1:70: division by zero in the orbit derivation: "
-                                     "semiMajorAxis is 0\n"});
+                                     "semiMajorAxis (columns 70-78) is blank, which reads as 0\n"});
   }
 }
 

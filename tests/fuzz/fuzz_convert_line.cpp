@@ -12,7 +12,8 @@
 //   name (first 28 bytes, blank-filled), "T" at byte 42, D0 07 at 91-92, and
 //   no infinity or NaN in any floating-point field;
 // - a failure's description (describeLineFailure) is put at the first
-//   column of a numeric field, begins with the words of its kind, and is,
+//   column of a numeric field (or after the end of a line that ends before
+//   the field a step failed by), begins with the words of its kind, and is,
 //   like the rest of the outcome, the same for every run of the line;
 // - the outcome is convertLineChecked's (the line through the checked
 //   operations alone): the same bytes, or the same failure kind, step,

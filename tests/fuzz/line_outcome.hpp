@@ -1,8 +1,10 @@
 // What converting one line gave (support/line_outcome.hpp), for the fuzz
-// targets of the conversion, with the checks of a failure. A failure of a kind the conversion
-// never raises, or one described at a column where no numeric field begins
-// or in words that are not its kind's, ends the run as a finding; anything
-// else thrown escapes and ends it as a crash.
+// targets of the conversion, with the checks of a failure. A failure of a
+// kind the conversion never raises, or one described at a column where no
+// numeric field begins (but for the column after the end of a line that
+// ends before the field that failed a step) or in words that are not its
+// kind's, ends the run as a finding; anything else thrown escapes and ends
+// it as a crash.
 #pragma once
 
 #include <cstdio>
@@ -39,11 +41,13 @@ inline bool isConversionFailure(FailureKind kind) {
   }
 }
 
-inline void checkDescription(const char* target, const LineOutcome& o) {
+inline void checkDescription(const char* target, std::string_view line, const LineOutcome& o) {
+  const std::size_t length = line.substr(0, kLastAsteroidColumn).size();
   bool atAField = false;
   for (const auto& columns : kAsteroidColumns)
     if (columns.heldAs != HeldAs::Text && columns.firstColumn == o.column) atAField = true;
-  if (!atAField) fail(target, "a failure put at a column where no numeric field begins");
+  const bool pastTheEnd = o.column == length + 1 && o.words.find(", before ") != std::string::npos;
+  if (!atAField && !pastTheEnd) fail(target, "a failure put at a column where no numeric field begins");
   const char* words = nullptr;
   switch (*o.failure) {
     case FailureKind::Overflow: words = o.words.starts_with("single") ? "single-precision overflow" : "overflow"; break;
@@ -61,7 +65,7 @@ inline LineOutcome convertLineOutcome(const char* target, std::string_view line,
   const LineOutcome o = support::lineOutcome(convert, line, record, values);
   if (o.failure) {
     if (!isConversionFailure(*o.failure)) fail(target, "failure of a kind the conversion never raises");
-    checkDescription(target, o);
+    checkDescription(target, line, o);
   }
   return o;
 }

@@ -91,7 +91,7 @@ TEST(ConversionSession, StopsAtTheFailingLineWithOrbitraxsWords) {
       {withField(lines[3], AsteroidField::semiMajorAxis, "1E999"), 70,
        "overflow: semiMajorAxis (columns 70-78) is \"1E999\""},
       {withField(lines[3], AsteroidField::semiMajorAxis, ""), 70,
-       "division by zero in the orbit derivation: semiMajorAxis is 0"},
+       "division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is blank, which reads as 0"},
       {withField(lines[3], AsteroidField::semiMajorAxis, "-2.5"), 70,
        "square root of a negative number in the orbit derivation: semiMajorAxis is -2.5"},
       {withField(lines[3], AsteroidField::eccentricity, "1.5%"), 80,
