@@ -40,14 +40,15 @@ import {
   concatBytes,
   consoleLine,
   diagnosticLine,
-  endsInAtr,
   missingDestinationLine,
   destinationNameAcceptable,
+  destinationNameMessage,
   kRecordSize,
   messages,
   nameText,
   outcomeOf,
   sourceNameAcceptable,
+  sourceNameMessage,
   stopLine,
   systemReason,
   usage,
@@ -208,15 +209,14 @@ class NodeRun {
     if (!sourceNameAcceptable(words.capitalised[0])) {
       this.print(messages.badSourceName);
       this.print('');
-      this.sayAbout(source, "the source name's stem is longer than 8 bytes");
+      this.sayAbout(source, sourceNameMessage(source));
       return this.usageAndEnd();
     }
     if (!destinationNameAcceptable(words.capitalised[1])) {
       this.print(messages.badDestinationName);
       this.print('');
-      this.sayAbout(destination, endsInAtr(words.capitalised[1])
-        ? 'the destination name is longer than 12 bytes'
-        : 'the destination name does not end in .ATR');
+      this.sayAbout(destination, destinationNameMessage(destination, words.capitalised[1],
+        (capitals) => this.nameRefusal(capitals)));
       return this.usageAndEnd();
     }
 

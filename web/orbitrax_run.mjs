@@ -189,6 +189,54 @@ export function aboutPlace(name, line, column, message) {
   return diagnosticLine(nameText(name, room), place, message);
 }
 
+// The room for a name inside a message that is itself about a name (the
+// line's first): half of what the line leaves for the two besides `words`.
+function roomForASecondName(words) {
+  return Math.floor(roomForName(kProgram.length + 2 + words) / 2);
+}
+
+const isAbsolute = (name) => name[0] === 0x2f || name[0] === 0x5c || (name.length >= 2 && name[1] === 0x3a);
+
+// The bytes of a name up to and with its last folder separator (or drive).
+function folderLength(name) {
+  for (let i = name.length - 1; i >= 0; --i) if (name[i] === 0x2f || name[i] === 0x5c) return i + 1;
+  return name.length >= 2 && name[1] === 0x3a ? 2 : 0;
+}
+
+const capitalOf = (c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c);
+
+// What orbitrax says about a source name whose stem is longer than 8
+// bytes: "./" before a relative name leaves the stem empty; an absolute
+// one is named from its own folder.
+export function sourceNameMessage(typed) {
+  const why = "the source name's stem is longer than 8 bytes; ";
+  const then = ' (the stem before the first point is then empty)';
+  const absolute = isAbsolute(typed);
+  const before = absolute ? "run orbitrax in the list's folder and give the name as ./" : 'give the name as ./';
+  const shown = absolute ? typed.subarray(folderLength(typed)) : typed;
+  return `${why}${before}${nameText(shown, roomForASecondName(why.length + before.length + then.length))}${then}`;
+}
+
+// What orbitrax says about a destination name it refuses (typed, and
+// capitalised), such as its stem cut to 8 bytes (no UTF-8 character cut
+// apart) with its extension as typed, where the file would take that
+// name: refusal(capitals) gives orbitrax_name_refusal's answer for it.
+export function destinationNameMessage(typed, capitalised, refusal) {
+  if (!endsInAtr(capitalised)) return 'the destination name does not end in .ATR';
+  const message = 'the destination name is longer than 12 bytes; give a shorter name, in the current folder';
+  const base = typed.subarray(folderLength(typed));
+  const point = base.indexOf(0x2e);
+  let stem = point < 0 ? base : base.subarray(0, point);
+  if (stem.length > 8) {
+    let cut = 8;
+    while (cut > 0 && (stem[cut] & 0xc0) === 0x80) --cut;
+    stem = stem.subarray(0, cut);
+  }
+  const suggested = concatBytes(stem, typed.subarray(typed.length - 4));
+  if (stem.length === 0 || refusal(suggested.map(capitalOf)) !== -1) return message;
+  return `${message} (such as ${nameText(suggested)})`;
+}
+
 // orbitrax's line for a command line of the source's name alone.
 export function missingDestinationLine(source) {
   const before = "missing the destination name after '";

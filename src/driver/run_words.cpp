@@ -1,5 +1,7 @@
 #include "driver/run_words.hpp"
 
+#include <algorithm>
+
 #include "conversion/line_failure.hpp"
 #include "driver/diagnostics.hpp"
 #include "recordfile/record_file.hpp"
@@ -8,6 +10,26 @@ namespace orbitrax {
 namespace {
 
 constexpr Subject kRun{Subject::Of::Run};
+constexpr std::size_t kLongestStem = 8;
+
+// Whether a name starts from the root, or from a drive ("C:").
+bool isAbsolute(std::string_view name) noexcept {
+  return name.starts_with('/') || name.starts_with('\\') || (name.size() >= 2 && name[1] == ':');
+}
+
+// The bytes of a name up to and with its last folder separator (or drive).
+std::size_t folderLength(std::string_view name) noexcept {
+  const std::size_t last = name.find_last_of("/\\");
+  if (last != std::string_view::npos) return last + 1;
+  return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+}
+
+// The room for a name inside a message that is itself about a name (the
+// line's first): half of what the line leaves for the two besides `words`.
+std::size_t roomForASecondName(std::size_t words) noexcept {
+  constexpr std::size_t kSeparator = 2;  // ": " after the first name
+  return Diagnostics::roomForName(Diagnostics::kProgram.size() + kSeparator + words) / 2;
+}
 constexpr Subject kSource{Subject::Of::Source};
 constexpr Subject kDestination{Subject::Of::Destination};
 
@@ -157,13 +179,42 @@ void explainMissingDestination(std::string_view source, TextBuilder& out) noexce
   out.append(kBefore).appendName(source, room).append('\'');
 }
 
-void explainSourceName(std::string_view, TextBuilder& out) noexcept {
-  out.append("the source name's stem is longer than 8 bytes");
+void explainSourceName(std::string_view typed, TextBuilder& out) noexcept {
+  constexpr std::string_view kWhy = "the source name's stem is longer than 8 bytes; ";
+  constexpr std::string_view kHere = "give the name as ./";
+  constexpr std::string_view kThere = "run orbitrax in the list's folder and give the name as ./";
+  constexpr std::string_view kThen = " (the stem before the first point is then empty)";
+  // "./" before a relative name leaves the stem empty; an absolute one is
+  // named from its own folder.
+  const bool absolute = isAbsolute(typed);
+  const std::string_view before = absolute ? kThere : kHere;
+  const std::string_view shown = absolute ? typed.substr(folderLength(typed)) : typed;
+  out.append(kWhy).append(before);
+  out.appendName(shown, roomForASecondName(kWhy.size() + before.size() + kThen.size())).append(kThen);
 }
 
-void explainDestinationName(std::string_view, std::string_view capitalised, TextBuilder& out) noexcept {
-  out.append(capitalised.ends_with(".ATR") ? "the destination name is longer than 12 bytes"
-                                           : "the destination name does not end in .ATR");
+void explainDestinationName(std::string_view typed, std::string_view capitalised, TextBuilder& out) noexcept {
+  if (!capitalised.ends_with(".ATR")) {
+    out.append("the destination name does not end in .ATR");
+    return;
+  }
+  out.append("the destination name is longer than 12 bytes; give a shorter name, in the current folder");
+  // Such as the name's stem cut to 8 bytes (a UTF-8 character is not cut
+  // apart), with its extension as typed: when the file would take it.
+  const std::string_view base = typed.substr(folderLength(typed));
+  std::string_view stem = base.substr(0, std::min(base.find('.'), base.size()));
+  if (stem.size() > kLongestStem) {
+    std::size_t cut = kLongestStem;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem = stem.substr(0, cut);
+  }
+  const std::string_view extension = typed.substr(typed.size() - 4);
+  FixedText<kLongestStem + 4> suggested;
+  suggested.builder().append(stem).append(extension);
+  FixedText<kLongestStem + 4> capitals;  // as the name rules see it
+  for (const char c : suggested.view()) capitals.builder().append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  if (stem.empty() || findRecordFileNameRefusal(capitals.view()).reason != NameRefusal::Reason::None) return;
+  out.append(" (such as ").appendName(suggested.view()).append(')');
 }
 
 }  // namespace orbitrax

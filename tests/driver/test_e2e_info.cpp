@@ -121,6 +121,9 @@ TEST(E2eInfo, TailsThatAreNotRequestsAreConversionRuns) {
   };
   const std::string missingAfter = "orbitrax: missing the destination name after ";
   const std::string notOpened = ": cannot open for reading: No such file or directory\n";
+  const std::string versionStem =
+      "orbitrax: --version: the source name's stem is longer than 8 bytes; give the name as ./--version (the stem "
+      "before the first point is then empty)\n";
   const Case cases[] = {
       {{"-h"}, kOneName, missingAfter + "'-h'\n"},
       {{"-V"}, kOneName, missingAfter + "'-V'\n"},
@@ -135,10 +138,8 @@ TEST(E2eInfo, TailsThatAreNotRequestsAreConversionRuns) {
       {{"--help", "x"}, kBadDestinationName, "orbitrax: x: the destination name does not end in .ATR\n"},
       {{"--help", "--version"}, kBadDestinationName,
        "orbitrax: --version: the destination name does not end in .ATR\n"},
-      {{"--version", "--help"}, kBadSourceName,  // --VERSION: a stem of 9 bytes
-       "orbitrax: --version: the source name's stem is longer than 8 bytes\n"},
-      {{"--version", "OUT.ATR"}, kBadSourceName,
-       "orbitrax: --version: the source name's stem is longer than 8 bytes\n"},
+      {{"--version", "--help"}, kBadSourceName, versionStem},  // --VERSION: a stem of 9 bytes
+      {{"--version", "OUT.ATR"}, kBadSourceName, versionStem},
       {{"--help", "OUT.ATR"}, kSourceNotOpened, "orbitrax: --help" + notOpened},
       {{"--help", "OUT.ATR", "--version"}, kSourceNotOpened, "orbitrax: --help" + notOpened},
   };

@@ -40,9 +40,14 @@ TEST(E2eTranscript, RunsEndingInTheUsageText) {
        "orbitrax: missing the source and destination names\n"},
       {"one word", {"sky.txt"}, kOneName, "orbitrax: missing the destination name after 'sky.txt'\n"},
       {"a source stem of 9 bytes", {"ABCDEFGHI.TXT", "OUT.ATR"}, kBadSourceName,
-       "orbitrax: ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes\n"},
+       "orbitrax: ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes; give the name as ./ABCDEFGHI.TXT "
+       "(the stem before the first point is then empty)\n"},
+      {"an absolute source with a stem of 9 bytes", {"/NONE/ABCDEFGHI.TXT", "OUT.ATR"}, kBadSourceName,
+       "orbitrax: /NONE/ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes; run orbitrax in the list's "
+       "folder and give the name as ./ABCDEFGHI.TXT (the stem before the first point is then empty)\n"},
       {"a destination of 13 bytes", {"SKY.TXT", "abcdefghi.atr"}, kBadDestinationName,
-       "orbitrax: abcdefghi.atr: the destination name is longer than 12 bytes\n"},
+       "orbitrax: abcdefghi.atr: the destination name is longer than 12 bytes; give a shorter name, in the current "
+       "folder (such as abcdefgh.atr)\n"},
       {"a destination ending in .TXT", {"SKY.TXT", "SKYMAP.TXT"}, kBadDestinationName,
        "orbitrax: SKYMAP.TXT: the destination name does not end in .ATR\n"},
       {"a destination without extension", {"SKY.TXT", "SKYMAP"}, kBadDestinationName,
@@ -52,7 +57,8 @@ TEST(E2eTranscript, RunsEndingInTheUsageText) {
       {"a long destination without .ATR: the extension is named", {"SKY.TXT", "ABCDEFGHIJ.TXT"},
        kBadDestinationName, "orbitrax: ABCDEFGHIJ.TXT: the destination name does not end in .ATR\n"},
       {"both names bad: only the source's message", {"ABCDEFGHI.TXT", "SKYMAP.TXT"}, kBadSourceName,
-       "orbitrax: ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes\n"},
+       "orbitrax: ABCDEFGHI.TXT: the source name's stem is longer than 8 bytes; give the name as ./ABCDEFGHI.TXT "
+       "(the stem before the first point is then empty)\n"},
       {"a source that does not exist", {"NONE.TXT", "OUT.ATR"}, kSourceNotOpened,
        "orbitrax: NONE.TXT: cannot open for reading: No such file or directory\n"},
       {"a source that is a directory", {"SRC", "OUT.ATR"}, kSourceNotOpened,

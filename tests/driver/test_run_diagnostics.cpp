@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/diagnostics.hpp"
 #include "driver/run.hpp"
 #include "run_fixture.hpp"
 #include "support/console_texts.hpp"
@@ -96,10 +97,39 @@ TEST(RunDiagnostics, OneLineSaysWhatFailed) {
        {"orbitrax: missing the destination name after 'a.txt'\n"}},
       {"one name, too long for the line", longName, none, kBanner + support::console::kOneName + kUsage,
        {"orbitrax: missing the destination name after '" + longNameShown + "'\n"}},
+      // The name refusals say what to do.
       {"a source stem of 9", "abcdefghi.txt b.atr", none, kBanner + support::console::kBadSourceName + kUsage,
-       {"orbitrax: abcdefghi.txt: the source name's stem is longer than 8 bytes\n"}},
+       {"orbitrax: abcdefghi.txt: the source name's stem is longer than 8 bytes; give the name as "
+        "./abcdefghi.txt (the stem before the first point is then empty)\n"}},
+      {"a source in a folder", "lists/ast.txt b.atr", none, kBanner + support::console::kBadSourceName + kUsage,
+       {"orbitrax: lists/ast.txt: the source name's stem is longer than 8 bytes; give the name as "
+        "./lists/ast.txt (the stem before the first point is then empty)\n"}},
+      {"an absolute source", "/home/me/ast.txt b.atr", none, kBanner + support::console::kBadSourceName + kUsage,
+       {"orbitrax: /home/me/ast.txt: the source name's stem is longer than 8 bytes; run orbitrax in the list's "
+        "folder and give the name as ./ast.txt (the stem before the first point is then empty)\n"}},
+      {"a source on a drive", "C:\\LISTS\\ASTEROIDS.TXT b.atr", none,
+       kBanner + support::console::kBadSourceName + kUsage,
+       {"orbitrax: C:\\LISTS\\ASTEROIDS.TXT: the source name's stem is longer than 8 bytes; run orbitrax in the "
+        "list's folder and give the name as ./ASTEROIDS.TXT (the stem before the first point is then empty)\n"}},
       {"a destination of 13", "a.txt abcdefghi.atr", none, kBanner + support::console::kBadDestinationName + kUsage,
-       {"orbitrax: abcdefghi.atr: the destination name is longer than 12 bytes\n"}},
+       {"orbitrax: abcdefghi.atr: the destination name is longer than 12 bytes; give a shorter name, in the "
+        "current folder (such as abcdefgh.atr)\n"}},
+      {"a destination in a folder", "a.txt lists/Sky.ATR", none,
+       kBanner + support::console::kBadDestinationName + kUsage,
+       {"orbitrax: lists/Sky.ATR: the destination name is longer than 12 bytes; give a shorter name, in the "
+        "current folder (such as Sky.ATR)\n"}},
+      {"a destination whose stem's cut falls inside a character", "a.txt abcdefg\xC3\xA9.atr", none,
+       kBanner + support::console::kBadDestinationName + kUsage,
+       {"orbitrax: abcdefg\xC3\xA9.atr: the destination name is longer than 12 bytes; give a shorter name, in the "
+        "current folder (such as abcdefg.atr)\n"}},
+      {"a destination whose short name would be refused", "a.txt a;bcdefghij.atr", none,
+       kBanner + support::console::kBadDestinationName + kUsage,
+       {"orbitrax: a;bcdefghij.atr: the destination name is longer than 12 bytes; give a shorter name, in the "
+        "current folder\n"}},
+      {"a destination with an empty stem", "a.txt dir/.abcdefghi.atr", none,
+       kBanner + support::console::kBadDestinationName + kUsage,
+       {"orbitrax: dir/.abcdefghi.atr: the destination name is longer than 12 bytes; give a shorter name, in the "
+        "current folder\n"}},
       {"no source", "none.txt b.atr", none, kBanner + kSourceNotOpened + kUsage,
        {"orbitrax: none.txt: cannot open for reading: No such file or directory\n"}},
       {"source refused", "a.txt b.atr",
@@ -174,6 +204,25 @@ TEST(RunDiagnostics, OneLineSaysWhatFailed) {
     EXPECT_EQ(console.text(), c.console);
     EXPECT_EQ(diagnostics.lines, c.lines);
   }
+}
+
+// A name too long for the line shows shortened twice, in the line's place
+// and in its hint, which stays whole.
+TEST(RunDiagnostics, ANameHintFitsTheLine) {
+  const std::string name = "/" + std::string(700, 'd') + "/" + std::string(300, 'n') + ".txt";
+  FakeConsole console;
+  FakeTerminal terminal;
+  FakeFileApi fs;
+  RecordingDiagnostics diagnostics;
+  EXPECT_EQ(runConversion(name + " b.atr", console, terminal, fs, noTerminationSignals(), diagnostics), 2);
+  ASSERT_EQ(diagnostics.lines.size(), 1u);
+  const std::string& line = diagnostics.lines[0];
+  EXPECT_EQ(line.size(), DiagnosticLine::kMaxLine);
+  EXPECT_TRUE(line.starts_with("orbitrax: /ddd")) << line;
+  EXPECT_NE(line.find("ddd...nnn"), std::string::npos) << line;
+  EXPECT_NE(line.find("nnn.txt: the source name's stem is longer than 8 bytes"), std::string::npos) << line;
+  EXPECT_NE(line.find("; run orbitrax in the list's folder and give the name as ./nnn"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("nnn.txt (the stem before the first point is then empty)\n")) << line;
 }
 
 // A run that ends in the fatal report says why too, once: the console's

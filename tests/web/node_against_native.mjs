@@ -145,6 +145,17 @@ test('command lines and files: the same console, status and files as orbitrax', 
       failingList(deep);
     }, [`./${'d'.repeat(200)}/${'e'.repeat(200)}/F.TXT`, 'F.ATR']],
     [withFixture('AST.TXT'), ['AST.TXT', '.ATR']],
+    // The name refusals' hints.
+    [() => {}, ['lists/asteroids.txt', 'X.ATR']],
+    [() => {}, ['/nowhere/asteroids.txt', 'X.ATR']],
+    [() => {}, ['C:\\LISTS\\ASTEROIDS.TXT', 'X.ATR']],
+    [() => {}, [`/${'d'.repeat(700)}/${'n'.repeat(300)}.txt`, 'X.ATR']],
+    [() => {}, [`${'s\u0001'.repeat(400)}.txt`, 'X.ATR']],
+    [withFixture('AST.TXT'), ['AST.TXT', 'lists/Sky.ATR']],
+    [withFixture('AST.TXT'), ['AST.TXT', 'abcdefg\u00e9.atr']],
+    [withFixture('AST.TXT'), ['AST.TXT', 'a;bcdefghij.atr']],
+    [withFixture('AST.TXT'), ['AST.TXT', 'dir/.abcdefghi.atr']],
+    [withFixture('AST.TXT'), ['AST.TXT', 'ab\u0007defghij.atr']],
   ];
   for (const [setup, args] of cases) assertSameRuns(setup, args);
   // Standard output: a full device, the source, the destination.
