@@ -13,6 +13,7 @@
 #include "common/failure.hpp"
 #include "common/text_builder.hpp"
 #include "findings/list_findings.hpp"
+#include "lines/byte_order_mark.hpp"
 #include "lines/line_reader.hpp"
 #include "lines/source_file.hpp"
 
@@ -35,6 +36,13 @@ class Checker {
   void checkLine(std::string_view kept, std::uint64_t length, LineEnd end, std::uint64_t nuls, std::string& out) {
     found_.clear();
     lines_.checkLine(kept, length, end, nuls, found_);
+    for (const Finding& f : found_) emit(f, out);
+  }
+
+  // The list begins with a byte-order mark.
+  void byteOrderMark(std::string& out) {
+    found_.clear();
+    lines_.byteOrderMark(found_);
     for (const Finding& f : found_) emit(f, out);
   }
 
@@ -119,11 +127,19 @@ ListTally check(const ToolContext& context, const std::string& path, const Check
   try {
     ListFacts facts;
     if (source.rewind()) {
-      facts = findings::gatherFacts(source, chunk);
+      ByteOrderMarkSkipper firstReading(source);
+      facts = findings::gatherFacts(firstReading, chunk);
       if (!source.rewind()) raiseFileError(path, "cannot read it again", ESPIPE);
     }
     Checker checker(path, facts, options);
-    LineReader reader(source, chunk, kept);
+    ByteOrderMarkSkipper bytes(source);
+    LineReader reader(bytes, chunk, kept);
+    // The first read tells whether the list begins with a byte-order mark.
+    reader.sourceAtEnd();
+    if (bytes.skipped()) {
+      checker.byteOrderMark(report);
+      out.write(report);
+    }
     std::uint64_t nuls = 0;
     std::uint64_t lastLength = 0;
     LineEnd lastEnd = LineEnd::EndOfData;
@@ -138,7 +154,7 @@ ListTally check(const ToolContext& context, const std::string& path, const Check
     }
     report.clear();
     if (reader.endedAtCtrlZ()) {
-      const findings::AfterCtrlZ after = findings::bytesAfterCtrlZ(reader, source, facts.known, chunk);
+      const findings::AfterCtrlZ after = findings::bytesAfterCtrlZ(reader, bytes, facts.known, chunk);
       if (after.data) {
         // A 0x1A inside a line ends it there; one after a line end begins
         // the next line.

@@ -15,6 +15,8 @@
 #include "driver/fatal_report.hpp"
 #include "driver/messages.hpp"
 #include "driver/run_words.hpp"
+#include "findings/list_findings.hpp"
+#include "lines/byte_order_mark.hpp"
 #include "lines/line_reader.hpp"
 #include "lines/source_file.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -120,7 +122,8 @@ class Run final : private OpenedFileCheck {
       source_.closeIgnoringErrors();
       return refuseConsoleIntoTheSource();
     }
-    LineReader reader(source_, gSourceChunk, gKeptLine);
+    ByteOrderMarkSkipper sourceBytes(source_);
+    LineReader reader(sourceBytes, gSourceChunk, gKeptLine);
     // Nothing the run needs from here to its end takes memory.
     armedRoute_ = Route::ReadWriteRoute;
     stage_ = Stage::DestinationCheck;
@@ -132,6 +135,9 @@ class Run final : private OpenedFileCheck {
     // One record per line that has any byte at all; an empty line takes no
     // record number. Lines are counted as read, empty ones too.
     stage_ = Stage::Lines;
+    // The first read tells whether the list begins with a byte-order mark.
+    reader.sourceAtEnd();
+    if (sourceBytes.skipped()) warn(1, 1, findings::kByteOrderMarkWarning);
     while (!reader.sourceAtEnd()) {
       line_ = reader.readSourceLine();
       ++linesRead_;
@@ -140,6 +146,7 @@ class Run final : private OpenedFileCheck {
       destination_.writeNextRecord(record_);
       if (signals_.caught() != 0) return terminated();
     }
+    sayWarningsNotShown();
 
     stage_ = Stage::SourceClose;
     source_.close();
@@ -307,6 +314,7 @@ class Run final : private OpenedFileCheck {
   // which file, line or field, and the system's reason (run_words.hpp).
   // Built on the stack; at most one line a run.
   void explain(const Failure& failure) noexcept {
+    sayWarningsNotShown();
     const FailureScene scene{
         .stage = stage_,
         .words = words_,
@@ -363,6 +371,27 @@ class Run final : private OpenedFileCheck {
     diagnostics_.aboutPlace(words_.typed[0], linesRead_, column, message);
   }
 
+  // A warning about the source at line:column, beside the one line a run
+  // may say about a failure: the first kShownWarnings are said, the rest
+  // counted for one line after the lines (sayWarningsNotShown). Like every
+  // line, none goes into the source or the destination.
+  void warn(std::uint64_t line, std::uint64_t column, std::string_view words) noexcept {
+    if (warnings_++ >= kShownWarnings || diagnosticsWriteIntoARunFile()) return;
+    DiagnosticLine message;
+    message.append("warning: ").append(words);
+    diagnostics_.aboutPlace(words_.typed[0], line, column, message.text().view());
+  }
+
+  // The line that counts the warnings not said, once, when there are any.
+  void sayWarningsNotShown() noexcept {
+    if (warnings_ <= kShownWarnings || notShownSaid_) return;
+    notShownSaid_ = true;
+    if (diagnosticsWriteIntoARunFile()) return;
+    DiagnosticLine message;
+    explainWarningsNotShown(warnings_ - kShownWarnings, message.text());
+    diagnostics_.aboutFile(words_.typed[0], message.text().view());
+  }
+
   // What a file just opened as fd tells of the diagnostics' descriptor.
   DiagnosticsInto diagnosticsInto(int fd) noexcept {
     const int diagnostics = diagnostics_.descriptor();
@@ -407,6 +436,8 @@ class Run final : private OpenedFileCheck {
   std::uint64_t linesRead_ = 0;  // lines read so far, empty ones included
   std::string_view line_;        // the last of them, in gSourceChunk or gKeptLine until the next read
   bool said_ = false;            // a line went to the diagnostics (or was due)
+  std::uint64_t warnings_ = 0;   // warnings about the source so far, said or not
+  bool notShownSaid_ = false;    // the line counting the rest went (or was due)
 };
 
 }  // namespace

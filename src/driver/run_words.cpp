@@ -173,6 +173,10 @@ Subject explainFailure(const Failure& failure, const FailureScene& scene, TextBu
   return explainWithoutFile(failure, out);
 }
 
+void explainWarningsNotShown(std::uint64_t count, TextBuilder& out) noexcept {
+  out.appendCounted(count, "more warning").append(" not shown (atrtool check lists them all)");
+}
+
 void explainMissingDestination(std::string_view source, TextBuilder& out) noexcept {
   constexpr std::string_view kBefore = "missing the destination name after '";
   const std::size_t room = Diagnostics::roomForName(Diagnostics::kProgram.size() + kBefore.size() + 1);

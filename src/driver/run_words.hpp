@@ -69,6 +69,12 @@ struct Subject {
 //          too large", describeLineFailure's words for a line...).
 Subject explainFailure(const Failure& failure, const FailureScene& scene, TextBuilder& out) noexcept;
 
+// The warnings a run says about its source (run.cpp): the first
+// kShownWarnings, then one line that counts the rest,
+// "N more warnings not shown (atrtool check lists them all)".
+inline constexpr std::uint64_t kShownWarnings = 10;
+void explainWarningsNotShown(std::uint64_t count, TextBuilder& out) noexcept;
+
 // The words of the runs refused before anything is opened.
 inline constexpr std::string_view kMissingNames = "missing the source and destination names";
 inline constexpr std::string_view kConsoleIntoTheSource = "standard output is the source file";

@@ -307,6 +307,11 @@ void LineChecker::checkLine(std::string_view kept, std::uint64_t length, LineEnd
   warningCount_ += warnings_.size();
 }
 
+void LineChecker::byteOrderMark(std::vector<Finding>& out) {
+  out.push_back({Severity::Warning, 1, 1, std::string(kByteOrderMarkWarning)});
+  ++warningCount_;
+}
+
 void LineChecker::ctrlZ(std::uint64_t line, std::uint64_t column, std::uint64_t after, bool all,
                         std::vector<Finding>& out) {
   Text t;

@@ -33,6 +33,7 @@
 //   the line ends in LF, where the list's lines end in CR LF
 //   a Ctrl-Z (0x1A) ends the list here; the N bytes after it are not read
 //   a Ctrl-Z (0x1A) ends the list here; at least N bytes after it are not read
+//   the list begins with a UTF-8 byte-order mark, which is skipped
 //
 // The two that compare a line with the rest of the list (the decimal comma,
 // the line end) need the facts of a first reading of the whole list
@@ -62,6 +63,11 @@ struct Finding {
   std::uint64_t column = 0;  // from 1
   std::string words;         // what is found, after the severity
 };
+
+// The warning of a list that begins with a UTF-8 byte-order mark, which is
+// skipped (ByteOrderMarkSkipper): put at line 1, column 1.
+inline constexpr std::string_view kByteOrderMarkWarning =
+    "the list begins with a UTF-8 byte-order mark, which is skipped";
 
 // The bytes of a line a LineChecker looks at: past the last field, to see
 // what stands there (the reader's kept buffer).
@@ -116,6 +122,10 @@ class LineChecker {
   //          the counts below.
   void checkLine(std::string_view kept, std::uint64_t length, LineEnd end, std::uint64_t nuls,
                  std::vector<Finding>& out);
+
+  // byteOrderMark: the warning of a list that begins with a byte-order
+  // mark, appended to out.
+  void byteOrderMark(std::vector<Finding>& out);
 
   // ctrlZ: the warning of a 0x1A that ends the data at line:column with
   // `after` bytes seen behind it, some of which are no blank, CR, LF or NUL

@@ -241,5 +241,30 @@ TEST(Check, Colours) {
             "summary: 2 lines; orbitrax would write 1 record and stop at line 2; 1 error, 1 warning\n");
 }
 
+// A byte-order mark at the start is one warning, at 1:1; the findings of
+// the rest have the lines and columns they have without it, the mark read
+// in pieces of any size (or in a pipe, read once).
+TEST(Check, AByteOrderMarkIsOneWarningAndMovesNothing) {
+  auto lines = support::fixtureLines(2);
+  lines[0] = tests::withField(lines[0], 53, 54, "13");
+  const std::string list = support::joinedLines(lines);
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const std::size_t piece : {1u, 2u, 4u, 0u}) {
+    for (const bool seekable : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "pieces of " << piece << (seekable ? "" : ", a pipe"));
+      tests::PieceFiles files;
+      files.files["S.TXT"].bytes = mark + list;
+      files.files["S.TXT"].seekable = seekable;
+      files.piece = piece;
+      const CheckRun run = check(files);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out,
+                "S.TXT:1:1: warning: the list begins with a UTF-8 byte-order mark, which is skipped\n"
+                "S.TXT:1:53: warning: epochMonth (columns 53-54) is \"13\": not a month from 1 to 12\n"
+                "summary: 2 lines; orbitrax would write 2 records; 0 errors, 2 warnings\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orbitrax::atrtool

@@ -365,6 +365,42 @@ TEST(E2eLines, MixedLineEndsNulsAndCtrlZ) {
   expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1], l[2], l[3], l[4], l[0], l[5]});
 }
 
+// A UTF-8 byte-order mark at the start of the source is no list data: the
+// run converts the rest exactly as without it, with its lines and columns,
+// and says so once.
+TEST(E2eLines, AByteOrderMarkIsSkippedAndSaidOnce) {
+  const auto l = fixtureLines(3);
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string said =
+      "orbitrax: SKY.TXT:1:1: warning: the list begins with a UTF-8 byte-order mark, which is skipped\n";
+  struct Case {
+    const char* what;
+    std::string list;  // without the mark
+    std::string err;   // after the mark's line
+  };
+  const Case cases[] = {
+      {"a list that converts", joinedLines(l, "\r\n"), ""},
+      {"a list that stops at its second line", l[0] + "\r\n" + l[1].substr(0, 60) + "\r\n" + l[2] + "\r\n",
+       "orbitrax: SKY.TXT:2:61: division by zero in the orbit derivation: the line ends at column 60, before "
+       "semiMajorAxis\n"},
+      {"a list of nothing else", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir with;
+    with.write("SKY.TXT", mark + c.list);
+    TempDir without;
+    without.write("SKY.TXT", c.list);
+    const auto marked = runIn(with, {"SKY.TXT", "SKY.ATR"});
+    const auto plain = runIn(without, {"SKY.TXT", "SKY.ATR"});
+    EXPECT_EQ(marked.stdoutBytes, plain.stdoutBytes);
+    EXPECT_EQ(marked.exitStatus, plain.exitStatus);
+    EXPECT_EQ(with.read("SKY.ATR"), without.read("SKY.ATR"));
+    EXPECT_EQ(plain.stderrBytes, c.err);
+    EXPECT_EQ(marked.stderrBytes, said + c.err);
+  }
+}
+
 // A line of blanks is no empty line: it is converted, and with no semi-major
 // axis it ends the run through the read/write route; the records before it
 // stay whole.

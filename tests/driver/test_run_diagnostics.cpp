@@ -225,6 +225,34 @@ TEST(RunDiagnostics, ANameHintFitsTheLine) {
   EXPECT_TRUE(line.ends_with("nnn.txt (the stem before the first point is then empty)\n")) << line;
 }
 
+// A warning never goes into the source or the destination (2>>a.txt,
+// 2>b.atr), whatever else the run says; elsewhere it is said.
+TEST(RunDiagnostics, NoWarningIntoTheRunsFiles) {
+  struct Case {
+    const char* what;
+    const char* diagnosticsFile;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"into the source", "a.txt", 0},
+      {"into the destination", "b.atr", 0},
+      {"elsewhere", "other", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.fs.files["a.txt"].bytes = "\xEF\xBB\xBF" + lineNamed("X") + "\r\n";
+    f.fs.files["b.atr"].bytes = "";
+    f.fs.files["other"].bytes = "";
+    f.fs.attach(2, c.diagnosticsFile);
+    RecordingDiagnostics diagnostics;
+    diagnostics.fd = 2;
+    EXPECT_EQ(runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics), 0);
+    EXPECT_EQ(f.console.text(), kBanner + support::console::closingText("B.ATR"));
+    EXPECT_EQ(diagnostics.lines.size(), c.lines);
+  }
+}
+
 // A run that ends in the fatal report says why too, once: the console's
 // failure, or the close that failed inside the end of the run, unless the
 // route had already said why the run stopped.
