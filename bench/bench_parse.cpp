@@ -44,6 +44,13 @@ void BM_ParseNumericField_RealFields(benchmark::State& state, double (*parse)(st
 BENCHMARK_CAPTURE(BM_ParseNumericField_RealFields, checked, parseNumericField);
 BENCHMARK_CAPTURE(BM_ParseNumericField_RealFields, unchecked, parseNumericFieldUnchecked);
 
+// The full-width parse as a field loop runs it, its plain mark left aside.
+template <std::size_t width>
+double fullWidth(std::string_view text) {
+  bool plain = true;
+  return parseFullWidthFieldUnchecked<width>(text, plain);
+}
+
 // The fields eight bytes wide of the lines below, one per iteration: the
 // field parse, and the full-width parse that reads them as words.
 constexpr std::string_view kEightWide[] = {
@@ -59,7 +66,7 @@ void BM_ParseEightWideFields(benchmark::State& state, double (*parse)(std::strin
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_ParseEightWideFields, unchecked, parseNumericFieldUnchecked);
-BENCHMARK_CAPTURE(BM_ParseEightWideFields, full_width, parseFullWidthFieldUnchecked<8>);
+BENCHMARK_CAPTURE(BM_ParseEightWideFields, full_width, fullWidth<8>);
 
 // The same for the two other widths of fields that are parsed on every line.
 constexpr std::string_view kNineWide[] = {"2.7666190", "2.7694633", "2.6704222", "2.3619872", "22.561830", "133.50870"};
@@ -75,9 +82,9 @@ void BM_ParseOtherWidths(benchmark::State& state, double (*parse9)(std::string_v
   state.SetItemsProcessed(2 * state.iterations());
 }
 BENCHMARK_CAPTURE(BM_ParseOtherWidths, unchecked, parseNumericFieldUnchecked, parseNumericFieldUnchecked);
-BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width, parseFullWidthFieldUnchecked<9>, parseFullWidthFieldUnchecked<6>);
-BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width_9, parseFullWidthFieldUnchecked<9>, parseNumericFieldUnchecked);
-BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width_6, parseNumericFieldUnchecked, parseFullWidthFieldUnchecked<6>);
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width, fullWidth<9>, fullWidth<6>);
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width_9, fullWidth<9>, parseNumericFieldUnchecked);
+BENCHMARK_CAPTURE(BM_ParseOtherWidths, full_width_6, parseNumericFieldUnchecked, fullWidth<6>);
 
 void BM_ParseNumericField(benchmark::State& state, std::string_view text) {
   for (auto _ : state) {

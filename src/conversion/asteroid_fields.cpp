@@ -24,14 +24,15 @@ namespace orbitrax {
 namespace {
 
 // The field parse and the holding as single in X's arithmetic: Extended
-// (checked), or its unchecked twin (faults recorded, see extended.hpp).
+// (checked), or its unchecked twin (faults recorded, see extended.hpp),
+// which also clears plain for a text that is no plain number.
 // (Always inlined, so that the unchecked field parse runs in the field loop.)
 template <ArithmeticModel X, AsteroidField field>
-[[gnu::always_inline]] inline double parseField(std::string_view text) {
+[[gnu::always_inline]] inline double parseField(std::string_view text, [[maybe_unused]] bool& plain) {
   if constexpr (X::checked) {
     return parseNumericField(text);
   } else {
-    return parseFullWidthFieldUnchecked<columnsOf(field).width>(text);
+    return parseFullWidthFieldUnchecked<columnsOf(field).width>(text, plain);
   }
 }
 
@@ -64,7 +65,7 @@ double readDouble(std::string_view line, LineValues& values) {
   constexpr FieldColumns columns = columnsOf(field);
   static_assert(columns.heldAs == HeldAs::Double);
   mark<X>(values, field);
-  return parseField<X, field>(textOf<wholeLine>(line, columns));
+  return parseField<X, field>(textOf<wholeLine>(line, columns), values.plainFields);
 }
 
 template <ArithmeticModel X, bool wholeLine, AsteroidField field>
@@ -74,16 +75,25 @@ float readSingle(std::string_view line, LineValues& values) {
   mark<X>(values, field);
   const std::string_view text = textOf<wholeLine>(line, columns);
   if constexpr (!X::checked && wholeLine) {
-    return parseFullWidthSingleUnchecked<columns.width>(text);
+    return parseFullWidthSingleUnchecked<columns.width>(text, values.plainFields);
   } else {
-    return holdAsSingleIn<X>(parseField<X, field>(text));
+    return holdAsSingleIn<X>(parseField<X, field>(text, values.plainFields));
   }
 }
 
-// The parse of a field held as single, remembered with its text.
+// The parse of a field held as single, remembered with its text. Read
+// unchecked, only while the line's fields so far, this one included, are
+// plain numbers: a memo of plain texts alone gives hits that need no look
+// at their text again (values.plainFields). (A plain text after one that is
+// not goes unremembered: the memo is only the poorer for it.) The checked
+// reading does not tell plain texts and remembers every one; its caller
+// empties the memo after it (line_conversion.cpp).
 template <ArithmeticModel X, AsteroidField field>
-float parseAndRemember(std::string_view text, FieldMemoSlot<field, float>& memo) {
-  const float value = holdAsSingleIn<X>(parseField<X, field>(text));
+float parseAndRemember(std::string_view text, FieldMemoSlot<field, float>& memo, LineValues& values) {
+  const float value = holdAsSingleIn<X>(parseField<X, field>(text, values.plainFields));
+  if constexpr (!X::checked) {
+    if (!values.plainFields) return value;
+  }
   memo.remember(text, value);
   return value;
 }
@@ -91,8 +101,9 @@ float parseAndRemember(std::string_view text, FieldMemoSlot<field, float>& memo)
 // Unchecked, a memo misses on few lines: its parse stays out of line and
 // cold, apart from the code that every line runs.
 template <ArithmeticModel X, AsteroidField field>
-[[gnu::noinline, gnu::cold]] float parseAndRememberCold(std::string_view text, FieldMemoSlot<field, float>& memo) {
-  return parseAndRemember<X>(text, memo);
+[[gnu::noinline, gnu::cold]] float parseAndRememberCold(std::string_view text, FieldMemoSlot<field, float>& memo,
+                                                        LineValues& values) {
+  return parseAndRemember<X>(text, memo, values);
 }
 
 // A field held as single, through its memo: the remembered value when the
@@ -108,9 +119,9 @@ float readRemembered(std::string_view line, LineValues& values, FieldMemoSlot<fi
   const std::string_view text = textOf<wholeLine>(line, columns);
   if (const float* remembered = memo.find(text)) return *remembered;
   if constexpr (X::checked) {
-    return parseAndRemember<X>(text, memo);
+    return parseAndRemember<X>(text, memo, values);
   } else {
-    return parseAndRememberCold<X>(text, memo);
+    return parseAndRememberCold<X>(text, memo, values);
   }
 }
 
@@ -218,10 +229,10 @@ inline constexpr auto kEightByteStarts = [] {
 // (whole lines of the list and their mutations, most of which reach the
 // last column) against the checked conversion, and the suite's
 // UncheckedLines tests.
-void readEightByteDoublesUnchecked(const char* line, double (&out)[kEightByteDoubleCount]) {
+void readEightByteDoublesUnchecked(const char* line, double (&out)[kEightByteDoubleCount], bool& plain) {
   ORBITRAX_NO_UNROLL
   for (std::size_t i = 0; i < kEightByteDoubleCount; ++i)
-    out[i] = parseFullWidthFieldUnchecked<8>(std::string_view(line + kEightByteStarts[i], 8));
+    out[i] = parseFullWidthFieldUnchecked<8>(std::string_view(line + kEightByteStarts[i], 8), plain);
 }
 
 // readFields<UncheckedExtended> for a line that reaches the last column:
@@ -235,7 +246,8 @@ void readWholeLineUnchecked(std::string_view line, OrbitRecord& record, LineValu
         [&] {
           constexpr AsteroidField field = kNumericFields[i];
           if constexpr (isEightByteDouble(field)) {
-            if constexpr (eightByteIndex(field) == 0) readEightByteDoublesUnchecked(line.data(), eightBytes);
+            if constexpr (eightByteIndex(field) == 0)
+              readEightByteDoublesUnchecked(line.data(), eightBytes, values.plainFields);
             placeOf<field>(record, values) = eightBytes[eightByteIndex(field)];
           } else {
             readInto<X, true, field>(line, record, values);
@@ -260,6 +272,7 @@ void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& 
 }
 
 [[gnu::hot]] void readAsteroidFieldsUnchecked(std::string_view line, OrbitRecord& record, LineValues& values) {
+  values.plainFields = true;
   if (line.size() >= kLastAsteroidColumn) [[likely]] {
     readWholeLineUnchecked(line, record, values);
   } else {

@@ -30,9 +30,11 @@ void readAsteroidFields(std::string_view line, OrbitRecord& record, LineValues& 
 // Returns:  wherever nothing is recorded or raised, the fields and the memo
 //           of readAsteroidFields, bit for bit. Each parse and holding as
 //           single records its arithmetic faults instead of raising them;
-//           values.step is not set. The memo remembers what it gave even
+//           values.step is not set. values.plainFields: whether every field
+//           held a plain number (numeric_text_unchecked.hpp), told on the
+//           way by the fast paths. The memo remembers what it gave even
 //           when a fault was recorded: whoever finds the record set must
-//           empty values.memo.
+//           empty values.memo. It remembers plain texts alone.
 // Raises:   a rejected type suffix, and any failure of a text the checked
 //           general parse reads.
 // The paths a field takes here, and their proofs: docs/fast-paths.md.

@@ -8,7 +8,10 @@
 // bytes, so a remembered value is exactly what a fresh parse would give.
 // Only a value that was given is remembered: a text whose parse or holding
 // raised a failure is never taken into the memo, so the same text on a
-// later line fails again, and a failure leaves the memo as it was.
+// later line fails again, and a failure leaves the memo as it was. A line
+// read unchecked remembers plain numbers alone (LineValues::plainFields),
+// so that a text the memo gives needs no look for what the parse ignored;
+// a checked rerun that remembered others leaves an empty memo behind.
 //
 // Only texts of the field's full width are remembered (every field of a line
 // that reaches column 127); a field cut short by the end of its line is

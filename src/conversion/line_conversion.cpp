@@ -60,6 +60,9 @@ void convertLineChecked(std::string_view line, OrbitRecord& record, LineValues& 
   values.memo = FieldMemo{};
   const ClearedAfterwards cleared;
   convertLineChecked(line, record, values);
+  // The checked reading remembers texts that are no plain numbers too: a
+  // later line must not take one from the memo without its look.
+  values.memo = FieldMemo{};
 }
 
 }  // namespace orbitrax

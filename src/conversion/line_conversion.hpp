@@ -21,7 +21,9 @@ namespace orbitrax {
 // are emptied and the line runs again through convertLineChecked, which
 // decides: the same record, or the failure with the kind and the step that
 // the checked operations raise. So the result is convertLineChecked's in
-// every case, bit for bit and failure for failure.
+// every case, bit for bit and failure for failure. values.plainFields is
+// the unchecked reading's (readAsteroidFieldsUnchecked); a line that
+// converts was read whole by it.
 //
 // docs/fast-paths.md maps every fast path a line can take on the way (the
 // memo, the eight-byte loop, the word path, the plain decimal, the short and

@@ -45,6 +45,14 @@ constexpr bool isReadingStep(ConversionStep step) {
 constexpr AsteroidField fieldOfStep(ConversionStep step) { return static_cast<AsteroidField>(step); }
 
 struct LineValues {
+  // Whether every numeric field of the line held a plain number (nothing
+  // the parse ignores; numeric_text_unchecked.hpp): set by convertLine's
+  // reading of the fields. Where it is false, findings::ignoredTextWarnings
+  // tells what was ignored. The memo remembers plain texts alone, so a
+  // field it gives was one. (First, at the address of the values
+  // themselves, which the field reading holds anyway: the fast paths hand
+  // it on to their cold ends at no cost.)
+  bool plainFields = true;
   float epochYear = 0.0f;
   float epochMonth = 0.0f;
   float epochDay = 0.0f;

@@ -380,15 +380,21 @@ class ReportTrack {
 // twin, a plain decimal that a decimal quotient gives (quotientValue,
 // numeric_text_unchecked.hpp: the short and the guarded quotients) takes
 // that quotient instead of the scaling.
+// With a `plain` to tell, it is cleared for a text that is no plain number
+// (numeric_text_unchecked.hpp: a blank inside the number, or no digit in a
+// text that is not blank).
 template <bool commaIsPoint, ArithmeticModel X>
-inline bool parsePlainDecimal(std::string_view text, double& value) {
+inline bool parsePlainDecimal(std::string_view text, double& value, bool* plain = nullptr) {
   if (text.size() > static_cast<std::size_t>(kSignificantDigits)) return false;
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
+  const char* const first = p;  // the number's first byte
   bool negative = false;
+  bool sign = false;
   if (p != end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
+    sign = true;
     ++p;
   }
   std::uint64_t m = 0;   // all the digits; leading zeros add nothing
@@ -408,6 +414,14 @@ inline bool parsePlainDecimal(std::string_view text, double& value) {
     }
   }
   if (points > 1) return false;  // a second point ends the number
+  if (plain != nullptr) {
+    // Its sign, digits and point stand together, blanks only after them,
+    // and hold a digit unless the text is blank.
+    const char* last = end;
+    while (last != first && last[-1] == ' ') --last;
+    const auto used = static_cast<std::ptrdiff_t>((sign ? 1 : 0) + digits + points);
+    if (last - first != used || (digits == 0 && used != 0)) *plain = false;
+  }
   if (m == 0) {  // no nonzero digit: +0 whatever the sign
     value = 0.0;
     return true;
@@ -485,7 +499,14 @@ double parseNumericFieldUnchecked(std::string_view text) {
   return parse(Text(text, firstComma(text)), none);
 }
 
-double numeric_text_detail::parseOtherFullWidthText(std::string_view text) { return parseNumericFieldUnchecked(text); }
+double numeric_text_detail::parseOtherFullWidthText(std::string_view text, bool& plain) {
+  double value;
+  if (parsePlainDecimal<true, UncheckedExtended>(text, value, &plain)) [[likely]]
+    return value;
+  plain = false;
+  NoTrack none;
+  return parse(Text(text, firstComma(text)), none);
+}
 
 double parseNumericFieldWithReport(std::string_view text, NumberReport& report) {
   ReportTrack track(report, text.size());

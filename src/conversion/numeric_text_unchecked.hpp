@@ -161,43 +161,58 @@ template <std::size_t width>
 // parseOtherFullWidthText: parseNumericFieldUnchecked(text), out of line and
 // cold for a full-width text that is not a plain word (a blank, a sign, a
 // comma, an exponent), as real lists seldom hold one, so that a field loop
-// keeps this path out of its own code.
-[[gnu::cold]] double parseOtherFullWidthText(std::string_view text);
+// keeps this path out of its own code. Clears plain for a text that is not
+// a plain number (isPlainNumber, below).
+[[gnu::cold]] double parseOtherFullWidthText(std::string_view text, bool& plain);
 
 }  // namespace numeric_text_detail
+
+// A plain number: a text that holds nothing the parse ignores. Blanks
+// around one run of an optional sign and digits with at most one point or
+// comma, a digit among them; or blanks alone (a blank field, 0). Every text
+// of the word path is one. What the parse ignores in any other text (text
+// after the number, a blank inside it, a field that holds no number) is
+// what the warnings of findings::ignoredTextWarnings name; the fast paths
+// tell plain texts apart on their way at no cost, so that only a line with
+// another text needs that look. Shown against it, every text of up to 6
+// bytes of the parse's alphabet, by the suite's
+// IgnoredText.EveryTextThatIsNoPlainNumberIsMarked (tests/findings).
 
 // parseFullWidthFieldUnchecked<width>: a field's text, for a field `width`
 // bytes wide (2, 4, 5, 6, 8 or 9).
 //
 // Returns: parseNumericFieldUnchecked(text): a text of the full width whose
 //          bytes are all digits but at most one '.' through the word path,
-//          any other text as parseNumericFieldUnchecked reads it.
+//          any other text as parseNumericFieldUnchecked reads it. plain is
+//          cleared for a text that is no plain number, and else left as it
+//          is.
 // Raises:  as parseNumericFieldUnchecked.
 // Always inlined: a field loop takes the word path with no call, and a text
 // whose size is a constant there drops the size test.
 template <std::size_t width>
-[[gnu::always_inline]] inline double parseFullWidthFieldUnchecked(std::string_view text) {
+[[gnu::always_inline]] inline double parseFullWidthFieldUnchecked(std::string_view text, bool& plain) {
   double value;
   if (text.size() == width && numeric_text_detail::parseFullWidthWord<width>(text.data(), value)) [[likely]]
     return value;
-  return numeric_text_detail::parseOtherFullWidthText(text);
+  return numeric_text_detail::parseOtherFullWidthText(text, plain);
 }
 
 // parseFullWidthSingleUnchecked<width>: a field held as single, its text of
 // the full width.
 //
 // Requires: text.size() == width, 1 <= width <= 9.
-// Returns:  UncheckedExtended(parseFullWidthFieldUnchecked<width>(text))
-//           .toSingle(), bit for bit. A plain word gives a double below 10^9
-//           (53 bits, far below the single overflow threshold), so its one
-//           rounding to single is singleOfProduct(word, 1); any other text
-//           goes straight to the general parse, with no second word test.
-// Raises:  as parseNumericFieldUnchecked.
+// Returns:  UncheckedExtended(parseFullWidthFieldUnchecked<width>(text,
+//           plain)).toSingle(), bit for bit, and plain as that clears it.
+//           A plain word gives a double below 10^9 (53 bits, far below the
+//           single overflow threshold), so its one rounding to single is
+//           singleOfProduct(word, 1); any other text goes straight to the
+//           general parse, with no second word test.
+// Raises:   as parseNumericFieldUnchecked.
 template <std::size_t width>
-[[gnu::always_inline]] inline float parseFullWidthSingleUnchecked(std::string_view text) {
+[[gnu::always_inline]] inline float parseFullWidthSingleUnchecked(std::string_view text, bool& plain) {
   if (double word; numeric_text_detail::parseFullWidthWord<width>(text.data(), word)) [[likely]]
     return UncheckedExtended::singleOfProduct(word, 1.0);
-  return UncheckedExtended(numeric_text_detail::parseOtherFullWidthText(text)).toSingle();
+  return UncheckedExtended(numeric_text_detail::parseOtherFullWidthText(text, plain)).toSingle();
 }
 
 }  // namespace orbitrax

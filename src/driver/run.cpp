@@ -145,6 +145,8 @@ class Run final : private OpenedFileCheck {
       convertLine(line_, record_, values_);
       destination_.writeNextRecord(record_);
       if (signals_.caught() != 0) return terminated();
+      if (!values_.plainFields) [[unlikely]]
+        warnAboutIgnoredText();
     }
     sayWarningsNotShown();
 
@@ -380,6 +382,23 @@ class Run final : private OpenedFileCheck {
     DiagnosticLine message;
     message.append("warning: ").append(words);
     diagnostics_.aboutPlace(words_.typed[0], line, column, message.text().view());
+  }
+
+  // The warnings about text the parse ignores in the line just converted,
+  // one whose fields were not all plain numbers: out of line, as such a
+  // line is rare.
+  [[gnu::noinline, gnu::cold]] void warnAboutIgnoredText() {
+    class Said final : public findings::WarningSink {
+     public:
+      explicit Said(Run& run) : run_(run) {}
+      void warn(std::uint64_t column, std::string_view words) override {
+        run_.warn(run_.linesRead_, column, words);
+      }
+
+     private:
+      Run& run_;
+    } said(*this);
+    findings::ignoredTextWarnings(line_, said);
   }
 
   // The line that counts the warnings not said, once, when there are any.

@@ -26,9 +26,12 @@ inline constexpr int kExitUsage = 2;    // every run that ends with the usage te
 // message alone would not say why (the destination is locked by another
 // run), and the only line of a run refused before its banner because the
 // console writes into the source file (exit kExitFailure, nothing printed,
-// nothing opened). No line goes to diagnostics whose descriptor is the
-// source or the destination, whatever the line is about: by the file's
-// identity once it has been opened, by its name before.
+// nothing opened); and the run's warnings about its source (a byte-order
+// mark, text the parse ignores: at most kShownWarnings, then one line for
+// the rest), which change nothing else. No line goes to diagnostics whose
+// descriptor is the source or the destination, whatever the line is
+// about: by the file's identity once it has been opened, by its name
+// before.
 // A destination that is the source or the console's file is refused
 // (Route::ReadWriteRoute) before it is opened, by its name, and again on
 // the file opened, before it is locked or cut; a source found to be the

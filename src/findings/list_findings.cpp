@@ -93,27 +93,26 @@ void checkRange(const FieldColumns& columns, std::string_view text, double parse
   sink.warn(columns.firstColumn, appendFieldText(t.builder(), columns, text).append(why).view());
 }
 
-void checkField(const FieldColumns& columns, const ReadField& field, bool cut, const ListFacts& facts,
-                WarningSink& sink) {
+// What the parse ignores of a field's text that is not blank, in the order
+// of the columns: a field that holds no number (then false: nothing more
+// is to be said of it), or a blank inside the number (but for a tab, which
+// has a warning of its own) and text after it.
+bool warnIgnoredText(const FieldColumns& columns, const ReadField& field, WarningSink& sink) {
   const std::string_view text = field.text;
   const NumberReport& r = field.report;
-  const std::size_t tab = text.find('\t');
-  if (tab != std::string_view::npos) {
-    Text t;
-    sink.warn(columns.firstColumn + tab,
-              appendField(t.builder(), columns).append(" holds a tab, which counts as one column").view());
-  }
   const std::string_view shown = withoutBlanks(text);
-  if (shown.empty()) {
-    Text t;
-    if (!cut) sink.warn(columns.firstColumn, appendField(t.builder(), columns).append(" is blank and reads as 0").view());
-    return;
-  }
   if (!r.anyDigit) {
     Text t;
     appendField(t.builder(), columns).append(" holds no number: \"").appendEscaped(shown).append("\" reads as 0");
     sink.warn(columns.firstColumn + static_cast<std::size_t>(shown.data() - text.data()), t.view());
-    return;
+    return false;
+  }
+  if (r.blankInside && text.find('\t') == std::string_view::npos) {
+    std::size_t blank = r.start;
+    while (blank < r.end && !isIgnored(text[blank])) ++blank;
+    Text t;
+    appendFieldText(t.builder(), columns, text).append(": the blank inside the number is ignored, so it reads as ");
+    sink.warn(columns.firstColumn + blank, appendHeld(t.builder(), columns, field.value).view());
   }
   std::size_t rest = r.end;
   while (rest < text.size() && isIgnored(text[rest])) ++rest;
@@ -125,13 +124,25 @@ void checkField(const FieldColumns& columns, const ReadField& field, bool cut, c
     appendHeld(t.builder().append("\" after the number is ignored, so it reads as "), columns, field.value);
     sink.warn(columns.firstColumn + rest, t.view());
   }
-  if (r.blankInside && tab == std::string_view::npos) {
-    std::size_t blank = r.start;
-    while (blank < r.end && !isIgnored(text[blank])) ++blank;
+  return true;
+}
+
+void checkField(const FieldColumns& columns, const ReadField& field, bool cut, const ListFacts& facts,
+                WarningSink& sink) {
+  const std::string_view text = field.text;
+  const NumberReport& r = field.report;
+  const std::size_t tab = text.find('\t');
+  if (tab != std::string_view::npos) {
     Text t;
-    appendFieldText(t.builder(), columns, text).append(": the blank inside the number is ignored, so it reads as ");
-    sink.warn(columns.firstColumn + blank, appendHeld(t.builder(), columns, field.value).view());
+    sink.warn(columns.firstColumn + tab,
+              appendField(t.builder(), columns).append(" holds a tab, which counts as one column").view());
   }
+  if (withoutBlanks(text).empty()) {
+    Text t;
+    if (!cut) sink.warn(columns.firstColumn, appendField(t.builder(), columns).append(" is blank and reads as 0").view());
+    return;
+  }
+  if (!warnIgnoredText(columns, field, sink)) return;
   if (r.point != NumberReport::kNone && text[r.point] == ',' && facts.pointsUsual()) {
     Text t;
     appendFieldText(t.builder(), columns, text).append(": a decimal comma, where the rest of the list uses points");
@@ -225,6 +236,15 @@ class Collected final : public WarningSink {
 };
 
 }  // namespace
+
+void ignoredTextWarnings(std::string_view line, WarningSink& sink) {
+  for (const FieldColumns& columns : kAsteroidColumns) {
+    if (!isNumeric(columns) || line.size() < columns.firstColumn) continue;
+    const auto field = readField(line, columns);
+    if (!field || withoutBlanks(field->text).empty()) continue;
+    warnIgnoredText(columns, *field, sink);
+  }
+}
 
 void ListFacts::countLine(std::string_view line, std::uint64_t length, LineEnd end) {
   if (end != LineEnd::EndOfData) ++ends[static_cast<std::size_t>(end)];

@@ -104,6 +104,21 @@ class WarningSink {
   ~WarningSink() = default;
 };
 
+// ignoredTextWarnings: the warnings about text the parse ignores, those of
+// the findings that orbitrax and the web module say as they convert.
+//
+// Given:   line   a line that converts, as read (its first 127 bytes)
+// Returned: to sink, in the order of the columns, for each numeric field
+//          the line reaches and that is not blank:
+//            FIELD (columns A-B) holds no number: "TEXT" reads as 0
+//            FIELD (columns A-B) is "TEXT": the blank inside the number is ignored, so it reads as V
+//            FIELD (columns A-B) is "TEXT": "REST" after the number is ignored, so it reads as V
+//          the same words LineChecker gives them in. Nothing for a line
+//          whose fields are all plain numbers (LineValues::plainFields),
+//          for which a caller need not ask.
+// Allocates nothing; what the sink does aside.
+void ignoredTextWarnings(std::string_view line, WarningSink& sink);
+
 // The findings of a list, line by line, and their counts.
 class LineChecker {
  public:

@@ -561,13 +561,14 @@ TEST(ParseNumericField, PlainDecimalsAgreeWithTheGeneralParse) {
 // reads, those it leaves (blanks, signs, commas, second points) and texts
 // cut short.
 double parseAtWidth(std::size_t width, std::string_view text) {
+  bool plain = true;
   switch (width) {
-    case 2: return parseFullWidthFieldUnchecked<2>(text);
-    case 4: return parseFullWidthFieldUnchecked<4>(text);
-    case 5: return parseFullWidthFieldUnchecked<5>(text);
-    case 6: return parseFullWidthFieldUnchecked<6>(text);
-    case 8: return parseFullWidthFieldUnchecked<8>(text);
-    case 9: return parseFullWidthFieldUnchecked<9>(text);
+    case 2: return parseFullWidthFieldUnchecked<2>(text, plain);
+    case 4: return parseFullWidthFieldUnchecked<4>(text, plain);
+    case 5: return parseFullWidthFieldUnchecked<5>(text, plain);
+    case 6: return parseFullWidthFieldUnchecked<6>(text, plain);
+    case 8: return parseFullWidthFieldUnchecked<8>(text, plain);
+    case 9: return parseFullWidthFieldUnchecked<9>(text, plain);
     default: break;
   }
   ADD_FAILURE() << "no full-width parse for width " << width;

@@ -203,16 +203,20 @@ TEST(GuardedQuotients, TextsWhereTheQuotientDiffersAreScaled) {
       ++seen;
       SCOPED_TRACE(text);
       EXPECT_EQ(std::bit_cast<std::uint64_t>(parseNumericFieldUnchecked(text)), parsed);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(k < 8 ? parseFullWidthFieldUnchecked<8>(text)
-                                                   : parseFullWidthFieldUnchecked<9>(text)),
+      bool plain = true;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(k < 8 ? parseFullWidthFieldUnchecked<8>(text, plain)
+                                                   : parseFullWidthFieldUnchecked<9>(text, plain)),
                 parsed);
+      EXPECT_TRUE(plain);
     }
     EXPECT_GT(seen, 0) << "k " << k << ": no text where the quotient differs";
   }
   const double known = parseNumericField("0.09656");
   EXPECT_NE(std::bit_cast<std::uint64_t>(UncheckedExtended::decimalQuotient(9656, 5)),
             std::bit_cast<std::uint64_t>(known));
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseFullWidthFieldUnchecked<8>("00.09656")), std::bit_cast<std::uint64_t>(known));
+  bool plain = true;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseFullWidthFieldUnchecked<8>("00.09656", plain)),
+            std::bit_cast<std::uint64_t>(known));
 }
 
 }  // namespace

@@ -365,6 +365,29 @@ TEST(E2eLines, MixedLineEndsNulsAndCtrlZ) {
   expectRecordsFor(dir.read("SKY.ATR"), {l[0], l[1], l[2], l[3], l[4], l[0], l[5]});
 }
 
+// Typos that the parse reads past are said on standard error, in check's
+// words, each at its line and column; the console, the status and the
+// records are those of the list as the parse reads it.
+TEST(E2eLines, TextTheParseIgnoresIsWarnedOf) {
+  auto l = fixtureLines(6);
+  l[2].replace(69, 9, "2.O704222");
+  l[4].replace(79, 8, "0.2x4567");
+  l[5].replace(60, 8, "33 4.327");
+  TempDir dir;
+  dir.write("SKY.TXT", joinedLines(l, "\r\n"));
+  const auto r = runIn(dir, {"SKY.TXT", "SKY.ATR"});
+  EXPECT_EQ(r.stdoutBytes, kBanner + closingText("SKY.ATR"));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.stderrBytes,
+            "orbitrax: SKY.TXT:3:72: warning: semiMajorAxis (columns 70-78) is \"2.O704222\": \"O704222\" after the "
+            "number is ignored, so it reads as 2\n"
+            "orbitrax: SKY.TXT:5:83: warning: eccentricity (columns 80-87) is \"0.2x4567\": \"x4567\" after the number "
+            "is ignored, so it reads as 0.2\n"
+            "orbitrax: SKY.TXT:6:63: warning: meanAnomaly (columns 61-68) is \"33 4.327\": the blank inside the number "
+            "is ignored, so it reads as 334.327\n");
+  expectRecordsFor(dir.read("SKY.ATR"), l);
+}
+
 // A UTF-8 byte-order mark at the start of the source is no list data: the
 // run converts the rest exactly as without it, with its lines and columns,
 // and says so once.

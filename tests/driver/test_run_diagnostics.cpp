@@ -10,6 +10,8 @@
 
 #include "driver/diagnostics.hpp"
 #include "driver/run.hpp"
+#include "recordfile/orbit_record.hpp"
+#include "support/asteroid_lines.hpp"
 #include "run_fixture.hpp"
 #include "support/console_texts.hpp"
 #include "support/fake_console.hpp"
@@ -225,6 +227,54 @@ TEST(RunDiagnostics, ANameHintFitsTheLine) {
   EXPECT_TRUE(line.ends_with("nnn.txt (the stem before the first point is then empty)\n")) << line;
 }
 
+// A line that converts with text the parse ignores in its mean anomaly.
+std::string lineIgnoring(std::string_view anomaly) {
+  return support::LineBuilder(0).at(1, "W").right(AsteroidField::meanAnomaly, anomaly)
+      .right(AsteroidField::semiMajorAxis, "1").line();
+}
+
+// The warnings about ignored text, line by line, in check's words: the
+// first ten, then one line that counts the rest, before the line of a
+// failure; the console and the records as without them.
+TEST(RunDiagnostics, TenWarningsThenOneLineForTheRest) {
+  const std::string warning = "orbitrax: a.txt:%: warning: meanAnomaly (columns 61-68) is \"1x\": \"x\" after the "
+                              "number is ignored, so it reads as 1\n";
+  const auto warningAt = [&](int line) {
+    std::string w = warning;
+    return w.replace(w.find('%'), 1, std::to_string(line) + ":68");
+  };
+  struct Case {
+    const char* what;
+    int warned;        // lines with the warning, from line 1
+    bool failingLast;  // then a line that fails
+    std::vector<std::string> after;  // the lines after the ten
+  };
+  const Case cases[] = {
+      {"ten", 10, false, {}},
+      {"eleven", 11, false, {"orbitrax: a.txt: 1 more warning not shown (atrtool check lists them all)\n"}},
+      {"thirteen, then a failure", 13, true,
+       {"orbitrax: a.txt: 3 more warnings not shown (atrtool check lists them all)\n",
+        "orbitrax: a.txt:14:70: division by zero in the orbit derivation: semiMajorAxis (columns 70-78) is "
+        "blank, which reads as 0\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string list;
+    for (int i = 0; i < c.warned; ++i) list += lineIgnoring("1x") + "\r\n";
+    if (c.failingLast) list += std::string(80, ' ') + "\r\n";
+    Fixture f;
+    f.fs.files["a.txt"].bytes = list;
+    RecordingDiagnostics diagnostics;
+    runConversion("a.txt b.atr", f.console, f.terminal, f.fs, noTerminationSignals(), diagnostics);
+    std::vector<std::string> expected;
+    for (int line = 1; line <= std::min(c.warned, 10); ++line) expected.push_back(warningAt(line));
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(diagnostics.lines, expected);
+    EXPECT_EQ(f.console.text(), c.failingLast ? kBanner + kRw : kBanner + support::console::closingText("B.ATR"));
+    EXPECT_EQ(f.fs.files["b.atr"].bytes.size(), static_cast<std::size_t>(c.warned) * kOrbitRecordSize);
+  }
+}
+
 // A warning never goes into the source or the destination (2>>a.txt,
 // 2>b.atr), whatever else the run says; elsewhere it is said.
 TEST(RunDiagnostics, NoWarningIntoTheRunsFiles) {
@@ -236,12 +286,12 @@ TEST(RunDiagnostics, NoWarningIntoTheRunsFiles) {
   const Case cases[] = {
       {"into the source", "a.txt", 0},
       {"into the destination", "b.atr", 0},
-      {"elsewhere", "other", 1},
+      {"elsewhere", "other", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f;
-    f.fs.files["a.txt"].bytes = "\xEF\xBB\xBF" + lineNamed("X") + "\r\n";
+    f.fs.files["a.txt"].bytes = "\xEF\xBB\xBF" + lineNamed("X") + "\r\n" + lineIgnoring("1x") + "\r\n";
     f.fs.files["b.atr"].bytes = "";
     f.fs.files["other"].bytes = "";
     f.fs.attach(2, c.diagnosticsFile);

@@ -5,7 +5,8 @@
 // its width places. Those texts are numbered from 0: first the 10^width
 // without a point, then, for each place q of the point, 10^(width - 1) more.
 // Any other text goes to parseNumericFieldUnchecked itself, so these are
-// the texts where the two can differ.
+// the texts where the two can differ. Every one of them is a plain number:
+// the parse leaves its plain mark set.
 #pragma once
 
 #include <bit>
@@ -57,16 +58,17 @@ ProofTally proveFullWidthField(std::int64_t first, std::int64_t last) {
   for (std::int64_t n = first; n <= last; ++n) {
     fullWidthText<width>(n, text);
     const std::string_view view(text, width);
-    const auto got = std::bit_cast<std::uint64_t>(parseFullWidthFieldUnchecked<width>(view));
+    bool plain = true;
+    const auto got = std::bit_cast<std::uint64_t>(parseFullWidthFieldUnchecked<width>(view, plain));
     const auto want = std::bit_cast<std::uint64_t>(parseNumericFieldUnchecked(view));
     const auto checked = std::bit_cast<std::uint64_t>(parseNumericField(view));
     ++tally.inputs;
     ++tally.inDomain;
-    if ((got != want || got != checked) && tally.mismatches++ == 0) {
-      char bits[128];
-      std::snprintf(bits, sizeof bits, " gave 0x%016llx, the field parse 0x%016llx, the checked one 0x%016llx",
+    if ((got != want || got != checked || !plain) && tally.mismatches++ == 0) {
+      char bits[160];
+      std::snprintf(bits, sizeof bits, " gave 0x%016llx, the field parse 0x%016llx, the checked one 0x%016llx%s",
                     static_cast<unsigned long long>(got), static_cast<unsigned long long>(want),
-                    static_cast<unsigned long long>(checked));
+                    static_cast<unsigned long long>(checked), plain ? "" : ", marked no plain number");
       tally.firstMismatch = "'" + std::string(view) + "'" + bits;
     }
   }
