@@ -7,6 +7,7 @@
 #include "conversion/asteroid_columns.hpp"
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_failure.hpp"
+#include "findings/list_findings.hpp"
 
 namespace orbitrax::web {
 
@@ -15,7 +16,7 @@ namespace orbitrax::web {
 static_assert(LineReader::kKeptBytes == kLastAsteroidColumn);
 
 ConversionSession::ConversionSession(ByteSource& source, SessionLimits limits)
-    : reader_(source), limits_(limits) {
+    : bytes_(source), reader_(bytes_), limits_(limits) {
   if (limits_.recordsPerStep == 0) limits_.recordsPerStep = 1;
   records_.reserve(limits_.recordsPerStep * kOrbitRecordSize);
 }
@@ -25,6 +26,12 @@ SessionState ConversionSession::step() {
   findings_.clear();
   if (state_ != SessionState::Converting) return state_;
   try {
+    if (!begun_) {
+      begun_ = true;
+      reader_.sourceAtEnd();  // the first read tells
+      if (bytes_.skipped())
+        findings_.push_back(Finding{Severity::Warning, 1, 1, 0, std::string(findings::kByteOrderMarkWarning)});
+    }
     // One record per line that has any byte at all, as orbitrax's loop.
     EncodedRecord bytes;
     while (records_.size() < limits_.recordsPerStep * kOrbitRecordSize) {
@@ -48,6 +55,8 @@ SessionState ConversionSession::step() {
       encodeRecord(record_, bytes);
       records_.insert(records_.end(), bytes.begin(), bytes.end());
       ++recordsGiven_;
+      if (!values_.plainFields) [[unlikely]]
+        warnAboutIgnoredText();
     }
   } catch (const Failure& failure) {
     // Anything else the loop calls that raises reads the list.
@@ -58,7 +67,7 @@ SessionState ConversionSession::step() {
     } else {
       FixedText<512> words;
       const std::size_t column = describeLineFailure(line_, values_, record_, failure.kind, words.builder());
-      findings_.push_back(Finding{Severity::Error, linesRead_, column, std::string(words.view())});
+      findings_.push_back(Finding{Severity::Error, linesRead_, column, 0, std::string(words.view())});
       stop(StopCause::Line, std::string(words.view()));
     }
   } catch (const std::bad_alloc&) {
@@ -67,6 +76,21 @@ SessionState ConversionSession::step() {
     stop(StopCause::Internal, "internal error");
   }
   return state_;
+}
+
+void ConversionSession::warnAboutIgnoredText() {
+  class Found final : public findings::WarningSink {
+   public:
+    explicit Found(ConversionSession& session) : session_(session) {}
+    void warn(std::uint64_t column, std::string_view words) override {
+      session_.findings_.push_back(
+          Finding{Severity::Warning, session_.linesRead_, column, session_.recordsGiven_, std::string(words)});
+    }
+
+   private:
+    ConversionSession& session_;
+  } found(*this);
+  findings::ignoredTextWarnings(line_, found);
 }
 
 void ConversionSession::stop(StopCause cause, std::string words) {

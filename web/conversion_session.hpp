@@ -33,8 +33,16 @@
 // Findings are what the session says about a line, with the line (counted
 // as orbitrax counts them, empty lines included) and the column (from 1):
 // a step's findings are those of the lines it read, in their order, and the
-// next step replaces them, like the records. The error of the line that
-// stops the session is the one kind of finding.
+// next step replaces them, like the records. Two kinds:
+//   Error    the line that stops the session (StopCause::Line)
+//   Warning  what orbitrax warns of on standard error: a byte-order mark at
+//            the start of the list (line 1, column 1; skipped, as orbitrax
+//            skips it), and text the parse ignores in a line that converts
+//            (findings::ignoredTextWarnings), in the words of orbitrax's
+//            lines after their "warning: "
+// A warning about a line names the record its line gave (recordsGiven()
+// counts it), which orbitrax has written before it warns; 0 for the mark
+// and the error, which follow no record.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +53,8 @@
 #include <vector>
 
 #include "conversion/line_values.hpp"
+#include "findings/list_findings.hpp"
+#include "lines/byte_order_mark.hpp"
 #include "lines/byte_source.hpp"
 #include "lines/line_reader.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -56,12 +66,13 @@ enum class SessionState : std::uint8_t { Converting, Finished, Stopped };
 
 enum class StopCause : std::uint8_t { None, Line, SourceRead, RecordLimit, OutOfMemory, Internal };
 
-enum class Severity : std::uint8_t { Error };
+using Severity = findings::Severity;
 
 struct Finding {
   Severity severity = Severity::Error;
   std::uint64_t line = 0;
   std::uint64_t column = 0;
+  std::uint64_t record = 0;  // the record the line gave, from 1; 0 for none
   std::string words;
 };
 
@@ -96,7 +107,9 @@ class ConversionSession {
 
  private:
   void stop(StopCause cause, std::string words);
+  void warnAboutIgnoredText();
 
+  ByteOrderMarkSkipper bytes_;
   LineReader reader_;
   SessionLimits limits_;
   OrbitRecord record_{};
@@ -105,6 +118,7 @@ class ConversionSession {
   std::vector<Finding> findings_;
   std::string_view line_;  // the last line read, valid until the next read
   bool converting_ = false;  // in convertLine: what it raises is the line's
+  bool begun_ = false;       // the first read has told whether a mark begins the list
   std::uint64_t recordsGiven_ = 0;
   std::uint64_t linesRead_ = 0;
   SessionState state_ = SessionState::Converting;

@@ -19,8 +19,9 @@
 //                              3 record limit, 4 out of memory, 5 internal
 //   orbitrax_stop_words(), orbitrax_stop_words_length()
 //   orbitrax_finding_count(), and by index: orbitrax_finding_severity (0
-//   error), orbitrax_finding_line, orbitrax_finding_column,
-//   orbitrax_finding_words, orbitrax_finding_words_length
+//   error, 1 warning), orbitrax_finding_line, orbitrax_finding_column,
+//   orbitrax_finding_record, orbitrax_finding_words,
+//   orbitrax_finding_words_length
 // Texts are bytes in the module's memory (pointer and length), valid until
 // the next step. Counts that may pass 2^32 are doubles, exact to 2^53.
 //
@@ -144,6 +145,11 @@ EMSCRIPTEN_KEEPALIVE double orbitrax_finding_line(std::uint32_t index) {
 EMSCRIPTEN_KEEPALIVE double orbitrax_finding_column(std::uint32_t index) {
   const auto* f = findingAt(index);
   return f ? static_cast<double>(f->column) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double orbitrax_finding_record(std::uint32_t index) {
+  const auto* f = findingAt(index);
+  return f ? static_cast<double>(f->record) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* orbitrax_finding_words(std::uint32_t index) {

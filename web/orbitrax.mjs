@@ -4,9 +4,12 @@
 //   node orbitrax.mjs SOURCE DESTINATION.ATR
 //
 // The run is orbitrax's, step for step: the same name rules, console bytes
-// (standard output), exit status and destination bytes, and its line on
-// standard error. The lines are read and converted by the module; this
-// program opens the files, writes the records and the console.
+// (standard output), exit status and destination bytes, and its lines on
+// standard error: the one about a failure, and the warnings about the
+// source (the module's findings, each said once its line's record is
+// written, as orbitrax says it). The lines are read and converted by the
+// module; this program opens the files, writes the records and the
+// console.
 //
 // Where Node cannot do what orbitrax does:
 // - the destination is not locked (Node has no flock): two runs on one
@@ -33,6 +36,7 @@ import createOrbitraxModule from './orbitrax_module.mjs';
 import {
   Conversion,
   SessionState,
+  Severity,
   aboutFile,
   banner,
   closingLines,
@@ -44,6 +48,7 @@ import {
   destinationNameAcceptable,
   destinationNameMessage,
   kRecordSize,
+  kShownWarnings,
   messages,
   nameText,
   outcomeOf,
@@ -53,6 +58,8 @@ import {
   systemReason,
   usage,
   versionText,
+  warningLine,
+  warningsNotShownLine,
 } from './orbitrax_run.mjs';
 
 const kExitNormal = 0;
@@ -137,6 +144,9 @@ class NodeRun {
     // null until the file is open (its name is asked then), then known.
     this.stderrInto = [null, null];
     this.signal = null;
+    this.warnings = 0;  // warnings about the source so far, said or not
+    this.notShownSaid = false;
+    this.wholeRecords = 0;  // the records the destination holds whole
     this.onSignal = (signal) => {
       this.signal ??= signal;
     };
@@ -156,15 +166,43 @@ class NodeRun {
     if (this.said) return;
     this.said = true;
     if (this.stderrIntoARunFile()) return;
+    this.writeDiagnostic(line);
+  }
+
+  sayAbout(name, message) {
+    this.say(aboutFile(name, message));
+  }
+
+  // A warning about the source, beside the one line about a failure: the
+  // first kShownWarnings are said, the rest counted for one line after the
+  // lines; like every line, none goes into the source or the destination.
+  warn(finding) {
+    if (this.warnings++ >= kShownWarnings || this.stderrIntoARunFile()) return;
+    this.writeDiagnostic(warningLine(Buffer.from(this.words.typed[0]), finding));
+  }
+
+  sayWarningsNotShown() {
+    if (this.warnings <= kShownWarnings || this.notShownSaid) return;
+    this.notShownSaid = true;
+    if (this.stderrIntoARunFile()) return;
+    this.writeDiagnostic(warningsNotShownLine(Buffer.from(this.words.typed[0]), this.warnings - kShownWarnings));
+  }
+
+  // The step's warnings of the lines whose records are in the destination
+  // whole (up to `records` of them, counted from the start), in order:
+  // orbitrax warns of a line once its record is written.
+  warnUpTo(findings, records) {
+    for (const finding of findings) {
+      if (finding.severity === Severity.Warning && finding.record <= records) this.warn(finding);
+    }
+  }
+
+  writeDiagnostic(line) {
     try {
       writeWhole(2, line);
     } catch {
       // Nowhere left to say it.
     }
-  }
-
-  sayAbout(name, message) {
-    this.say(aboutFile(name, message));
   }
 
   stderrIntoARunFile() {
@@ -244,8 +282,10 @@ class NodeRun {
       return await this.convert(source, destination);
     } catch (failure) {
       if (failure instanceof RunFailure) {
+        this.sayWarningsNotShown();
         this.say(failure.line);
       } else if (failure instanceof ConsoleFailure) {
+        this.sayWarningsNotShown();
         this.say(diagnosticLine(`write error: ${systemReason(failure.error)}`));
       } else {
         throw failure;
@@ -310,8 +350,12 @@ class NodeRun {
     const conversion = new Conversion(this.module, (view) => fs.readSync(this.source, view, 0, view.length, null));
     let offset = 0;
     for (;;) {
-      const { state, records } = conversion.step();
-      this.writeRecords(records, offset, failWith);
+      const { state, records, findings } = conversion.step();
+      try {
+        this.writeRecords(records, offset, failWith);
+      } finally {
+        this.warnUpTo(findings, this.wholeRecords);
+      }
       offset += records.length;
       if (state === SessionState.Stopped) {
         throw new RunFailure(stopLine(outcomeOf(conversion), sourceName, destinationName));
@@ -321,6 +365,7 @@ class NodeRun {
       if (this.signal) return this.terminated();
     }
     if (this.signal) return this.terminated();
+    this.sayWarningsNotShown();
 
     const closing = (fd, name) => {
       try {
@@ -409,16 +454,19 @@ class NodeRun {
       try {
         n = fs.writeSync(this.destination, records, done, records.length - done, offset + done);
       } catch (error) {
+        this.wholeRecords = (offset + done) / kRecordSize;
         this.cutBackAndClose(offset + done);
         failWith(`${this.writeFailedText(offset + done)}: ${systemReason(error)}`);
       }
       if (n === 0 || ((done + n) % kRecordSize !== 0 && done + n < records.length)) {
         const whole = Math.floor((offset + done + n) / kRecordSize);
+        this.wholeRecords = whole;
         this.cutBackAndClose(whole * kRecordSize);
         failWith(`${this.writeFailedText(whole * kRecordSize)}: only part of ${whole > 0 ? `record ${whole + 1}` : 'it'} fit`);
       }
       done += n;
     }
+    this.wholeRecords = (offset + done) / kRecordSize;
   }
 
   writeFailedText(end) {

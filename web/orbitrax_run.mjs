@@ -286,7 +286,7 @@ export function systemReason(error) {
 
 export const SessionState = Object.freeze({ Converting: 0, Finished: 1, Stopped: 2 });
 export const StopCause = Object.freeze({ None: 0, Line: 1, SourceRead: 2, RecordLimit: 3, OutOfMemory: 4, Internal: 5 });
-export const Severity = Object.freeze({ Error: 0 });
+export const Severity = Object.freeze({ Error: 0, Warning: 1 });
 export const kRecordSize = 101;
 
 // One list, from its first byte: read(view) puts at most view.length bytes
@@ -312,7 +312,8 @@ export class Conversion {
 
   // Converts up to a few thousand lines: the state, this step's records
   // (a view of the module's memory, valid until the next step) and its
-  // findings ({severity, line, column, words}).
+  // findings ({severity, line, column, record, words}; record: the record
+  // a warning's line gave, from 1, or 0).
   step() {
     const m = this.module;
     const state = m._orbitrax_step();
@@ -323,6 +324,7 @@ export class Conversion {
         severity: m._orbitrax_finding_severity(i),
         line: m._orbitrax_finding_line(i),
         column: m._orbitrax_finding_column(i),
+        record: m._orbitrax_finding_record(i),
         words: this.#text(m._orbitrax_finding_words(i), m._orbitrax_finding_words_length(i)),
       });
     }
@@ -375,6 +377,18 @@ export function stopLine(outcome, source, destination) {
     default:
       return diagnosticLine(outcome.words);
   }
+}
+
+// orbitrax's warnings about its source: a line for each of the first
+// kShownWarnings, then one that counts the rest.
+export const kShownWarnings = 10;
+
+export function warningLine(source, finding) {
+  return aboutPlace(source, finding.line, finding.column, `warning: ${finding.words}`);
+}
+
+export function warningsNotShownLine(source, count) {
+  return aboutFile(source, `${count} more warning${count === 1 ? '' : 's'} not shown (atrtool check lists them all)`);
 }
 
 // The console of a run that converted the list (stopped: one that stopped

@@ -108,7 +108,22 @@ test('command lines and files: the same console, status and files as orbitrax', 
     lines[38] = `${lines[38].slice(0, 69)}    1E999${lines[38].slice(78)}`;
     fs.writeFileSync(path.join(dir, 'F.TXT'), `${lines.join('\r\n')}\r\n`, 'latin1');
   };
+  // Warnings: text the parse ignores on many lines, then a line that
+  // fails; and a byte-order mark.
+  const warnedList = (failing) => (dir) => {
+    const lines = fixtureLines.slice(0, 30).map((l, i) => (i % 2 === 1 ? `${l.slice(0, 69)}2.O70422${i % 10}${l.slice(78)}` : l));
+    lines[7] = `${lines[7].slice(0, 79)}0.2 4567${lines[7].slice(87)}`;
+    if (failing) lines[27] = `${lines[27].slice(0, 69)}  x.57754${lines[27].slice(78)}`;
+    fs.writeFileSync(path.join(dir, 'W.TXT'), `${lines.join('\r\n')}\r\n`, 'latin1');
+  };
+  const markedList = (dir) => fs.writeFileSync(path.join(dir, 'M.TXT'),
+    Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), fs.readFileSync(fixtureList).subarray(0, 129 * 3)]));
   const cases = [
+    [warnedList(false), ['W.TXT', 'W.ATR']],
+    [warnedList(true), ['W.TXT', 'W.ATR']],
+    [markedList, ['M.TXT', 'M.ATR']],
+    [(dir) => fs.writeFileSync(path.join(dir, 'B.TXT'), Buffer.from([0xef, 0xbb, 0xbf])), ['B.TXT', 'B.ATR']],
+    [(dir) => fs.writeFileSync(path.join(dir, 'B.TXT'), Buffer.from([0xef, 0xbb, 0x0d, 0x0a])), ['B.TXT', 'B.ATR']],
     [() => {}, []],
     [() => {}, ['A']],
     [withFixture('AST.TXT'), ['AST.TXT']],
@@ -162,7 +177,15 @@ test('command lines and files: the same console, status and files as orbitrax', 
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'X.ATR'], { stdout: '/dev/full' });
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'X.ATR'], { stdout: 'AST.TXT' });
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'X.ATR'], { stdout: 'X.ATR' });
-  // Standard error into the source or the destination: no line at all.
+  // Standard error into the source or the destination: no line at all,
+  // warnings neither.
+  assertSameRuns(warnedList(true), ['W.TXT', 'W.ATR'], { stderr: 'W.TXT' });
+  assertSameRuns(warnedList(true), ['W.TXT', 'W.ATR'], { stderr: 'W.ATR' });
+  // A full medium inside the warned lines: the warnings of the records
+  // written, then why the run stopped.
+  for (const blocks of [2, 5]) {
+    assertSameRuns(warnedList(false), ['W.TXT', 'W.ATR'], { shell: `ulimit -f ${blocks}` });
+  }
   assertSameRuns(failingList, ['F.TXT', 'F.ATR'], { stderr: 'F.TXT' });
   assertSameRuns(failingList, ['F.TXT', 'F.ATR'], { stderr: 'F.ATR' });
   assertSameRuns(withFixture('AST.TXT'), ['AST.TXT', 'NODIR/X.ATR'], { stderr: 'AST.TXT' });

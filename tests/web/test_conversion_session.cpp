@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/asteroid_columns.hpp"
@@ -176,6 +177,50 @@ TEST(ConversionSession, StopsAtTheRecordADestinationCannotHold) {
   EXPECT_EQ(failingSession.stopCause(), StopCause::Line);
   ASSERT_EQ(given.findings.size(), 1u);
   EXPECT_EQ(given.findings[0].line, 6u);
+}
+
+// The warnings orbitrax says: the byte-order mark, skipped, and text the
+// parse ignores, each with the record of its line, in the steps of their
+// lines; the records those of the list without the mark.
+TEST(ConversionSession, WarnsAsOrbitraxWarns) {
+  auto lines = support::fixtureLines(5);
+  const std::string fixture = support::readFileBytes(support::fixturePath("asteroids.atr"));
+  lines[1] = withField(lines[1], AsteroidField::semiMajorAxis, "2.O704222");
+  lines[3] = withField(lines[3], AsteroidField::copiedSingle1, "1 2x");
+  const std::string list = "\xEF\xBB\xBF" + lines[0] + "\r\n\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n" +
+                           lines[3] + "\r\n" + lines[4] + "\r\n";
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    FakeByteSource source(list, piece);
+    ConversionSession session(source, SessionLimits{kMaxRecordCount, 2});
+    std::vector<std::pair<std::size_t, Finding>> found;  // the step of each
+    std::size_t steps = 0;
+    std::string records;
+    for (SessionState state = SessionState::Converting; state == SessionState::Converting; ++steps) {
+      state = session.step();
+      records.append(reinterpret_cast<const char*>(session.records().data()), session.records().size());
+      for (const Finding& f : session.findings()) found.emplace_back(steps, f);
+    }
+    EXPECT_EQ(records.size(), 5 * kOrbitRecordSize);
+    EXPECT_EQ(records.substr(0, kOrbitRecordSize), fixture.substr(0, kOrbitRecordSize));
+    ASSERT_EQ(found.size(), 4u);
+    const auto expect = [&](std::size_t i, std::size_t step, std::uint64_t line, std::uint64_t column,
+                            std::uint64_t record, const std::string& words) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(found[i].first, step);
+      EXPECT_EQ(found[i].second.severity, Severity::Warning);
+      EXPECT_EQ(found[i].second.line, line);
+      EXPECT_EQ(found[i].second.column, column);
+      EXPECT_EQ(found[i].second.record, record);
+      EXPECT_EQ(found[i].second.words, words);
+    };
+    expect(0, 0, 1, 1, 0, "the list begins with a UTF-8 byte-order mark, which is skipped");
+    expect(1, 0, 3, 72, 2,
+           "semiMajorAxis (columns 70-78) is \"2.O704222\": \"O704222\" after the number is ignored, so it reads as 2");
+    expect(2, 1, 5, 117, 4,
+           "copiedSingle1 (columns 116-121) is \"1 2x\": the blank inside the number is ignored, so it reads as 12");
+    expect(3, 1, 5, 119, 4, "copiedSingle1 (columns 116-121) is \"1 2x\": \"x\" after the number is ignored, so it reads as 12");
+  }
 }
 
 TEST(ConversionSession, ListsWithoutALineToConvertFinishWithNoRecord) {
