@@ -12,6 +12,7 @@
 #include "atrtool/tool_error.hpp"
 #include "common/failure.hpp"
 #include "common/text_builder.hpp"
+#include "findings/list_check.hpp"
 #include "findings/list_findings.hpp"
 #include "lines/byte_order_mark.hpp"
 #include "lines/line_reader.hpp"
@@ -29,54 +30,42 @@ std::string_view severityName(Severity severity) { return severity == Severity::
 // The report of one list: a line for each finding, then the summary.
 class Checker {
  public:
-  Checker(const std::string& path, const ListFacts& facts, const CheckOptions& options)
-      : shownPath_(shownInputName(path)), options_(options), lines_(facts, options.recordLimit) {}
+  Checker(const std::string& path, ByteSource& source, const ListFacts& facts, const CheckOptions& options)
+      : shownPath_(shownInputName(path)), options_(options), list_(source, facts, options.recordLimit, facts.known) {}
 
-  // The findings of one line, appended to out.
-  void checkLine(std::string_view kept, std::uint64_t length, LineEnd end, std::uint64_t nuls, std::string& out) {
+  // The lines of the list's next part (the mark, a line, then its end),
+  // appended to out; false once the list has ended.
+  bool next(std::string& out) {
     found_.clear();
-    lines_.checkLine(kept, length, end, nuls, found_);
+    const bool more = list_.next(found_);
     for (const Finding& f : found_) emit(f, out);
-  }
-
-  // The list begins with a byte-order mark.
-  void byteOrderMark(std::string& out) {
-    found_.clear();
-    lines_.byteOrderMark(found_);
-    for (const Finding& f : found_) emit(f, out);
-  }
-
-  // A 0x1A ends the data at LINE:COLUMN with `after` bytes seen behind it,
-  // some of which are no blank, CR, LF or NUL; `all`: no more follow them.
-  void ctrlZ(std::uint64_t line, std::uint64_t column, std::uint64_t after, bool all, std::string& out) {
-    found_.clear();
-    lines_.ctrlZ(line, column, after, all, found_);
-    for (const Finding& f : found_) emit(f, out);
+    return more;
   }
 
   // With named, the list's name after "summary: ".
   void summary(std::string& out, bool named) const {
+    const findings::LineChecker& counts = list_.counts();
     out += "summary: ";
     if (named) out += shownPath_ + ": ";
-    out += counted(lines_.lines(), "line");
+    out += counted(counts.lines(), "line");
     out += "; orbitrax would write ";
-    out += counted(lines_.records(), "record");
-    if (lines_.stopLine()) {
+    out += counted(counts.records(), "record");
+    if (counts.stopLine()) {
       out += " and stop at line ";
-      out += std::to_string(*lines_.stopLine());
+      out += std::to_string(*counts.stopLine());
     }
     out += "; ";
-    out += counted(lines_.errors(), "error");
+    out += counted(counts.errors(), "error");
     out += ", ";
-    out += counted(lines_.warnings(), "warning");
+    out += counted(counts.warnings(), "warning");
     out += '\n';
   }
 
-  std::uint64_t lines() const { return lines_.lines(); }
-  int status() const { return lines_.stopLine() || (options_.strict && lines_.warnings() > 0) ? 1 : 0; }
-  bool stops() const { return lines_.stopLine().has_value(); }
-  std::uint64_t errors() const { return lines_.errors(); }
-  std::uint64_t warnings() const { return lines_.warnings(); }
+  std::uint64_t lines() const { return list_.counts().lines(); }
+  int status() const { return stops() || (options_.strict && warnings() > 0) ? 1 : 0; }
+  bool stops() const { return list_.counts().stopLine().has_value(); }
+  std::uint64_t errors() const { return list_.counts().errors(); }
+  std::uint64_t warnings() const { return list_.counts().warnings(); }
 
  private:
   void emit(const Finding& finding, std::string& out) const {
@@ -93,8 +82,8 @@ class Checker {
 
   const std::string shownPath_;  // whole, however long: an editor finds the file by it
   const CheckOptions& options_;
-  findings::LineChecker lines_;
-  std::vector<Finding> found_;  // of the line being reported
+  findings::ListCheck list_;
+  std::vector<Finding> found_;  // of the part being reported
 };
 
 // What the check of one list found, for the total of several.
@@ -122,7 +111,6 @@ ListTally check(const ToolContext& context, const std::string& path, const Check
   }
   refuseInputThatIsOutput(context, source.descriptor(), path);
   std::vector<std::uint8_t> chunk(LineReader::kDefaultChunkSize);
-  std::vector<char> kept(findings::kKeptForTheLook);
   std::string report;
   try {
     ListFacts facts;
@@ -131,37 +119,12 @@ ListTally check(const ToolContext& context, const std::string& path, const Check
       facts = findings::gatherFacts(firstReading, chunk);
       if (!source.rewind()) raiseFileError(path, "cannot read it again", ESPIPE);
     }
-    Checker checker(path, facts, options);
-    ByteOrderMarkSkipper bytes(source);
-    LineReader reader(bytes, chunk, kept);
-    // The first read tells whether the list begins with a byte-order mark.
-    reader.sourceAtEnd();
-    if (bytes.skipped()) {
-      checker.byteOrderMark(report);
-      out.write(report);
-    }
-    std::uint64_t nuls = 0;
-    std::uint64_t lastLength = 0;
-    LineEnd lastEnd = LineEnd::EndOfData;
-    while (!reader.sourceAtEnd()) {
-      const std::string_view line = reader.readSourceLine();
-      lastLength = reader.lastLineLength();
-      lastEnd = reader.lastLineEnd();
+    Checker checker(path, source, facts, options);
+    // Each part's lines are written before the next part is read.
+    for (bool more = true; more;) {
       report.clear();
-      checker.checkLine(line, lastLength, lastEnd, reader.nulsDropped() - nuls, report);
-      nuls = reader.nulsDropped();
-      out.write(report);
-    }
-    report.clear();
-    if (reader.endedAtCtrlZ()) {
-      const findings::AfterCtrlZ after = findings::bytesAfterCtrlZ(reader, bytes, facts.known, chunk);
-      if (after.data) {
-        // A 0x1A inside a line ends it there; one after a line end begins
-        // the next line.
-        const bool inside = checker.lines() > 0 && lastEnd == LineEnd::EndOfData;
-        checker.ctrlZ(inside ? checker.lines() : checker.lines() + 1, inside ? lastLength + 1 : 1, after.count,
-                      after.all, report);
-      }
+      more = checker.next(report);
+      if (more) out.write(report);
     }
     checker.summary(report, named);
     out.write(report);
