@@ -25,6 +25,21 @@
 // Texts are bytes in the module's memory (pointer and length), valid until
 // the next step. Counts that may pass 2^32 are doubles, exact to 2^53.
 //
+// A check of the list (CheckSession), atrtool check's findings without
+// converting:
+//   orbitrax_check_facts()     the facts of a first reading of the whole
+//                              list: 0, or -1 when it cannot be read
+//   orbitrax_check_begin(withFacts)
+//                              a new check from the start of the list (the
+//                              host gives it from its first byte again),
+//                              with the facts just gathered (1) or none (0)
+//   orbitrax_check_step()      0 checking, 1 finished, 2 stopped
+//   orbitrax_check_lines(), orbitrax_check_records(),
+//   orbitrax_check_stop_line() (0: none), orbitrax_check_errors(),
+//   orbitrax_check_warnings()  the figures of check's summary
+// The findings, the stop cause and its words are read as a conversion's
+// are, of whichever was begun last.
+//
 // Beside the conversion, for a host that writes the destination itself:
 //   orbitrax_name_refusal(name, length)
 //                              the refusal of a destination name
@@ -45,19 +60,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/failure.hpp"
 #include "common/text_builder.hpp"
 #include "common/version.hpp"
 #include "conversion/arithmetic_backend.hpp"
+#include "findings/list_findings.hpp"
+#include "lines/byte_order_mark.hpp"
 #include "lines/byte_source.hpp"
+#include "lines/line_reader.hpp"
 #include "recordfile/record_file.hpp"
+#include "web/check_session.hpp"
 #include "web/conversion_session.hpp"
 
 namespace {
 
 using orbitrax::TextBuilder;
+using orbitrax::web::CheckSession;
 using orbitrax::web::ConversionSession;
 
 // clang-format off
@@ -77,7 +99,10 @@ class HostByteSource final : public orbitrax::ByteSource {
 };
 
 HostByteSource gSource;
+// At most one of the two at a time: the one begun last.
 std::optional<ConversionSession> gSession;
+std::optional<CheckSession> gCheck;
+orbitrax::findings::ListFacts gFacts;
 char gNumberText[32];
 std::uint32_t gNumberTextLength = 0;
 
@@ -89,9 +114,19 @@ const char* numberText(T value) {
   return gNumberText;
 }
 
+std::span<const orbitrax::web::Finding> currentFindings() {
+  if (gSession) return gSession->findings();
+  if (gCheck) return gCheck->findings();
+  return {};
+}
+
 const orbitrax::web::Finding* findingAt(std::uint32_t index) {
-  if (!gSession || index >= gSession->findings().size()) return nullptr;
-  return &gSession->findings()[index];
+  const auto found = currentFindings();
+  return index < found.size() ? &found[index] : nullptr;
+}
+
+double checkFigure(std::uint64_t (orbitrax::findings::LineChecker::*figure)() const) {
+  return gCheck ? static_cast<double>((gCheck->counts().*figure)()) : 0;
 }
 
 }  // namespace
@@ -99,6 +134,7 @@ const orbitrax::web::Finding* findingAt(std::uint32_t index) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void orbitrax_begin() {
+  gCheck.reset();
   gSession.reset();
   gSession.emplace(gSource);
 }
@@ -120,16 +156,23 @@ EMSCRIPTEN_KEEPALIVE double orbitrax_records_given() {
 
 EMSCRIPTEN_KEEPALIVE double orbitrax_lines_read() { return gSession ? static_cast<double>(gSession->linesRead()) : 0; }
 
-EMSCRIPTEN_KEEPALIVE int orbitrax_stop_cause() { return gSession ? static_cast<int>(gSession->stopCause()) : 0; }
+EMSCRIPTEN_KEEPALIVE int orbitrax_stop_cause() {
+  if (gCheck) return static_cast<int>(gCheck->stopCause());
+  return gSession ? static_cast<int>(gSession->stopCause()) : 0;
+}
 
-EMSCRIPTEN_KEEPALIVE const char* orbitrax_stop_words() { return gSession ? gSession->stopWords().data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE const char* orbitrax_stop_words() {
+  if (gCheck) return gCheck->stopWords().data();
+  return gSession ? gSession->stopWords().data() : nullptr;
+}
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t orbitrax_stop_words_length() {
+  if (gCheck) return static_cast<std::uint32_t>(gCheck->stopWords().size());
   return gSession ? static_cast<std::uint32_t>(gSession->stopWords().size()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t orbitrax_finding_count() {
-  return gSession ? static_cast<std::uint32_t>(gSession->findings().size()) : 0;
+  return static_cast<std::uint32_t>(currentFindings().size());
 }
 
 EMSCRIPTEN_KEEPALIVE int orbitrax_finding_severity(std::uint32_t index) {
@@ -160,6 +203,44 @@ EMSCRIPTEN_KEEPALIVE const char* orbitrax_finding_words(std::uint32_t index) {
 EMSCRIPTEN_KEEPALIVE std::uint32_t orbitrax_finding_words_length(std::uint32_t index) {
   const auto* f = findingAt(index);
   return f ? static_cast<std::uint32_t>(f->words.size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int orbitrax_check_facts() {
+  gCheck.reset();
+  gSession.reset();
+  gFacts = {};
+  try {
+    std::vector<std::uint8_t> chunk(orbitrax::LineReader::kDefaultChunkSize);
+    orbitrax::ByteOrderMarkSkipper firstReading(gSource);
+    gFacts = orbitrax::findings::gatherFacts(firstReading, chunk);
+  } catch (...) {
+    return -1;
+  }
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void orbitrax_check_begin(int withFacts) {
+  gSession.reset();
+  gCheck.reset();
+  if (withFacts == 0) gFacts = {};
+  gCheck.emplace(gSource, gFacts);
+}
+
+EMSCRIPTEN_KEEPALIVE int orbitrax_check_step() {
+  if (!gCheck) return static_cast<int>(orbitrax::web::SessionState::Stopped);
+  return static_cast<int>(gCheck->step());
+}
+
+EMSCRIPTEN_KEEPALIVE double orbitrax_check_lines() { return checkFigure(&orbitrax::findings::LineChecker::lines); }
+EMSCRIPTEN_KEEPALIVE double orbitrax_check_records() {
+  return checkFigure(&orbitrax::findings::LineChecker::records);
+}
+EMSCRIPTEN_KEEPALIVE double orbitrax_check_stop_line() {
+  return gCheck ? static_cast<double>(gCheck->counts().stopLine().value_or(0)) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double orbitrax_check_errors() { return checkFigure(&orbitrax::findings::LineChecker::errors); }
+EMSCRIPTEN_KEEPALIVE double orbitrax_check_warnings() {
+  return checkFigure(&orbitrax::findings::LineChecker::warnings);
 }
 
 EMSCRIPTEN_KEEPALIVE int orbitrax_name_refusal(const char* name, std::uint32_t length) {

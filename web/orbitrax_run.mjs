@@ -297,14 +297,7 @@ export class Conversion {
   constructor(module, read) {
     this.module = module;
     this.readError = null;
-    module.orbitraxRead = (pointer, count) => {
-      try {
-        return read(module.HEAPU8.subarray(pointer, pointer + count));
-      } catch (error) {
-        this.readError = error;
-        return -1;
-      }
-    };
+    readListWith(module, read, this);
     // The finding that stopped the conversion.
     this.lastError = null;
     module._orbitrax_begin();
@@ -318,16 +311,7 @@ export class Conversion {
     const m = this.module;
     const state = m._orbitrax_step();
     const records = m.HEAPU8.subarray(m._orbitrax_records(), m._orbitrax_records() + m._orbitrax_record_count() * kRecordSize);
-    const findings = [];
-    for (let i = 0; i < m._orbitrax_finding_count(); ++i) {
-      findings.push({
-        severity: m._orbitrax_finding_severity(i),
-        line: m._orbitrax_finding_line(i),
-        column: m._orbitrax_finding_column(i),
-        record: m._orbitrax_finding_record(i),
-        words: this.#text(m._orbitrax_finding_words(i), m._orbitrax_finding_words_length(i)),
-      });
-    }
+    const findings = stepFindings(m);
     this.lastError = findings.find((f) => f.severity === Severity.Error) ?? this.lastError;
     return { state, records, findings };
   }
@@ -348,6 +332,100 @@ export class Conversion {
   #text(pointer, length) {
     return textOf(this.module.HEAPU8.subarray(pointer, pointer + length));
   }
+}
+
+// The module asks the host for the list's bytes through orbitraxRead; a
+// read that throws is kept in owner.readError and told to the module as a
+// failed read.
+function readListWith(module, read, owner) {
+  module.orbitraxRead = (pointer, count) => {
+    try {
+      return read(module.HEAPU8.subarray(pointer, pointer + count));
+    } catch (error) {
+      owner.readError = error;
+      return -1;
+    }
+  };
+}
+
+// The findings of the module's last step: {severity, line, column, record,
+// words}.
+function stepFindings(m) {
+  const text = (pointer, length) => textOf(m.HEAPU8.subarray(pointer, pointer + length));
+  const findings = [];
+  for (let i = 0; i < m._orbitrax_finding_count(); ++i) {
+    findings.push({
+      severity: m._orbitrax_finding_severity(i),
+      line: m._orbitrax_finding_line(i),
+      column: m._orbitrax_finding_column(i),
+      record: m._orbitrax_finding_record(i),
+      words: text(m._orbitrax_finding_words(i), m._orbitrax_finding_words_length(i)),
+    });
+  }
+  return findings;
+}
+
+// ---------------------------------------------------------------------------
+// A check of the list through the module: atrtool check's findings, nothing
+// converted. openList() gives a read function (as Conversion's) from the
+// list's first byte; it is called twice, for the facts of the whole list
+// (the decimal comma and the line end are compared with them; a list that
+// cannot be read for them is checked without them) and for the check.
+// Only one conversion or check of a module runs at a time.
+export class Check {
+  constructor(module, openList) {
+    this.module = module;
+    this.readError = null;
+    readListWith(module, openList(), this);
+    const withFacts = module._orbitrax_check_facts() === 0;
+    this.readError = null;
+    readListWith(module, openList(), this);
+    module._orbitrax_check_begin(withFacts ? 1 : 0);
+  }
+
+  // Checks a few thousand lines: the state and this step's findings
+  // (record 0), in check's order.
+  step() {
+    const state = this.module._orbitrax_check_step();
+    return { state, findings: stepFindings(this.module) };
+  }
+
+  // The figures of check's summary so far; stopLine 0 for none.
+  get summary() {
+    const m = this.module;
+    return {
+      lines: m._orbitrax_check_lines(),
+      records: m._orbitrax_check_records(),
+      stopLine: m._orbitrax_check_stop_line(),
+      errors: m._orbitrax_check_errors(),
+      warnings: m._orbitrax_check_warnings(),
+    };
+  }
+
+  // Why a stopped check stopped: "read failed after line N: REASON".
+  get stopText() {
+    const m = this.module;
+    const words = textOf(m.HEAPU8.subarray(m._orbitrax_stop_words(), m._orbitrax_stop_words() + m._orbitrax_stop_words_length()));
+    return this.readError === null ? words : `${words}: ${systemReason(this.readError)}`;
+  }
+}
+
+// "1 line", "2 lines".
+export function counted(n, noun) {
+  return `${n} ${noun}${n === 1 ? '' : 's'}`;
+}
+
+// atrtool check's line of a finding of the list it names `name`, and its
+// summary line, without their line ends.
+export function checkFindingText(name, finding) {
+  return `${name}:${finding.line}:${finding.column}: ${finding.severity === Severity.Error ? 'error' : 'warning'}: ` +
+    finding.words;
+}
+
+export function checkSummaryText(summary) {
+  const stop = summary.stopLine > 0 ? ` and stop at line ${summary.stopLine}` : '';
+  return `summary: ${counted(summary.lines, 'line')}; orbitrax would write ${counted(summary.records, 'record')}${stop}; ` +
+    `${counted(summary.errors, 'error')}, ${counted(summary.warnings, 'warning')}`;
 }
 
 // What a stopped conversion tells, as plain data (it crosses from the

@@ -18,10 +18,11 @@ import { after, test } from 'node:test';
 const [site, native, sourceDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const nodeProgram = path.join(site, 'orbitrax.mjs');
 const nativeProgram = path.join(native, 'orbitrax');
+const nativeTool = path.join(native, 'atrtool');
 const listsTool = path.join(native, 'tests', 'web', 'orbitrax_web_lists');
 const fixtureList = path.join(sourceDir, 'tests', 'fixtures', 'asteroids.txt');
 const fixtureRecords = fs.readFileSync(path.join(sourceDir, 'tests', 'fixtures', 'asteroids.atr'));
-for (const needed of [nativeProgram, listsTool]) {
+for (const needed of [nativeProgram, nativeTool, listsTool]) {
   if (!fs.existsSync(needed)) throw new Error(`${needed} is missing: build the native build ${native} first`);
 }
 
@@ -260,6 +261,52 @@ test('a terminating signal leaves whole records and ends the run by it', async (
       '\r\n\r\nConverte archivi ASTEROIDI formato testo SkyMap in xxxxx.atr per Nivora\r\n\r\n');
     fs.rmSync(destination);
   }
+});
+
+// The module's check (orbitrax_run.mjs's Check) against atrtool check of
+// the same file: the report's lines and the summary, byte for byte.
+test("the module's check gives atrtool check's report", async () => {
+  const { default: createOrbitraxModule } = await import(path.join(site, 'orbitrax_module.mjs'));
+  const { Check, SessionState, checkFindingText, checkSummaryText } = await import(path.join(site, 'orbitrax_run.mjs'));
+  const module = await createOrbitraxModule({ wasmBinary: fs.readFileSync(path.join(site, 'orbitrax_module.wasm')) });
+  const reportOf = (list, name) => {
+    const reader = (piece) => () => {
+      let at = 0;
+      return (view) => {
+        const n = Math.min(view.length, piece, list.length - at);
+        view.set(list.subarray(at, at + n));
+        at += n;
+        return n;
+      };
+    };
+    const check = new Check(module, reader(65536));
+    let out = '';
+    for (let state = SessionState.Converting; state === SessionState.Converting;) {
+      const step = check.step();
+      state = step.state;
+      for (const finding of step.findings) out += `${checkFindingText(name, finding)}\n`;
+    }
+    return `${out}${checkSummaryText(check.summary)}\n`;
+  };
+  const dir = freshDir();
+  const made = spawnSync(listsTool, [dir, '12', '4711'], { stdio: 'inherit' });
+  assert.equal(made.status, 0);
+  const lists = fs.readdirSync(dir).sort().map((name) => [name, fs.readFileSync(path.join(dir, name))]);
+  // What the random lists may lack: the mark, a Ctrl-Z with text behind
+  // it, a decimal comma and a line end unlike the rest's.
+  const lines = fixtureLines.slice(0, 12);
+  lines[4] = `${lines[4].slice(0, 79)}0,078636${lines[4].slice(87)}`;
+  const mixed = `${lines.slice(0, 6).join('\r\n')}\n${lines.slice(6).join('\r\n')}\r\n\x1Aafter`;
+  lists.push(['MIXED.TXT', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(mixed, 'latin1')])]);
+  lists.push(['EMPTY.TXT', Buffer.alloc(0)]);
+  let found = 0;
+  for (const [name, list] of lists) {
+    fs.writeFileSync(path.join(dir, name), list);
+    const expected = spawnSync(nativeTool, ['check', name], { cwd: dir, maxBuffer: 1 << 26 }).stdout.toString('latin1');
+    assert.equal(reportOf(list, name), expected, `the check of ${name}`);
+    found += expected.split('\n').length - 2;
+  }
+  assert.ok(found > 100, `${found} findings compared`);
 });
 
 test("the module's number texts are this build's std::to_chars", async () => {
