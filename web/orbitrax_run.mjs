@@ -461,6 +461,9 @@ export function stopLine(outcome, source, destination) {
 // kShownWarnings, then one that counts the rest.
 export const kShownWarnings = 10;
 
+// The findings of a list the page lists at most; it counts the rest.
+export const kShownFindings = 1000;
+
 export function warningLine(source, finding) {
   return aboutPlace(source, finding.line, finding.column, `warning: ${finding.words}`);
 }

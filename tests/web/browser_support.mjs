@@ -113,14 +113,14 @@ export async function openPage(browser, origin, viewport = { width: 1280, height
 }
 
 // Chooses the file at `file` in the page's list field and waits until the
-// conversion has ended: resolves to the body's state ('finished',
-// 'stopped' or 'failed').
+// conversion (or, in the check-only mode, the check) has ended: resolves
+// to the body's state ('finished', 'checked', 'stopped' or 'failed').
 export async function convertIn(page, file, timeout = 120000) {
   await page.evaluate(() => {
     document.body.dataset.state = 'choosing';
   });
   await page.setInputFiles('#list', file);
-  await page.waitForFunction(() => ['finished', 'stopped', 'failed'].includes(document.body.dataset.state), null,
+  await page.waitForFunction(() => ['finished', 'checked', 'stopped', 'failed'].includes(document.body.dataset.state), null,
     { timeout });
   return page.evaluate(() => document.body.dataset.state);
 }

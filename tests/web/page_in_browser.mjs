@@ -1,9 +1,11 @@
 // The page in Debian's chromium, headless, served from 127.0.0.1: the
 // fixture list converted and its download compared with asteroids.atr, a
-// failing list's line and column, the table against atrtool dump, the plot
-// drawn and pointed at, the keyboard, the labels, a narrow window; no
-// request to another host and no error on the page. Screenshots are kept
-// in OUTPUT (page.png, page-narrow.png, page-stopped.png).
+// failing list's line and column, a list's warnings with their lines as
+// orbitrax says them, the check-only mode against atrtool check, the table
+// against atrtool dump, the plot drawn and pointed at, the keyboard, the
+// labels, a narrow window; no request to another host and no error on the
+// page. Screenshots are kept in OUTPUT (page.png, page-narrow.png,
+// page-stopped.png, page-warnings.png, page-check.png).
 //
 //   node page_in_browser.mjs SITE NATIVE_BUILD SOURCE_DIR OUTPUT
 import assert from 'node:assert/strict';
@@ -42,6 +44,31 @@ function nativeRun(list, source, destination) {
   const result = spawnSync(path.join(native, 'orbitrax'), [source, destination], { cwd: dir });
   return { stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1') };
 }
+
+// The native atrtool check of a copy of the list named SOURCE: its
+// findings as [line, column, kind, words] and its summary line.
+function nativeCheck(list, source) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'check-'));
+  fs.copyFileSync(list, path.join(dir, source));
+  const lines = spawnSync(path.join(native, 'atrtool'), ['check', source], { cwd: dir, maxBuffer: 1 << 26 })
+    .stdout.toString('latin1').split('\n').slice(0, -1);
+  const findings = lines.slice(0, -1).map((line) => {
+    const [, at, column, kind, words] = line.match(/^[^:]+:(\d+):(\d+): (error|warning): (.*)$/);
+    return [Number(at).toLocaleString('en'), column, kind, words];
+  });
+  return { findings, summary: lines.at(-1) };
+}
+
+// A list of the fixture's first lines, some changed, written as NAME.
+function changedList(name, count, change) {
+  const lines = fs.readFileSync(fixtureList, 'latin1').split('\r\n').slice(0, count).map(change);
+  const list = path.join(scratch, name);
+  fs.writeFileSync(list, `${lines.join('\r\n')}\r\n`, 'latin1');
+  return list;
+}
+
+const findingRows = (page) =>
+  page.$$eval('#findingsTable tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
 
 // One CSV line's fields (RFC 4180: quoted where they hold a comma or a
 // quote, a quote doubled).
@@ -118,12 +145,17 @@ const plotPixels = (page) =>
   });
 
 test('the fixture list: converted, shown, downloaded byte for byte', () => withPage(async (page) => {
-  // The file field comes first from the keyboard.
+  // The mode comes first from the keyboard, then the file field.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'modeConvert');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'list');
 
   assert.equal(await convertIn(page, fixtureList), 'finished');
   assert.match(await page.textContent('#outcome'), /7,098 records written, from 7,098 lines/);
+  // A list without warnings shows none, and nothing on standard error.
+  assert.equal(await page.isVisible('#findingsSection'), false);
+  assert.equal(await page.isVisible('#failureBox'), false);
   assert.equal(await page.inputValue('#name'), 'ASTEROID.ATR');
   assert.equal(await page.textContent('#command'), 'orbitrax ASTEROID.txt ASTEROID.ATR');
   const expected = nativeRun(fixtureList, 'ASTEROID.txt', 'ASTEROID.ATR');
@@ -198,6 +230,69 @@ test('a failing list: its line, column and words as orbitrax gives them', async 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(fixtureRecords).subarray(0, 41 * 101)));
     await page.screenshot({ path: path.join(output, 'page-stopped.png'), fullPage: true });
+  });
+});
+
+// Text the parse ignores on 14 lines, then a failing line: the first ten
+// warnings, the count of the rest and the line about the failure as
+// orbitrax writes them; every warning in the table with its line.
+test("a list's warnings: listed with their lines, on standard error as orbitrax says them", async () => {
+  const list = changedList('W.TXT', 40, (line, i) => {
+    if (i === 35) return `${line.slice(0, 69)}  x.57754${line.slice(78)}`;
+    return i % 2 === 1 && i < 29 ? `${line.slice(0, 69)}2.O70422${i % 10}${line.slice(78)}` : line;
+  });
+  const expected = nativeRun(list, 'W.TXT', 'W.ATR');
+  assert.match(expected.stderr, /4 more warnings not shown/);
+  const warnings = nativeCheck(list, 'W.TXT').findings.filter(([, , kind]) => kind === 'warning');
+  assert.equal(warnings.length, 14);
+  await withPage(async (page) => {
+    assert.equal(await convertIn(page, list), 'stopped');
+    assert.equal(await page.textContent('#stderr'), expected.stderr);
+    assert.equal(await page.isVisible('#findingsSection'), true);
+    assert.equal(await page.textContent('#findingsHeading'), 'Warnings');
+    assert.deepEqual(await findingRows(page), warnings);
+    assert.match(await page.textContent('#outcome'), /orbitrax writes 14 warnings on standard error/);
+    await page.screenshot({ path: path.join(output, 'page-warnings.png'), fullPage: true });
+  });
+});
+
+// The check-only mode, chosen from the keyboard: atrtool check's findings
+// and summary, no records and no download; back to converting, the same
+// list is converted.
+test("check only: atrtool check's findings and summary, nothing converted", async () => {
+  const list = changedList('C.TXT', 30, (line, i) => {
+    if (i === 3) return `${line.slice(0, 69)}2.O704222${line.slice(78)}`;
+    if (i === 9) return `${line.slice(0, 79)}0,078636${line.slice(87)}`;
+    if (i === 20) return `${line.slice(0, 69)}         ${line.slice(78)}`;
+    if (i === 25) return line.slice(0, 52);
+    return line;
+  });
+  const expected = nativeCheck(list, 'C.TXT');
+  assert.ok(expected.findings.some(([, , kind]) => kind === 'error'));
+  assert.ok(expected.findings.some(([, , , words]) => words.includes('decimal comma')));
+  await withPage(async (page) => {
+    await page.focus('#modeConvert');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.isChecked('#modeCheck'), true);
+    assert.equal(await convertIn(page, list), 'checked');
+    assert.equal(await page.textContent('#findingsHeading'), 'Findings');
+    assert.deepEqual(await findingRows(page), expected.findings);
+    assert.equal(await page.textContent('#checkSummary'), expected.summary);
+    assert.equal(await page.textContent('#checkCommand'), 'atrtool check C.TXT');
+    assert.match(await page.textContent('#outcome'), /orbitrax would stop at line 21, after writing 20 records/);
+    for (const id of ['#download', '#transcript', '#tableSection', '#plotSection']) {
+      assert.equal(await page.isVisible(id), false, id);
+    }
+    await page.screenshot({ path: path.join(output, 'page-check.png'), fullPage: true });
+
+    await page.evaluate(() => {
+      document.body.dataset.state = 'choosing';
+    });
+    await page.focus('#modeCheck');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => ['finished', 'stopped'].includes(document.body.dataset.state));
+    assert.equal(await page.textContent('#stderr'), nativeRun(list, 'C.TXT', 'C.ATR').stderr);
+    assert.equal(await page.isVisible('#download'), true);
   });
 });
 

@@ -1,19 +1,28 @@
 // The page: a list chosen or dropped is converted in a worker (worker.mjs);
-// the page shows the progress, the outcome as orbitrax would tell it, the
-// download of the records, a table of them and their orbits as a scatter of
-// semi-major axis against eccentricity.
+// the page shows the progress, the outcome as orbitrax would tell it, its
+// warnings with their lines, the download of the records, a table of them
+// and their orbits as a scatter of semi-major axis against eccentricity. In
+// the check-only mode the worker checks the list instead, and the page
+// shows atrtool check's findings and summary: no records, no download.
 import createOrbitraxModule from './orbitrax_module.mjs';
 import {
   SessionState,
+  Severity,
   StopCause,
   bytesOf,
+  checkSummaryText,
+  concatBytes,
   conversionTranscript,
   destinationNameAcceptable,
   destinationNameFor,
   kRecordSize,
+  kShownFindings,
+  kShownWarnings,
   sourceNameAcceptable,
   stopLine,
   textOf,
+  warningLine,
+  warningsNotShownLine,
 } from './orbitrax_run.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -515,6 +524,35 @@ function formatAxis(v) {
 }
 
 // ---------------------------------------------------------------------------
+// The findings of a list: a table of the first kShownFindings, each with
+// its line and column, and a count of the rest.
+
+function showFindings(findings, total, heading, intro) {
+  $('findingsHeading').textContent = heading;
+  $('findingsIntro').textContent = intro;
+  const rows = findings.map((f) => {
+    const tr = document.createElement('tr');
+    const error = f.severity === Severity.Error;
+    for (const [text, className] of [[numberFormat.format(f.line)], [String(f.column)],
+      [error ? 'error' : 'warning', error ? 'text error' : 'text'], [f.words, 'text']]) {
+      const td = document.createElement('td');
+      td.textContent = text;
+      if (className) td.className = className;
+      tr.append(td);
+    }
+    return tr;
+  });
+  $('findingsTable').tBodies[0].replaceChildren(...rows);
+  const more = total - findings.length;
+  $('findingsMore').textContent = more > 0
+    ? `The first ${numberFormat.format(findings.length)} of ${numberFormat.format(total)} are shown; ` +
+      'atrtool check lists them all.'
+    : '';
+  show('findingsMore', more > 0);
+  show('findingsSection', total > 0);
+}
+
+// ---------------------------------------------------------------------------
 // The conversion and what the page shows of it.
 
 let worker = null;
@@ -524,49 +562,101 @@ function show(id, visible = true) {
   $(id).hidden = !visible;
 }
 
-function startConversion(file) {
+function chosenMode() {
+  return document.querySelector('input[name="mode"]:checked').value;
+}
+
+// A new run of the chosen mode over file: the last one's worker ended, its
+// outcome hidden, the progress shown; messages of an older run are dropped.
+function startRun(file, mode, verb) {
   if (worker) worker.terminate();
   if (current?.url) URL.revokeObjectURL(current.url);
-  current = { file, records: new Records(), destination: destinationNameFor(file.name), started: performance.now() };
-  document.body.dataset.state = 'converting';
+  current = { file, mode, records: new Records(), findings: [], destination: destinationNameFor(file.name),
+    started: performance.now() };
+  document.body.dataset.state = mode === 'check' ? 'checking' : 'converting';
+  document.body.dataset.mode = mode;
   delete document.body.dataset.milliseconds;
   delete document.body.dataset.totalMilliseconds;
   show('progressBox');
-  show('outcomeSection', false);
-  show('tableSection', false);
-  show('plotSection', false);
+  for (const id of ['outcomeSection', 'findingsSection', 'tableSection', 'plotSection']) show(id, false);
   $('progress').value = 0;
-  $('progressLabel').textContent = `Converting ${file.name}`;
+  $('progressLabel').textContent = `${verb} ${file.name}`;
   $('progressText').textContent = '';
-  let progressShown = false;
-  const run = current;
   worker = new Worker(new URL('./worker.mjs', import.meta.url), { type: 'module' });
+  return current;
+}
+
+// The progress bar and its words, at most once a frame.
+function progressUpdater(run, words) {
+  let pending = false;
+  return () => {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      if (run !== current) return;
+      $('progress').value = run.file.size === 0 ? 1 : run.bytesRead / run.file.size;
+      $('progressText').textContent = words();
+    });
+  };
+}
+
+function workerFailed(run, data) {
+  document.body.dataset.state = 'failed';
+  show('outcomeSection');
+  show('convertOutcome', false);
+  show('checkOutcome', false);
+  const what = run.mode === 'check' ? 'check' : 'conversion';
+  $('outcome').replaceChildren(paragraph(`The ${what} could not run: ${data.message}`, 'bad'));
+}
+
+function keepFindings(run, findings) {
+  for (const f of findings) if (run.findings.length < kShownFindings) run.findings.push(f);
+}
+
+function startConversion(file) {
+  const run = startRun(file, 'convert', 'Converting');
+  const progress = progressUpdater(run, () => `${numberFormat.format(run.lines)} lines read, ` +
+    `${numberFormat.format(run.records.count)} records`);
   worker.onmessage = ({ data }) => {
     if (run !== current) return;
     if (data.type === 'records') {
       run.records.add(data.records, data.axis, data.eccentricity);
+      keepFindings(run, data.warnings);
       run.bytesRead = data.bytesRead;
       run.lines = data.lines;
-      if (!progressShown) {
-        progressShown = true;
-        requestAnimationFrame(() => {
-          progressShown = false;
-          if (run !== current) return;
-          $('progress').value = file.size === 0 ? 1 : run.bytesRead / file.size;
-          $('progressText').textContent = `${numberFormat.format(run.lines)} lines read, ` +
-            `${numberFormat.format(run.records.count)} records`;
-        });
-      }
+      progress();
     } else if (data.type === 'end') {
       finish(run, data);
     } else if (data.type === 'failed') {
-      document.body.dataset.state = 'failed';
-      show('outcomeSection');
-      $('outcome').innerHTML = '';
-      $('outcome').append(paragraph(`The conversion could not run: ${data.message}`, 'bad'));
+      workerFailed(run, data);
     }
   };
   worker.postMessage({ type: 'convert', file });
+}
+
+function startCheck(file) {
+  const run = startRun(file, 'check', 'Checking');
+  const progress = progressUpdater(run, () => `${numberFormat.format(run.lines)} lines checked`);
+  worker.onmessage = ({ data }) => {
+    if (run !== current) return;
+    if (data.type === 'findings') {
+      keepFindings(run, data.findings);
+      run.bytesRead = data.bytesRead;
+      run.lines = data.lines;
+      progress();
+    } else if (data.type === 'checked') {
+      finishCheck(run, data);
+    } else if (data.type === 'failed') {
+      workerFailed(run, data);
+    }
+  };
+  worker.postMessage({ type: 'check', file });
+}
+
+function start(file) {
+  if (chosenMode() === 'check') startCheck(file);
+  else startConversion(file);
 }
 
 function paragraph(text, className) {
@@ -586,11 +676,12 @@ function commandSourceName(run) {
   return run.destination.slice(0, -4) + (point < 0 ? '' : name.slice(point));
 }
 
-function finish(run, { state, outcome, milliseconds }) {
+function finish(run, { state, outcome, warnings, milliseconds }) {
   worker.terminate();
   worker = null;
   run.state = state;
   run.outcome = outcome;
+  run.warnings = warnings;
   const stopped = state === SessionState.Stopped;
   $('progress').value = 1;
   $('progressLabel').textContent = `Converted ${run.file.name}`;
@@ -612,8 +703,17 @@ function finish(run, { state, outcome, milliseconds }) {
     box.append(paragraph(`Stopped: ${outcome.words}${outcome.readReason ? `: ${outcome.readReason}` : ''}. ` +
       `${records} records written before it.`, 'bad'));
   }
-  show('failureBox', stopped);
+  if (warnings > 0) {
+    box.append(paragraph(`orbitrax writes ${numberFormat.format(warnings)} warning${warnings === 1 ? '' : 's'} ` +
+      'on standard error: they are listed below with their lines and columns.'));
+  }
+  show('failureBox', stopped || warnings > 0);
+  show('convertOutcome');
+  show('checkOutcome', false);
   show('outcomeSection');
+  showFindings(run.findings, warnings, 'Warnings',
+    'orbitrax converts these lines without stopping, but reads their fields otherwise than they look: text ' +
+    'the parse ignores, in atrtool check\'s words. "Check it only" lists all of check\'s findings.');
   $('name').value = run.destination;
   updateName();
   if (run.records.count > 0) {
@@ -632,11 +732,56 @@ function finish(run, { state, outcome, milliseconds }) {
   document.body.dataset.state = stopped ? 'stopped' : 'finished';
 }
 
+// orbitrax's lines on standard error: its first kShownWarnings warnings,
+// the count of the rest, and the line about where it stopped.
+function standardError(run, source, destination) {
+  const lines = run.findings.slice(0, kShownWarnings).map((f) => warningLine(source, f));
+  if (run.warnings > kShownWarnings) lines.push(warningsNotShownLine(source, run.warnings - kShownWarnings));
+  if (run.state === SessionState.Stopped) lines.push(stopLine(run.outcome, source, destination));
+  return concatBytes(...lines);
+}
+
+function finishCheck(run, { state, summary, stopText, milliseconds }) {
+  worker.terminate();
+  worker = null;
+  run.state = state;
+  const stopped = state === SessionState.Stopped;
+  $('progress').value = 1;
+  $('progressLabel').textContent = `Checked ${run.file.name}`;
+  $('progressText').textContent = `${numberFormat.format(summary.lines)} lines checked in ` +
+    `${(milliseconds / 1000).toFixed(2)} s`;
+  const box = $('outcome');
+  box.replaceChildren();
+  const records = `${numberFormat.format(summary.records)} record${summary.records === 1 ? '' : 's'}`;
+  if (stopped) {
+    box.append(paragraph(`The check stopped: ${stopText}. What it found before is listed.`, 'bad'));
+  } else if (summary.stopLine > 0) {
+    box.append(paragraph(`orbitrax would stop at line ${numberFormat.format(summary.stopLine)}, after writing ` +
+      `${records}.`, 'bad'));
+  } else {
+    box.append(paragraph(`orbitrax would convert the list: ${records}.`, 'good'));
+  }
+  const counts = `${numberFormat.format(summary.errors)} error${summary.errors === 1 ? '' : 's'}, ` +
+    `${numberFormat.format(summary.warnings)} warning${summary.warnings === 1 ? '' : 's'}`;
+  box.append(paragraph(`${counts}. Nothing was converted; choose "Convert it to .atr" for the records.`));
+  $('checkCommand').textContent = `atrtool check ${commandSourceName(run)}`;
+  $('checkSummary').textContent = checkSummaryText(summary);
+  show('convertOutcome', false);
+  show('checkOutcome', !stopped);
+  show('outcomeSection');
+  showFindings(run.findings, summary.errors + summary.warnings, 'Findings',
+    'What atrtool check finds in the list: errors, the lines orbitrax would stop at, and warnings, what it ' +
+    'accepts without a word but is probably a mistake.');
+  document.body.dataset.milliseconds = String(Math.round(milliseconds));
+  document.body.dataset.totalMilliseconds = String(Math.round(performance.now() - run.started));
+  document.body.dataset.state = stopped ? 'stopped' : 'checked';
+}
+
 // The texts that name the destination follow its field: the command line,
 // the console's closing line, the line on standard error and the download.
 function updateName() {
   const run = current;
-  if (!run?.outcome) return;
+  if (!run?.outcome || run.mode !== 'convert') return;
   const name = $('name').value;
   const upper = capitalised(name);
   const acceptable = destinationNameAcceptable(upper) && !nameRefused(upper);
@@ -651,7 +796,7 @@ function updateName() {
   $('command').textContent = `orbitrax ${source} ${shownName}`;
   const stopped = run.state === SessionState.Stopped;
   $('transcript').textContent = textOf(conversionTranscript(stopped, capitalised(shownName))).replace(/\r\n/g, '\n');
-  if (stopped) $('stderr').textContent = textOf(stopLine(run.outcome, bytesOf(source), bytesOf(shownName)));
+  $('stderr').textContent = textOf(standardError(run, bytesOf(source), bytesOf(shownName)));
   const link = $('download');
   if (!run.url) run.url = URL.createObjectURL(run.records.blob());
   link.href = run.url;
@@ -666,7 +811,7 @@ function updateName() {
 
 $('list').addEventListener('change', () => {
   const file = $('list').files[0];
-  if (file) startConversion(file);
+  if (file) start(file);
 });
 const drop = $('drop');
 drop.addEventListener('dragover', (event) => {
@@ -678,9 +823,15 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   const file = event.dataTransfer.files[0];
-  if (file) startConversion(file);
+  if (file) start(file);
 });
 $('name').addEventListener('input', updateName);
+// Another mode for the list chosen last: it is read again in that mode.
+for (const radio of document.querySelectorAll('input[name="mode"]')) {
+  radio.addEventListener('change', () => {
+    if (radio.checked && current?.file) start(current.file);
+  });
+}
 $('download').addEventListener('keydown', (event) => {
   if (event.key === ' ') {
     event.preventDefault();

@@ -1,19 +1,30 @@
-// The page's conversion, off its main thread: the chosen list read
-// synchronously (FileReaderSync, which only a worker has) and converted by
-// the module, its records sent to the page as they are made.
+// The page's conversion and check, off its main thread: the chosen list
+// read synchronously (FileReaderSync, which only a worker has) and
+// converted or checked by the module, what it gives sent to the page as it
+// comes.
 //
-// From the page: {type: 'convert', file}. To the page, in order:
-//   {type: 'records', records, axis, eccentricity, bytesRead, lines}
-//       a step's records (an ArrayBuffer of 101 bytes each) with each
-//       record's semi-major axis, periodYears^(2/3), and eccentricity
-//       (Float32Arrays), how far the list has been read and the lines so far
-//   {type: 'end', state, outcome, milliseconds}
-//       SessionState.Finished or Stopped, outcomeOf's data, the time since
-//       the list was handed over
+// From the page: {type: 'convert', file} or {type: 'check', file}. To the
+// page, in order:
+//   {type: 'records', records, axis, eccentricity, warnings, bytesRead, lines}
+//       a conversion step's records (an ArrayBuffer of 101 bytes each) with
+//       each record's semi-major axis, periodYears^(2/3), and eccentricity
+//       (Float32Arrays), its warnings ({severity, line, column, record,
+//       words}), how far the list has been read and the lines so far
+//   {type: 'findings', findings, bytesRead, lines}
+//       a check step's findings
+//   {type: 'end', state, outcome, warnings, milliseconds}
+//       a conversion's end: SessionState.Finished or Stopped, outcomeOf's
+//       data, the count of its warnings, the time since the list was
+//       handed over
+//   {type: 'checked', state, summary, stopText, milliseconds}
+//       a check's end: its state, the figures of check's summary and, for
+//       a check that stopped, why
 //   {type: 'failed', message}
 //       the module could not be loaded or broke down
+// Findings and warnings beyond the first kShownFindings of a list are not
+// sent: the page counts them from the summary or the warning count.
 import createOrbitraxModule from './orbitrax_module.mjs';
-import { Conversion, SessionState, kRecordSize, outcomeOf } from './orbitrax_run.mjs';
+import { Check, Conversion, SessionState, Severity, kRecordSize, kShownFindings, outcomeOf } from './orbitrax_run.mjs';
 
 const modulePromise = createOrbitraxModule();
 
@@ -46,8 +57,14 @@ async function convert(file) {
   const module = await modulePromise;
   const source = fileReader(file);
   const conversion = new Conversion(module, source.read);
+  let sent = 0;
+  let total = 0;
   for (;;) {
-    const { state, records } = conversion.step();
+    const { state, records, findings } = conversion.step();
+    const all = findings.filter((f) => f.severity === Severity.Warning);
+    total += all.length;
+    const warnings = all.slice(0, Math.max(0, kShownFindings - sent));
+    sent += warnings.length;
     const count = records.length / kRecordSize;
     if (count > 0) {
       const copy = records.slice();
@@ -59,20 +76,46 @@ async function convert(file) {
         axis[i] = Math.cbrt(period) ** 2;
         eccentricity[i] = view.getFloat64(i * kRecordSize + 75, true);
       }
-      postMessage({ type: 'records', records: copy.buffer, axis, eccentricity, bytesRead: source.position(),
+      postMessage({ type: 'records', records: copy.buffer, axis, eccentricity, warnings, bytesRead: source.position(),
         lines: conversion.linesRead }, [copy.buffer, axis.buffer, eccentricity.buffer]);
+    } else if (warnings.length > 0) {
+      postMessage({ type: 'records', records: new ArrayBuffer(0), axis: new Float32Array(0),
+        eccentricity: new Float32Array(0), warnings, bytesRead: source.position(), lines: conversion.linesRead });
     }
     if (state !== SessionState.Converting) {
-      postMessage({ type: 'end', state, outcome: outcomeOf(conversion), milliseconds: performance.now() - started });
+      postMessage({ type: 'end', state, outcome: outcomeOf(conversion), warnings: total,
+        milliseconds: performance.now() - started });
+      return;
+    }
+  }
+}
+
+async function check(file) {
+  const started = performance.now();
+  const module = await modulePromise;
+  let source = null;
+  const check = new Check(module, () => {
+    source = fileReader(file);
+    return source.read;
+  });
+  let sent = 0;
+  for (;;) {
+    const { state, findings } = check.step();
+    const shown = findings.slice(0, Math.max(0, kShownFindings - sent));
+    sent += shown.length;
+    postMessage({ type: 'findings', findings: shown, bytesRead: source.position(), lines: check.summary.lines });
+    if (state !== SessionState.Converting) {
+      postMessage({ type: 'checked', state, summary: check.summary,
+        stopText: state === SessionState.Stopped ? check.stopText : '', milliseconds: performance.now() - started });
       return;
     }
   }
 }
 
 onmessage = async ({ data }) => {
-  if (data.type !== 'convert') return;
+  if (data.type !== 'convert' && data.type !== 'check') return;
   try {
-    await convert(data.file);
+    await (data.type === 'convert' ? convert : check)(data.file);
   } catch (error) {
     postMessage({ type: 'failed', message: String(error?.message ?? error) });
   }
