@@ -614,49 +614,28 @@ function keepFindings(run, findings) {
   for (const f of findings) if (run.findings.length < kShownFindings) run.findings.push(f);
 }
 
-function startConversion(file) {
-  const run = startRun(file, 'convert', 'Converting');
-  const progress = progressUpdater(run, () => `${numberFormat.format(run.lines)} lines read, ` +
-    `${numberFormat.format(run.records.count)} records`);
+// Converts or checks file, as the mode chosen says.
+function start(file) {
+  const mode = chosenMode();
+  const checking = mode === 'check';
+  const run = startRun(file, mode, checking ? 'Checking' : 'Converting');
+  const progress = progressUpdater(run, () => (checking ? `${numberFormat.format(run.lines)} lines checked`
+    : `${numberFormat.format(run.lines)} lines read, ${numberFormat.format(run.records.count)} records`));
   worker.onmessage = ({ data }) => {
     if (run !== current) return;
-    if (data.type === 'records') {
-      run.records.add(data.records, data.axis, data.eccentricity);
-      keepFindings(run, data.warnings);
-      run.bytesRead = data.bytesRead;
-      run.lines = data.lines;
-      progress();
-    } else if (data.type === 'end') {
-      finish(run, data);
-    } else if (data.type === 'failed') {
-      workerFailed(run, data);
-    }
-  };
-  worker.postMessage({ type: 'convert', file });
-}
-
-function startCheck(file) {
-  const run = startRun(file, 'check', 'Checking');
-  const progress = progressUpdater(run, () => `${numberFormat.format(run.lines)} lines checked`);
-  worker.onmessage = ({ data }) => {
-    if (run !== current) return;
-    if (data.type === 'findings') {
+    if (data.type === 'step') {
+      if (data.records) run.records.add(data.records, data.axis, data.eccentricity);
       keepFindings(run, data.findings);
       run.bytesRead = data.bytesRead;
       run.lines = data.lines;
       progress();
-    } else if (data.type === 'checked') {
-      finishCheck(run, data);
+    } else if (data.type === 'end') {
+      (checking ? finishCheck : finish)(run, data);
     } else if (data.type === 'failed') {
       workerFailed(run, data);
     }
   };
-  worker.postMessage({ type: 'check', file });
-}
-
-function start(file) {
-  if (chosenMode() === 'check') startCheck(file);
-  else startConversion(file);
+  worker.postMessage({ type: mode, file });
 }
 
 function paragraph(text, className) {
@@ -676,17 +655,31 @@ function commandSourceName(run) {
   return run.destination.slice(0, -4) + (point < 0 ? '' : name.slice(point));
 }
 
-function finish(run, { state, outcome, warnings, milliseconds }) {
+// The end of a run: its worker ended, the progress full, with what was
+// done to how many lines in what time.
+function endRun(run, state, done, lines, milliseconds) {
   worker.terminate();
   worker = null;
   run.state = state;
+  $('progress').value = 1;
+  $('progressLabel').textContent = `${done} ${run.file.name}`;
+  $('progressText').textContent = `${numberFormat.format(lines)} lines ${done === 'Checked' ? 'checked' : 'read'} in ` +
+    `${(milliseconds / 1000).toFixed(2)} s`;
+}
+
+// For the tests and the benchmark, once all is shown: the run's time in the
+// worker, the whole time from the choice of the file, and its state.
+function markEnded(run, milliseconds, state) {
+  document.body.dataset.milliseconds = String(Math.round(milliseconds));
+  document.body.dataset.totalMilliseconds = String(Math.round(performance.now() - run.started));
+  document.body.dataset.state = state;
+}
+
+function finish(run, { state, outcome, warnings, milliseconds }) {
+  endRun(run, state, 'Converted', outcome.linesRead, milliseconds);
   run.outcome = outcome;
   run.warnings = warnings;
   const stopped = state === SessionState.Stopped;
-  $('progress').value = 1;
-  $('progressLabel').textContent = `Converted ${run.file.name}`;
-  $('progressText').textContent = `${numberFormat.format(outcome.linesRead)} lines read in ` +
-    `${(milliseconds / 1000).toFixed(2)} s`;
 
   const box = $('outcome');
   box.replaceChildren();
@@ -725,11 +718,7 @@ function finish(run, { state, outcome, warnings, milliseconds }) {
     show('plotSection');
     run.plot = new Plot(run.records);
   }
-  // For the tests and the benchmark: the conversion's time in the worker
-  // and the whole time from the choice of the file to all of this shown.
-  document.body.dataset.milliseconds = String(Math.round(milliseconds));
-  document.body.dataset.totalMilliseconds = String(Math.round(performance.now() - run.started));
-  document.body.dataset.state = stopped ? 'stopped' : 'finished';
+  markEnded(run, milliseconds, stopped ? 'stopped' : 'finished');
 }
 
 // orbitrax's lines on standard error: its first kShownWarnings warnings,
@@ -742,14 +731,8 @@ function standardError(run, source, destination) {
 }
 
 function finishCheck(run, { state, summary, stopText, milliseconds }) {
-  worker.terminate();
-  worker = null;
-  run.state = state;
+  endRun(run, state, 'Checked', summary.lines, milliseconds);
   const stopped = state === SessionState.Stopped;
-  $('progress').value = 1;
-  $('progressLabel').textContent = `Checked ${run.file.name}`;
-  $('progressText').textContent = `${numberFormat.format(summary.lines)} lines checked in ` +
-    `${(milliseconds / 1000).toFixed(2)} s`;
   const box = $('outcome');
   box.replaceChildren();
   const records = `${numberFormat.format(summary.records)} record${summary.records === 1 ? '' : 's'}`;
@@ -772,9 +755,7 @@ function finishCheck(run, { state, summary, stopText, milliseconds }) {
   showFindings(run.findings, summary.errors + summary.warnings, 'Findings',
     'What atrtool check finds in the list: errors, the lines orbitrax would stop at, and warnings, what it ' +
     'accepts without a word but is probably a mistake.');
-  document.body.dataset.milliseconds = String(Math.round(milliseconds));
-  document.body.dataset.totalMilliseconds = String(Math.round(performance.now() - run.started));
-  document.body.dataset.state = stopped ? 'stopped' : 'checked';
+  markEnded(run, milliseconds, stopped ? 'stopped' : 'checked');
 }
 
 // The texts that name the destination follow its field: the command line,

@@ -5,18 +5,17 @@
 //
 // From the page: {type: 'convert', file} or {type: 'check', file}. To the
 // page, in order:
-//   {type: 'records', records, axis, eccentricity, warnings, bytesRead, lines}
+//   {type: 'step', records, axis, eccentricity, findings, bytesRead, lines}
 //       a conversion step's records (an ArrayBuffer of 101 bytes each) with
 //       each record's semi-major axis, periodYears^(2/3), and eccentricity
 //       (Float32Arrays), its warnings ({severity, line, column, record,
-//       words}), how far the list has been read and the lines so far
-//   {type: 'findings', findings, bytesRead, lines}
-//       a check step's findings
+//       words}), how far the list has been read and the lines so far; a
+//       check step's the same without the records
 //   {type: 'end', state, outcome, warnings, milliseconds}
 //       a conversion's end: SessionState.Finished or Stopped, outcomeOf's
 //       data, the count of its warnings, the time since the list was
 //       handed over
-//   {type: 'checked', state, summary, stopText, milliseconds}
+//   {type: 'end', state, summary, stopText, milliseconds}
 //       a check's end: its state, the figures of check's summary and, for
 //       a check that stopped, why
 //   {type: 'failed', message}
@@ -76,11 +75,10 @@ async function convert(file) {
         axis[i] = Math.cbrt(period) ** 2;
         eccentricity[i] = view.getFloat64(i * kRecordSize + 75, true);
       }
-      postMessage({ type: 'records', records: copy.buffer, axis, eccentricity, warnings, bytesRead: source.position(),
-        lines: conversion.linesRead }, [copy.buffer, axis.buffer, eccentricity.buffer]);
+      postMessage({ type: 'step', records: copy.buffer, axis, eccentricity, findings: warnings,
+        bytesRead: source.position(), lines: conversion.linesRead }, [copy.buffer, axis.buffer, eccentricity.buffer]);
     } else if (warnings.length > 0) {
-      postMessage({ type: 'records', records: new ArrayBuffer(0), axis: new Float32Array(0),
-        eccentricity: new Float32Array(0), warnings, bytesRead: source.position(), lines: conversion.linesRead });
+      postMessage({ type: 'step', findings: warnings, bytesRead: source.position(), lines: conversion.linesRead });
     }
     if (state !== SessionState.Converting) {
       postMessage({ type: 'end', state, outcome: outcomeOf(conversion), warnings: total,
@@ -103,9 +101,9 @@ async function check(file) {
     const { state, findings } = check.step();
     const shown = findings.slice(0, Math.max(0, kShownFindings - sent));
     sent += shown.length;
-    postMessage({ type: 'findings', findings: shown, bytesRead: source.position(), lines: check.summary.lines });
+    postMessage({ type: 'step', findings: shown, bytesRead: source.position(), lines: check.summary.lines });
     if (state !== SessionState.Converting) {
-      postMessage({ type: 'checked', state, summary: check.summary,
+      postMessage({ type: 'end', state, summary: check.summary,
         stopText: state === SessionState.Stopped ? check.stopText : '', milliseconds: performance.now() - started });
       return;
     }
