@@ -86,6 +86,14 @@
 //                                         of (E(a) * E(b)).toSingle(), and
 //                                         no fault is raised or recorded.
 //                                         Other arguments: as roundedSum
+// and stored operations: an operation on extended values and its store to
+// double in one, for every argument the bits of the evaluation named and
+// its faults, at the same place (raised, or recorded by the unchecked
+// twin); a backend may reach those bits by a shorter way where it has
+// shown them the same:
+//   storedDifference(double a, double b)  (E(a) - E(b)).toDouble()
+//   storedQuotient(double a, double b)    (E(a) / E(b)).toDouble()
+//   dayWithHours(std::int16_t n, float h) (E(n) + E(h) / E(24.0)).toDouble()
 //
 // Faults are raised at the operation, before anything after it runs:
 //   x / 0 with x != 0        -> DivisionByZero
@@ -183,6 +191,9 @@ concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, flo
   { E::decimalQuotient(u, k) } -> std::same_as<double>;
   { E::roundedSum(d, d) } -> std::same_as<double>;
   { E::singleOfProduct(d, d) } -> std::same_as<float>;
+  { E::storedDifference(d, d) } -> std::same_as<double>;
+  { E::storedQuotient(d, d) } -> std::same_as<double>;
+  { E::dayWithHours(i, f) } -> std::same_as<double>;
   { E::checked } -> std::convertible_to<bool>;
   { E::recordedFaults() } -> std::same_as<std::uint8_t>;
   E::clearFaultRecord();

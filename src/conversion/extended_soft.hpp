@@ -11,9 +11,11 @@
 // std::bit_cast, so that any C++20 compiler on any machine with 64-bit
 // integers gives the same bits. One exception, stated where it is made
 // (kMachineDoubles): the three read-outs whose result is by their contract
-// one correctly rounded IEEE operation on exact doubles take the machine's
-// double unit where it is IEEE binary64 without wider intermediates, and
-// the integer paths elsewhere.
+// one correctly rounded IEEE operation on exact doubles, and the stored
+// operations where an integer test shows that one such operation gives
+// their bits (extended_soft_stored.hpp), take the machine's double unit
+// where it is IEEE binary64 without wider intermediates, and the integer
+// paths elsewhere.
 //
 // Representation: an ExtendedBits (extended_bits.hpp), always canonical.
 // Inside the operations a finite value is read as
@@ -69,6 +71,7 @@
 
 #include "common/failure.hpp"
 #include "conversion/extended_bits.hpp"
+#include "conversion/extended_soft_stored.hpp"
 
 namespace orbitrax::soft {
 
@@ -852,11 +855,13 @@ constexpr double decimalQuotient(std::uint64_t m, int k) {
 // each result one correctly rounded IEEE operation on exact doubles:
 // decimalQuotient (m and 10^k are doubles, m / 10^k one division),
 // roundedSum (one addition) and singleOfProduct (a product exact in a
-// double, then one conversion to single). IEEE 754 fixes the bits of each
-// under round to nearest even, so wherever double is binary64 and each
-// operation is rounded at its own width (FLT_EVAL_METHOD 0: no wider
-// intermediate to round a second time) the machine gives the integer
-// paths' bits; elsewhere the integer paths run. The floating-point
+// double, then one conversion to single); and for the stored operations
+// wherever the tests of extended_soft_stored.hpp show the same of them
+// (one subtraction, one division, or an exact sum and one division). IEEE
+// 754 fixes the bits of each under round to nearest even, so wherever
+// double is binary64 and each operation is rounded at its own width
+// (FLT_EVAL_METHOD 0: no wider intermediate to round a second time) the
+// machine gives the integer paths' bits; elsewhere the integer paths run. The floating-point
 // environment is the default one: nothing in the program changes the
 // rounding mode, and no target the software backend builds for flushes
 // subnormals by default (aarch64 Linux, WebAssembly, x86-64's SSE2).
@@ -993,6 +998,35 @@ class BasicExtended {
     } else {
       return (BasicExtended(a) * BasicExtended(b)).toSingle();
     }
+  }
+
+  // The stored operations (extended.hpp): the machine's one operation where
+  // the tests of extended_soft_stored.hpp show that it gives the extended
+  // operation's two roundings, else the extended operation and its store,
+  // faults and all.
+  static constexpr double storedDifference(double a, double b) {
+    if constexpr (detail::kMachineDoubles) {
+      const double s = a - b;
+      if (detail::sumIsOneRounding(a, -b, s)) [[likely]]
+        return s;
+    }
+    return (BasicExtended(a) - BasicExtended(b)).toDouble();
+  }
+  static constexpr double storedQuotient(double a, double b) {
+    if constexpr (detail::kMachineDoubles) {
+      const double q = a / b;
+      if (detail::quotientIsOneRounding(a, b, q)) [[likely]]
+        return q;
+    }
+    return (BasicExtended(a) / BasicExtended(b)).toDouble();
+  }
+  static constexpr double dayWithHours(std::int16_t wholeDay, float hours) {
+    if constexpr (detail::kMachineDoubles) {
+      // 24 wholeDay + hours is exact: the division is the one rounding.
+      if (detail::isDayWithHoursOfRecentDay(wholeDay, hours)) [[likely]]
+        return (24.0 * static_cast<double>(wholeDay) + static_cast<double>(hours)) / 24.0;
+    }
+    return (BasicExtended(wholeDay) + BasicExtended(hours) / BasicExtended(24.0)).toDouble();
   }
 
  private:

@@ -290,6 +290,14 @@ class BasicExtended {
 #endif
   }
 
+  // The stored operations (extended.hpp): the unit's operation and store
+  // themselves, which is what they stand for.
+  static double storedDifference(double a, double b) { return (BasicExtended(a) - BasicExtended(b)).toDouble(); }
+  static double storedQuotient(double a, double b) { return (BasicExtended(a) / BasicExtended(b)).toDouble(); }
+  static double dayWithHours(std::int16_t wholeDay, float hours) {
+    return (BasicExtended(wholeDay) + BasicExtended(hours) / BasicExtended(24.0)).toDouble();
+  }
+
  private:
   struct Raw {};
   static constexpr long double kTwo63 = 0x1p63L;

@@ -55,7 +55,6 @@ void derive(LineValues& values, OrbitRecord& record) {
   const X gaussK(0.9856076686);        // degrees a day
   const X daysPerPeriodYear(365.256898);
   const X anomalyThreshold(180.0);
-  const X hoursPerDay(24.0);
 
   mark<X>(values, ConversionStep::epochJulianDay);
   const double epochJulianDay = epochJulianDayOf<X>(values);
@@ -73,20 +72,20 @@ void derive(LineValues& values, OrbitRecord& record) {
   mark<X>(values, ConversionStep::meanDailyMotion);
   const double meanDailyMotion = (gaussK / (sqrt(a) * a)).toDouble();
   mark<X>(values, ConversionStep::daysSincePerihelion);
-  const double daysSincePerihelion = (meanAnomaly / X(meanDailyMotion)).toDouble();
+  const double daysSincePerihelion = X::storedQuotient(values.meanAnomaly, meanDailyMotion);
 
   mark<X>(values, ConversionStep::perihelionJulianDay);
   if (meanAnomaly > anomalyThreshold) {
     values.perihelionJulianDay =
         (((X(record.periodYears) * daysPerPeriodYear) - X(daysSincePerihelion)) + X(epochJulianDay)).toDouble();
   } else {
-    values.perihelionJulianDay = (X(epochJulianDay) - X(daysSincePerihelion)).toDouble();
+    values.perihelionJulianDay = X::storedDifference(epochJulianDay, daysSincePerihelion);
   }
 
   mark<X>(values, ConversionStep::perihelionDate);
   const CalendarDate passage = dateOf<X>(values.perihelionJulianDay);
   mark<X>(values, ConversionStep::perihelionDay);
-  record.perihelionDay = (X(passage.wholeDay) + (X(passage.hours) / hoursPerDay)).toDouble();
+  record.perihelionDay = X::dayWithHours(passage.wholeDay, passage.hours);
   record.perihelionMonth = passage.month;
   record.perihelionYear = passage.year;
 }

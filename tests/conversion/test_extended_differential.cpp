@@ -85,6 +85,8 @@ TEST_P(SoftAgainstX87, SameBitsAndFaults) {
     case Operation::Trunc:
       EXPECT_GT(reach.zeros, 0u);
       break;
+    case Operation::UncheckedDayWithHours:  // no fault: the divisor is 24, the sum far below the range's end
+      break;
     default:
       if (isUnchecked(op)) {
         EXPECT_GT(reach.faults, 0u);

@@ -9,6 +9,7 @@
 // of them can be replayed alone.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,9 @@ enum class Operation : std::uint8_t {
   FromInteger64,     // fromInteger(std::int64_t)
   TruncatedInteger,  // truncatedInteger(double)
   DecimalQuotient,   // decimalQuotient(m, k)
+  StoredDifference,  // storedDifference(a, b)
+  StoredQuotient,    // storedQuotient(a, b)
+  DayWithHours,      // dayWithHours(wholeDay, hours)
   // The unchecked twins of the operations that can fault, in the order of
   // their checked twins above: the fault record they leave, the result when
   // they record nothing, and whether that agrees with the checked twin.
@@ -48,14 +52,19 @@ enum class Operation : std::uint8_t {
   UncheckedToDouble,
   UncheckedToSingle,
   UncheckedToInt16,
+  UncheckedStoredDifference,
+  UncheckedStoredQuotient,
+  UncheckedDayWithHours,
 };
-inline constexpr int kOperationCount = 25;
+inline constexpr int kOperationCount = 31;
 inline constexpr const char* kOperationNames[kOperationCount] = {
     "add",          "subtract",          "multiply",          "divide",          "sqrt",
     "floor",        "trunc",             "toDouble",          "toSingle",        "toInt16",
     "compare",      "fromDouble",        "fromSingle",        "fromInteger",     "fromInteger64",
-    "truncInteger", "decimalQuotient",   "uncheckedAdd",      "uncheckedSubtract", "uncheckedMultiply",
-    "uncheckedDivide", "uncheckedSqrt",  "uncheckedToDouble", "uncheckedToSingle", "uncheckedToInt16",
+    "truncInteger", "decimalQuotient",   "storedDifference",  "storedQuotient",  "dayWithHours",
+    "uncheckedAdd",      "uncheckedSubtract", "uncheckedMultiply", "uncheckedDivide", "uncheckedSqrt",
+    "uncheckedToDouble", "uncheckedToSingle", "uncheckedToInt16",  "uncheckedStoredDifference",
+    "uncheckedStoredQuotient", "uncheckedDayWithHours",
 };
 
 constexpr bool isUnchecked(Operation op) { return op >= Operation::UncheckedAdd; }
@@ -72,6 +81,9 @@ constexpr Operation checkedTwin(Operation op) {
     case Operation::UncheckedToDouble: return Operation::ToDouble;
     case Operation::UncheckedToSingle: return Operation::ToSingle;
     case Operation::UncheckedToInt16: return Operation::ToInt16;
+    case Operation::UncheckedStoredDifference: return Operation::StoredDifference;
+    case Operation::UncheckedStoredQuotient: return Operation::StoredQuotient;
+    case Operation::UncheckedDayWithHours: return Operation::DayWithHours;
     default: return op;
   }
 }
@@ -263,6 +275,122 @@ inline std::uint64_t doubleForTruncation(Rng& rng) {
   }
 }
 
+// A double's bits: sign, biased exponent field, fraction.
+inline std::uint64_t doubleBits(bool negative, int exponentField, std::uint64_t fraction) {
+  return (negative ? 0x8000'0000'0000'0000u : 0u) | (static_cast<std::uint64_t>(exponentField) << 52) |
+         (fraction & 0x000F'FFFF'FFFF'FFFFu);
+}
+
+// A fraction of the shapes that make roundings hard (significand(), its
+// top 52 bits below the implicit one).
+inline std::uint64_t doubleFraction(Rng& rng) { return significand(rng) >> 11; }
+
+// A nonzero double of a biased exponent field in [lo, hi] (0 gives a
+// subnormal), or now and then a zero or a subnormal. Never an infinity or a
+// NaN: the model takes finite operands only.
+inline std::uint64_t doubleOperand(Rng& rng, int lo, int hi) {
+  switch (rng.below(64)) {
+    case 0: return doubleBits(rng.coin(), 0, 0);
+    case 1: return doubleBits(rng.coin(), 0, rng.next() >> rng.between(12, 63));
+    default: break;
+  }
+  const bool negative = rng.coin();
+  const int field = rng.between(lo, hi);
+  return doubleBits(negative, field, doubleFraction(rng));
+}
+
+// Operands of the stored operations on doubles: a and b as raw bits in the
+// significands. A difference meets its operands at every distance of their
+// exponents (0 to 70 places), in cancellation, at both ends of the range;
+// a quotient anywhere in the normal range, at its ends, next to powers of
+// two and exactly. Random significands put about one case in 2^11 where
+// the two roundings of the extended operation differ from one.
+inline Operands storedOperands(Operation op, Rng& rng) {
+  const auto pack = [](std::uint64_t a, std::uint64_t b) {
+    return Operands{ExtendedBits{false, 0, a}, ExtendedBits{false, 0, b}};
+  };
+  int ea;
+  switch (rng.below(8)) {
+    case 0: ea = rng.between(1, 80); break;               // subnormal results
+    case 1: ea = rng.between(0x7FE - 80, 0x7FE); break;   // overflow
+    default: ea = rng.between(1023 - 80, 1023 + 80); break;
+  }
+  const std::uint64_t a = doubleOperand(rng, ea, ea);
+  if (op == Operation::StoredDifference) {
+    if (rng.below(4) == 0) {
+      // Cancellation: a's bits nudged, the exponent the same or one less
+      // (a normal a stays finite), the same sign.
+      std::uint64_t b = a + static_cast<std::uint64_t>(rng.between(-4, 4));
+      if (rng.coin() && ((a >> 52) & 0x7FF) > 1) b -= std::uint64_t{1} << 52;
+      return pack(a, ((b >> 52) & 0x7FF) == 0x7FF ? a : b);
+    }
+    const int eb = std::clamp(ea - rng.between(-3, 70), 0, 0x7FE);
+    return pack(a, doubleOperand(rng, eb, eb));
+  }
+  switch (rng.below(4)) {
+    case 0: {
+      // An exact quotient: b times a short q.
+      const int k = rng.between(1, 26);
+      const std::uint64_t q = (rng.next() >> (64 - k)) | (std::uint64_t{1} << (k - 1));
+      const std::uint64_t bs = (rng.next() >> (64 - (53 - k))) | (std::uint64_t{1} << (52 - k));
+      const int eb = rng.between(1023 - 60, 1023 + 60);
+      const double product = static_cast<double>(q * bs) * 0x1p-52;  // exact: below 2^53
+      const auto pBits = std::bit_cast<std::uint64_t>(product);
+      const int pe = static_cast<int>((pBits >> 52) & 0x7FF) + eb - 1023;
+      return pack(doubleBits(rng.coin(), std::clamp(pe, 1, 0x7FE), pBits),
+                  doubleBits(rng.coin(), eb, bs << (52 - (53 - k) + 1)));
+    }
+    case 1: {
+      // Next to a power of two: b's significand that of a, nudged.
+      const std::uint64_t b = (a & 0x800F'FFFF'FFFF'FFFFu) + static_cast<std::uint64_t>(rng.between(-3, 3));
+      const int eb = rng.between(1023 - 60, 1023 + 60);
+      return pack(a, doubleBits(rng.coin(), eb, b));
+    }
+    default: {
+      // The quotient's exponent about ea - eb + 1023: mostly within the
+      // normal range, now and then anywhere.
+      const int d = rng.below(4) == 0 ? rng.between(-1100, 1100) : rng.between(-60, 60);
+      const int eb = std::clamp(ea - d, 0, 0x7FE);
+      return pack(a, doubleOperand(rng, eb, eb));
+    }
+  }
+}
+
+// Operands of dayWithHours: the whole day in a.significand (as an int16),
+// the hours' single bits in b.significand. Mostly the days 0 to 31 and
+// hours that are multiples of 2^-28 in [0, 24] (the shorter path's
+// domain), and beside them its edges and anything at all.
+inline Operands dayWithHoursOperands(Rng& rng) {
+  int day;
+  switch (rng.below(8)) {
+    case 0: day = rng.coin() ? rng.between(-2, 0) : rng.between(31, 33); break;
+    case 1: day = static_cast<std::int16_t>(rng.next()); break;
+    default: day = rng.between(0, 31); break;
+  }
+  std::uint32_t hours;
+  switch (rng.below(8)) {
+    case 0: {
+      // Any finite single.
+      hours = static_cast<std::uint32_t>(rng.next());
+      if (((hours >> 23) & 0xFFu) == 0xFFu) hours ^= 0x40000000u;
+      break;
+    }
+    case 1: hours = 0x41C00000u + static_cast<std::uint32_t>(rng.between(-2, 2)); break;  // around 24
+    case 2: hours = rng.coin() ? 0u : 0x80000000u | static_cast<std::uint32_t>(rng.next() >> 40); break;
+    default: {
+      // A multiple of 2^-28 below 2^5 (biased exponents 99 to 131), now
+      // and then with the lowest bit below 2^-28 set.
+      const auto e = static_cast<std::uint32_t>(rng.between(99, 131));
+      std::uint32_t fraction = static_cast<std::uint32_t>(rng.next()) & 0x7FFFFFu;
+      if (e < 122) fraction &= ~((1u << (122 - e)) - 1u);
+      if (e < 122 && rng.below(8) == 0) fraction |= 1u << (121 - e);
+      hours = (e << 23) | fraction;
+      break;
+    }
+  }
+  return {ExtendedBits{false, 0, static_cast<std::uint16_t>(day)}, ExtendedBits{false, 0, hours}};
+}
+
 inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) {
   Rng rng = caseRng(op, seed, index);
   switch (checkedTwin(op)) {
@@ -424,6 +552,9 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
       // the signed 64-bit integer of fromInteger).
       return {ExtendedBits{rng.coin(), 0, rng.next() >> (rng.below(4) == 0 ? rng.below(64) : 0)}, {}};
     case Operation::TruncatedInteger: return {ExtendedBits{false, 0, doubleForTruncation(rng)}, {}};
+    case Operation::StoredDifference:
+    case Operation::StoredQuotient: return storedOperands(checkedTwin(op), rng);
+    case Operation::DayWithHours: return dayWithHoursOperands(rng);
     case Operation::DecimalQuotient: {
       // m in a.significand, of 0 to 53 bits (a few of 54, beyond the
       // domain), k in b.significand, 0 to 18 (a few -1 or 19).
@@ -529,6 +660,18 @@ void compute(Operation op, const Operands& in, Outcome& out) {
       out.other = std::bit_cast<std::uint64_t>(
           N::decimalQuotient(in.a.significand, static_cast<int>(static_cast<std::int64_t>(in.b.significand))));
       break;
+    case Operation::StoredDifference:
+      out.other = std::bit_cast<std::uint64_t>(
+          N::storedDifference(std::bit_cast<double>(in.a.significand), std::bit_cast<double>(in.b.significand)));
+      break;
+    case Operation::StoredQuotient:
+      out.other = std::bit_cast<std::uint64_t>(
+          N::storedQuotient(std::bit_cast<double>(in.a.significand), std::bit_cast<double>(in.b.significand)));
+      break;
+    case Operation::DayWithHours:
+      out.other = std::bit_cast<std::uint64_t>(N::dayWithHours(
+          static_cast<std::int16_t>(in.a.significand), std::bit_cast<float>(static_cast<std::uint32_t>(in.b.significand))));
+      break;
     default: break;
   }
 }
@@ -542,6 +685,24 @@ inline bool recordFitsKind(std::uint8_t faults, FailureKind kind) {
     case FailureKind::Overflow: return faults == kOverflowFault || faults == kInvalidFault;
     default: return false;
   }
+}
+
+// Whether an operation is two of the model's (an operation and its store):
+// after its first fault the second runs on a stand-in, whose further faults
+// the backends record differently (the x87 unit stores an infinity without
+// an overflow, the software backend its largest finite stand-in with one).
+constexpr bool isStoredOperation(Operation op) {
+  const Operation twin = checkedTwin(op);
+  return twin == Operation::StoredDifference || twin == Operation::StoredQuotient || twin == Operation::DayWithHours;
+}
+
+// The record of a stored operation with the first fault's bit kept: the one
+// that fits the checked twin's kind (both fit Overflow, an overflow or an
+// invalid operation; none is kept where none fits).
+inline std::uint8_t firstFaultOfStored(std::uint8_t faults, FailureKind kind) {
+  for (const std::uint8_t bit : {kDivisionByZeroFault, kInvalidFault, kOverflowFault})
+    if ((faults & bit) != 0 && recordFitsKind(bit, kind)) return bit;
+  return faults;
 }
 
 // The operation on backend E (x87::Extended, soft::BasicExtended<...>); an
@@ -567,6 +728,7 @@ Outcome evaluate(Operation op, const Operands& in) {
   if (unchecked.faults != 0) {
     unchecked.bits = {};
     unchecked.other = 0;
+    if (isStoredOperation(op) && out.faulted) unchecked.faults = firstFaultOfStored(unchecked.faults, out.kind);
     unchecked.agrees = out.faulted && recordFitsKind(unchecked.faults, out.kind);
   } else {
     unchecked.agrees = !out.faulted && unchecked.bits == out.bits && unchecked.other == out.other;
