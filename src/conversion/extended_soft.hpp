@@ -13,9 +13,10 @@
 // (kMachineDoubles): the three read-outs whose result is by their contract
 // one correctly rounded IEEE operation on exact doubles, and the stored
 // operations where an integer test shows that one such operation gives
-// their bits (extended_soft_stored.hpp), take the machine's double unit
-// where it is IEEE binary64 without wider intermediates, and the integer
-// paths elsewhere.
+// their bits (extended_soft_stored.hpp), and the square root where a
+// corrected machine root decides its rounding (squareRootOnDoubleUnit),
+// take the machine's double unit where it is IEEE binary64 without wider
+// intermediates, and the integer paths elsewhere.
 //
 // Representation: an ExtendedBits (extended_bits.hpp), always canonical.
 // Inside the operations a finite value is read as
@@ -64,6 +65,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -212,6 +214,29 @@ inline void clearFaultRecord() noexcept { detail::faultRecord = 0; }
 // Kernels on bit patterns
 
 namespace detail {
+
+// The machine's double unit, for the three read-outs whose contract makes
+// each result one correctly rounded IEEE operation on exact doubles:
+// decimalQuotient (m and 10^k are doubles, m / 10^k one division),
+// roundedSum (one addition) and singleOfProduct (a product exact in a
+// double, then one conversion to single); and for the stored operations
+// wherever the tests of extended_soft_stored.hpp show the same of them
+// (one subtraction, one division, or an exact sum and one division); and
+// for the square root, an estimate whose error is bounded from IEEE
+// operations alone and which is kept only where that bound decides the
+// rounding (squareRootOnDoubleUnit). IEEE 754 fixes the bits of each
+// operation under round to nearest even, so wherever double is binary64
+// and each operation is rounded at its own width (FLT_EVAL_METHOD 0: no
+// wider intermediate to round a second time) the machine gives the integer
+// paths' bits; elsewhere the integer paths run. The floating-point
+// environment is the default one: nothing in the program changes the
+// rounding mode, and no target the software backend builds for flushes
+// subnormals by default (aarch64 Linux, WebAssembly, x86-64's SSE2).
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+inline constexpr bool kMachineDoubles = std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559;
+#else
+inline constexpr bool kMachineDoubles = false;
+#endif
 
 inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;  // of the extra word
 
@@ -632,10 +657,63 @@ template <class Wide>
   return correctedRoot<Wide>(n, estimatedRoot<Wide>(n));
 }
 
-// sqrt(a) for a >= 0 or a == -0.
-template <class Wide, class Faults>
-constexpr ExtendedBits squareRoot(ExtendedBits a) {
-  if (isZero(a)) return a;
+// The root of squareRootOnIntegers below for a normal a > 0 on the machine's double
+// unit (kMachineDoubles): the double root of a's significand cut to 53
+// bits, corrected once from an exact residual; or +0 where the correction
+// cannot decide the rounding, for the integer path to run.
+//
+// With a = A 2^(e - 63) (A the 64-bit significand, bit 63 set) and n =
+// A 2^(63 + odd) as in squareRootOnIntegers, the result's significand is sqrt(n)
+// rounded to an integer. Let rho = sqrt(n) / 2^11 = sqrt(A 2^(41 + odd)),
+// in [2^52, 2^53), and X = 2^11 rho the root to round.
+//   - N = floor(A / 2^11) 2^(52 + odd), a double made from A's top 53
+//     bits, lies less than 2^(52 + odd) below rho^2, so sqrt(N) lies less
+//     than 1 below rho; the machine's root q is sqrt(N) within half a unit
+//     and an integer S in [2^52, 2^53) (N is in [2^104, 2^106)): |rho - S|
+//     < 1.5.
+//   - The residual rho^2 - S^2 = A 2^(41 + odd) - S^2 is an integer below
+//     1.5 (2 rho + 1.5) < 2^55 in magnitude: exact from the low 64 bits of
+//     its terms.
+//   - X - 2^11 S = tau = 2^11 residual / (rho + S). Its estimate t =
+//     residual (q / N) 2^10 takes q / N for 1 / S (they differ by q^2 / N,
+//     within 2^-52 of 1; 1 / N is divided while the root is taken) and
+//     rounds four times, 1.5 2^-51 relatively in all, under 2^-38.8 of
+//     |tau| < 3 2^10; 2 S for rho + S adds under 2^-40.8: |t - tau| <
+//     2^-38.4.
+//   - So where t lies 2^-36 or more from every odd multiple of 1/2, tau
+//     rounds to the integer k nearest t, and X to 2^11 S + k (X is never
+//     halfway; see squareRootOnIntegers) within [2^63, 2^64): n is at most
+//     2^128 - 2^64, below (2^64 - 1/2)^2, so X lies below 2^64 - 1/2.
+//     Elsewhere, about one root in 2^35, the integer path decides.
+// Of the operations on doubles, the reciprocal, the root, the two products
+// and the residual's conversion round, as the bound counts; t + 1.5 2^52
+// rounds t to an integer, and the rest are exact.
+inline ExtendedBits squareRootOnDoubleUnit(ExtendedBits a) {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  const int e = static_cast<int>(a.exponent) - kExtendedBias;
+  const auto odd = static_cast<std::uint64_t>(e & 1);
+  const double n = std::bit_cast<double>(((1023u + 104u + odd) << 52) | ((a.significand >> 11) & kFraction));
+  const double reciprocal = 1.0 / n;
+  const double q = std::sqrt(n);
+  const std::uint64_t s = (std::bit_cast<std::uint64_t>(q) & kFraction) | (kFraction + 1);
+  const auto residual = static_cast<std::int64_t>((a.significand << (41 + odd)) - s * s);
+  const double t = static_cast<double>(residual) * (q * reciprocal * 0x1p10);
+  // t + 1.5 2^52 is t rounded to an integer (|t| < 2^12), k its offset
+  // from 1.5 2^52 in units, and rest = t - k exactly.
+  constexpr double kRounder = 0x1.8p52;
+  const double w = t + kRounder;
+  const double rest = t - (w - kRounder);
+  const std::uint64_t sig = (s << 11) + (std::bit_cast<std::uint64_t>(w) - std::bit_cast<std::uint64_t>(kRounder));
+  if (!(rest < 0.5 - 0x1p-36 && rest > -(0.5 - 0x1p-36))) [[unlikely]]
+    return zero(false);
+  return ExtendedBits{false, static_cast<std::uint16_t>((e >> 1) + kExtendedBias), sig};
+}
+
+// sqrt(a) for a > 0 in integers. Out of line: on the machine's double
+// unit nearly every root is decided before it, and the call's frame would
+// otherwise be set up for every root.
+template <class Wide>
+[[gnu::noinline]] constexpr ExtendedBits squareRootOnIntegers(ExtendedBits a) {
   Unpacked x = unpack(a);
   if (a.exponent == 0) x = normalised(x);
   // a = x.sig * 2^(e - 63), e = x.exp - 16383. With n = x.sig * 2^63 for even
@@ -650,7 +728,22 @@ constexpr ExtendedBits squareRoot(ExtendedBits a) {
   // so the round bit is sqrt(n) > r + 1/2, that is remainder > r.
   const bool above = wide::less(wide::U128{0, s.root}, s.remainder);
   const std::uint64_t extra = (above ? kHalf : 0u) | (s.remainder == wide::U128{} ? 0u : 1u);
-  return roundToExtended<Faults>(false, (e >> 1) + kExtendedBias, s.root, extra);
+  // No root is tiny or overflows: no fault to raise.
+  return roundToExtended<RaiseFaults>(false, (e >> 1) + kExtendedBias, s.root, extra);
+}
+
+// sqrt(a) for a >= 0 or a == -0.
+template <class Wide>
+constexpr ExtendedBits squareRoot(ExtendedBits a) {
+  if (isZero(a)) return a;
+  if constexpr (kMachineDoubles) {
+    if (!std::is_constant_evaluated() && a.exponent != 0) {
+      const ExtendedBits root = squareRootOnDoubleUnit(a);
+      if (!isZero(root)) [[likely]]
+        return root;
+    }
+  }
+  return squareRootOnIntegers<Wide>(a);
 }
 
 // ---------------------------------------------------------------------------
@@ -851,25 +944,6 @@ constexpr double decimalQuotient(std::uint64_t m, int k) {
   return std::bit_cast<double>((static_cast<std::uint64_t>(e + 1022) << 52) + rounded);
 }
 
-// The machine's double unit, for the three read-outs whose contract makes
-// each result one correctly rounded IEEE operation on exact doubles:
-// decimalQuotient (m and 10^k are doubles, m / 10^k one division),
-// roundedSum (one addition) and singleOfProduct (a product exact in a
-// double, then one conversion to single); and for the stored operations
-// wherever the tests of extended_soft_stored.hpp show the same of them
-// (one subtraction, one division, or an exact sum and one division). IEEE
-// 754 fixes the bits of each under round to nearest even, so wherever
-// double is binary64 and each operation is rounded at its own width
-// (FLT_EVAL_METHOD 0: no wider intermediate to round a second time) the
-// machine gives the integer paths' bits; elsewhere the integer paths run. The floating-point
-// environment is the default one: nothing in the program changes the
-// rounding mode, and no target the software backend builds for flushes
-// subnormals by default (aarch64 Linux, WebAssembly, x86-64's SSE2).
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-inline constexpr bool kMachineDoubles = std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559;
-#else
-inline constexpr bool kMachineDoubles = false;
-#endif
 
 }  // namespace detail
 
@@ -937,7 +1011,7 @@ class BasicExtended {
       Faults::invalid(FailureKind::IllegalFunctionCall);
       return BasicExtended();
     }
-    return BasicExtended(detail::squareRoot<Wide, Faults>(a.bits_));
+    return BasicExtended(detail::squareRoot<Wide>(a.bits_));
   }
   friend constexpr BasicExtended floor(BasicExtended a) { return BasicExtended(detail::roundToInteger(a.bits_, true)); }
   friend constexpr BasicExtended trunc(BasicExtended a) { return BasicExtended(detail::roundToInteger(a.bits_, false)); }

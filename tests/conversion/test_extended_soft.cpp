@@ -23,7 +23,9 @@
 
 #include "common/failure.hpp"
 #include "conversion/extended_soft.hpp"
+#include "support/extended_cases.hpp"
 #include "support/extended_patterns.hpp"
+#include "support/stored_operation_proofs.hpp"
 
 namespace orbitrax {
 namespace {
@@ -301,6 +303,10 @@ const UnaryRow kSqrtRows[] = {
       {{false, 0x3FFF, 0xFFFFFFFFFFFFFFFF}, ok({false, 0x3FFF, 0xB504F333F9DE6484})},  // 2 - 2^-63
       {{false, 0x3FFE, 0xFFFFFFFFFFFFFFFF}, ok({false, 0x3FFE, 0xFFFFFFFFFFFFFFFF})},  // 1 - 2^-64
       {{false, 0x4000, 0xC000000000000001}, ok({false, 0x3FFF, 0xDDB3D742C265539E})},  // 3 (1 + 2^-62)
+      // 1 + 2^-63: 1 + 2^-64 - 2^-129 - ..., just below the midpoint 1 + 2^-64
+      {{false, 0x3FFF, 0x8000000000000001}, ok({false, 0x3FFF, 0x8000000000000000})},
+      // 4 - 2^-62: 2 - 2^-64 - 2^-129 - ..., just below the midpoint 2 - 2^-64
+      {{false, 0x4000, 0xFFFFFFFFFFFFFFFF}, ok({false, 0x3FFF, 0xFFFFFFFFFFFFFFFF})},
       {{false, 0x0000, 0x0000000000000001}, ok({false, 0x1FE0, 0xB504F333F9DE6484})},  // smallest subnormal: 2^-8222.5
       {{false, 0x0000, 0x7FFFFFFFFFFFFFFF}, ok({false, 0x1FFF, 0xFFFFFFFFFFFFFFFF})},  // largest subnormal
       {{false, 0x7FFE, 0xFFFFFFFFFFFFFFFF}, ok({false, 0x5FFE, 0xFFFFFFFFFFFFFFFF})},  // largest
@@ -344,6 +350,59 @@ TYPED_TEST(SoftExtended, SqrtOfSquaresAndNeighbours) {
     if (sig - 1 >= 0x8000000000000000u) {
       ASSERT_EQ(sqrt(make<E>({false, exponent, sig - 1})).bits().significand, root.significand - step) << r;
     }
+  }
+}
+
+// The root on the double unit next to the midpoints of the root's grid:
+// roots within about |c| 2^-64 of a midpoint (halfwayRootSignificand), for
+// both parities of the exponent. Where it decides, it gives the integer
+// path's root; it leaves every root within 2^-37 of a midpoint to the
+// integer path (its bound: 2^-36, less its estimate's error), and decides
+// every root 2^-31 or more away. sqrt gives the integer path's root
+// whichever way.
+TEST(SoftSquareRoot, OnTheDoubleUnitNextToTheMidpoints) {
+  const std::int64_t cs[] = {0, 2, 64, 1 << 20, 1 << 26, std::int64_t{1} << 29, std::int64_t{1} << 31,
+                             std::int64_t{1} << 34, std::int64_t{1} << 40};
+  int seen = 0;
+  for (const bool odd : {false, true}) {
+    for (const std::int64_t c : cs) {
+      for (const std::int64_t sign : {-1, 1}) {
+        for (std::int64_t step = 0; step < 40; step += 2) {
+          const std::int64_t offset = sign * (c + step);
+          const std::uint64_t sig = support::halfwayRootSignificand(odd, offset);
+          if (sig == 0) continue;
+          ++seen;
+          const ExtendedBits a{false, static_cast<std::uint16_t>(odd ? 0x4000 : 0x3FFF), sig};
+          SCOPED_TRACE(::testing::PrintToString(a));
+          const ExtendedBits integer = soft::detail::squareRootOnIntegers<soft::wide::Portable>(a);
+          EXPECT_EQ(soft::detail::squareRootOnIntegers<soft::wide::Default>(a), integer);
+          const ExtendedBits machine = soft::detail::squareRootOnDoubleUnit(a);
+          if (machine.significand != 0) {
+            EXPECT_EQ(machine, integer);
+          }
+          if (c <= (1 << 26)) {
+            EXPECT_EQ(machine.significand, 0u);
+          }
+          if (c >= (std::int64_t{1} << 34)) {
+            EXPECT_NE(machine.significand, 0u);
+          }
+          EXPECT_EQ(sqrt(soft::Extended::fromBits(a)).bits(), integer);
+          EXPECT_EQ(sqrt(soft::BasicExtended<soft::wide::Portable>::fromBits(a)).bits(), integer);
+        }
+      }
+    }
+  }
+  EXPECT_GT(seen, 400);
+}
+
+// A slice of its proof (tests/proofs/prove_stored_operations.cpp: 10^9
+// cases), at the start of the sequence and far into it.
+TEST(SoftSquareRoot, OnTheDoubleUnitASliceOfItsProof) {
+  for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{987654321}}) {
+    const support::ProofTally t = support::proveSquareRootOnDoubleUnit(first, first + 100000);
+    EXPECT_EQ(t.mismatches, 0u) << t.firstMismatch;
+    EXPECT_GT(t.inDomain, 60000u);  // the far half and part of the near one
+    EXPECT_LT(t.inDomain, t.inputs);
   }
 }
 

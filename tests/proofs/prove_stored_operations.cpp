@@ -1,10 +1,13 @@
 // The software backend's stored operations proven to give the bits of the
 // evaluations they stand for, over the whole of the domains where they take
-// a shorter way (tests/support/stored_operation_proofs.hpp says what each
-// proof compares):
+// a shorter way, and its square root on the double unit over a long run
+// (tests/support/stored_operation_proofs.hpp says what each proof
+// compares):
 //
 //   dayWithHours  every single from +0 to just above 24 that is a multiple
 //                 of 2^-28, with every whole day from -1 to 32
+//   squareRoot    10^9 positive normal values, half of them next to a
+//                 midpoint of the root's grid
 //
 //   orbitrax_prove_stored_operations [--threads N] [--every S] [PART...]
 //
@@ -23,20 +26,29 @@
 int main(int argc, char** argv) {
   orbitrax::support::ProofCommandLine command;
   if (!orbitrax::support::readProofCommandLine(
-          argc, argv, "usage: orbitrax_prove_stored_operations [--threads N] [--every S] [dayWithHours]",
-          {"dayWithHours"}, command))
+          argc, argv, "usage: orbitrax_prove_stored_operations [--threads N] [--every S] [dayWithHours] [squareRoot]",
+          {"dayWithHours", "squareRoot"}, command))
     return 2;
   bool ok = true;
   for (const std::string& part : command.parts) {
     const auto start = std::chrono::steady_clock::now();
-    // The singles from +0 to 16 patterns above 24.0f (0x41C00000).
-    const orbitrax::support::ProofTally t = orbitrax::support::inPieces(
-        0, 0x41C00000 + 16, command.threads,
-        [](std::int64_t from, std::int64_t to) {
-          return orbitrax::support::proveDayWithHours(static_cast<std::uint64_t>(from),
-                                                      static_cast<std::uint64_t>(to) + 1);
-        },
-        command.every);
+    const orbitrax::support::ProofTally t =
+        part == "dayWithHours"
+            // The singles from +0 to 16 patterns above 24.0f (0x41C00000).
+            ? orbitrax::support::inPieces(
+                  0, 0x41C00000 + 16, command.threads,
+                  [](std::int64_t from, std::int64_t to) {
+                    return orbitrax::support::proveDayWithHours(static_cast<std::uint64_t>(from),
+                                                                static_cast<std::uint64_t>(to) + 1);
+                  },
+                  command.every)
+            : orbitrax::support::inPieces(
+                  0, 1000000000 - 1, command.threads,
+                  [](std::int64_t from, std::int64_t to) {
+                    return orbitrax::support::proveSquareRootOnDoubleUnit(static_cast<std::uint64_t>(from),
+                                                                          static_cast<std::uint64_t>(to) + 1);
+                  },
+                  command.every);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ok = orbitrax::support::report(part.c_str(), t, seconds) && ok;
   }

@@ -17,6 +17,7 @@
 
 #include "common/failure.hpp"
 #include "conversion/extended_bits.hpp"
+#include "conversion/extended_soft.hpp"
 
 namespace orbitrax::support {
 
@@ -184,6 +185,35 @@ inline int exponent(Rng& rng) {
     case 4: return rng.between(kExtendedBias - 80, kExtendedBias + 80);
     default: return rng.between(1, kExtendedMaxExponent);
   }
+}
+
+// A 64-bit significand A (bit 63 set) whose root for the exponent's parity
+// odd (squareRoot: sqrt(n) for n = A 2^(63 + odd)) lies near a midpoint of
+// the root's grid: n = R^2 + R - c for an integer R, so that sqrt(n) is
+// about R + 1/2 - (c + 1/4) / (2R + 1), within about |c| 2^-64 of R + 1/2.
+// c is even; R solves R^2 + R = c modulo 2^(63 + odd) bit by bit (raising
+// R by 2^i adds 2^i (2R + 1) + 2^2i to R^2 + R, and 2R + 1 is odd, so each
+// bit of R clears one bit more), taken as the solution or its twin -1 - R
+// in the range where A has 64 bits. Returns 0 when neither lies there.
+inline std::uint64_t halfwayRootSignificand(bool odd, std::int64_t c) {
+  const int m = odd ? 64 : 63;
+  const auto target = static_cast<std::uint64_t>(c);
+  std::uint64_t r = 0;
+  for (int i = 1; i < m; ++i) {
+    if (((r * r + r - target) >> i) & 1u) r |= std::uint64_t{1} << i;
+  }
+  const std::uint64_t mask = odd ? ~std::uint64_t{0} : (std::uint64_t{1} << 63) - 1;
+  for (std::uint64_t root : {r, ~r & mask}) {
+    if (!odd) root |= std::uint64_t{1} << 63;  // R in [2^63, 2^64)
+    // n = R^2 + R - c in 128 bits, then A = n / 2^m (exact).
+    const soft::wide::U128 square = soft::wide::Portable::multiply(root, root);
+    soft::wide::U128 n = soft::wide::add(square, soft::wide::U128{0, root});
+    n = soft::wide::sub(n, soft::wide::U128{c < 0 ? ~std::uint64_t{0} : 0, target});
+    const std::uint64_t a = odd ? n.hi : (n.hi << 1) | (n.lo >> 63);
+    const bool fits = odd ? (n.hi >> 63) != 0 : (n.hi >> 62) == 1;
+    if (fits) return a;
+  }
+  return 0;
 }
 
 // The random draws of one case are sequenced statement by statement (never
@@ -471,6 +501,15 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
         ExtendedBits x = nudge(s, rng.between(-2, 2));
         if (rng.below(16) == 0) x.sign = true;
         return {x, {}};
+      }
+      if (rng.coin()) {
+        // A root next to a midpoint of its grid, within 2^-64 to 2^-24.
+        const int biased = rng.between(1, kExtendedMaxExponent);
+        const int k = rng.between(1, 40);
+        const auto magnitude = static_cast<std::int64_t>((rng.next() >> (64 - k)) & ~std::uint64_t{1});
+        const std::int64_t c = rng.coin() ? -magnitude : magnitude;
+        const std::uint64_t sig = halfwayRootSignificand(((biased - kExtendedBias) & 1) != 0, c);
+        if (sig != 0) return {ExtendedBits{false, static_cast<std::uint16_t>(biased), sig}, {}};
       }
       ExtendedBits x = anyValue(rng);
       if (rng.below(8) != 0) x.sign = false;

@@ -6,6 +6,7 @@
 
 #include "conversion/extended.hpp"
 #include "conversion/extended_soft.hpp"
+#include "support/extended_cases.hpp"
 
 namespace orbitrax::support {
 
@@ -31,6 +32,36 @@ ProofTally proveDayWithHours(std::uint64_t firstBits, std::uint64_t endBits) {
       if (tally.mismatches++ == 0) tally.firstMismatch = what.str();
       soft::clearFaultRecord();
     }
+  }
+  return tally;
+}
+
+ProofTally proveSquareRootOnDoubleUnit(std::uint64_t first, std::uint64_t end) {
+  ProofTally tally;
+  for (std::uint64_t i = first; i < end; ++i) {
+    Rng rng(i * 0x9E3779B97F4A7C15ull + 0x5EED);
+    const int biased = rng.between(1, kExtendedMaxExponent);
+    std::uint64_t sig = 0;
+    if (rng.coin()) {
+      const int k = rng.between(1, 40);
+      const auto magnitude = static_cast<std::int64_t>((rng.next() >> (64 - k)) & ~std::uint64_t{1});
+      const std::int64_t c = rng.coin() ? -magnitude : magnitude;
+      sig = halfwayRootSignificand(((biased - kExtendedBias) & 1) != 0, c);
+    }
+    if (sig == 0) sig = significand(rng);
+    const ExtendedBits a{false, static_cast<std::uint16_t>(biased), sig};
+    ++tally.inputs;
+    const ExtendedBits integer = soft::detail::squareRootOnIntegers<soft::wide::Default>(a);
+    const ExtendedBits own = sqrt(Extended::fromBits(a)).bits();
+    const ExtendedBits machine = soft::detail::squareRootOnDoubleUnit(a);
+    const ExtendedBits soft = sqrt(soft::Extended::fromBits(a)).bits();
+    const bool decided = machine.significand != 0;
+    if (decided) ++tally.inDomain;
+    if (integer == own && soft == own && (!decided || machine == own)) continue;
+    std::ostringstream what;
+    what << "case " << std::dec << i << ": " << describe(a) << ": double unit " << describe(machine) << ", sqrt "
+         << describe(soft) << ", integer path " << describe(integer) << ", the build's backend " << describe(own);
+    if (tally.mismatches++ == 0) tally.firstMismatch = what.str();
   }
   return tally;
 }
