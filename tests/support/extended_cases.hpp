@@ -321,7 +321,10 @@ inline std::uint64_t doubleFraction(Rng& rng) { return significand(rng) >> 11; }
 inline std::uint64_t doubleOperand(Rng& rng, int lo, int hi) {
   switch (rng.below(64)) {
     case 0: return doubleBits(rng.coin(), 0, 0);
-    case 1: return doubleBits(rng.coin(), 0, rng.next() >> rng.between(12, 63));
+    case 1: {
+      const bool negative = rng.coin();
+      return doubleBits(negative, 0, rng.next() >> rng.between(12, 63));
+    }
     default: break;
   }
   const bool negative = rng.coin();
@@ -367,8 +370,10 @@ inline Operands storedOperands(Operation op, Rng& rng) {
       const double product = static_cast<double>(q * bs) * 0x1p-52;  // exact: below 2^53
       const auto pBits = std::bit_cast<std::uint64_t>(product);
       const int pe = static_cast<int>((pBits >> 52) & 0x7FF) + eb - 1023;
-      return pack(doubleBits(rng.coin(), std::clamp(pe, 1, 0x7FE), pBits),
-                  doubleBits(rng.coin(), eb, bs << (52 - (53 - k) + 1)));
+      const bool aNegative = rng.coin();
+      const bool bNegative = rng.coin();
+      return pack(doubleBits(aNegative, std::clamp(pe, 1, 0x7FE), pBits),
+                  doubleBits(bNegative, eb, bs << (52 - (53 - k) + 1)));
     }
     case 1: {
       // Next to a power of two: b's significand that of a, nudged.
