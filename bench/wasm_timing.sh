@@ -44,7 +44,7 @@ em++ -std=c++20 -O2 -ffp-contract=off "$exceptions" -flto -DORBITRAX_ARITHMETIC_
   -DORBITRAX_FIXTURES="\"$repo/tests/fixtures\"" -include "$repo/web/compat/libcxx13.hpp" -I"$src" \
   "$src/conversion/asteroid_fields.cpp" "$src/conversion/extended_soft.cpp" "$src/conversion/julian_day.cpp" \
   "$src/conversion/line_conversion.cpp" "$src/conversion/line_failure.cpp" "$src/conversion/numeric_text.cpp" \
-  "$src/conversion/orbit_derivation.cpp" "$src/recordfile/orbit_record.cpp" "$src/common/failure.cpp" \
+  "$src/conversion/orbit_derivation.cpp" "$src/recordfile/orbit_record.cpp" "$src/common/failure.cpp" "$src/common/text_builder.cpp" \
   "$repo/bench/bench_line_timing.cpp" -sNODERAWFS=1 -sENVIRONMENT=node -o "$out/bench_line_timing.js"
 
 if [ ! -x "$native/bench/bench_line_timing" ]; then
