@@ -129,9 +129,13 @@ TEST(StoredOperations, DayWithHoursRows) {
 // checked (bits or fault kind) and unchecked (the record and the bits).
 TEST(StoredOperations, AreTheExtendedEvaluationOnTheDifferentialCases) {
   using support::Operation;
-  for (const auto& [op, evaluation] : {std::pair{Operation::UncheckedStoredDifference, Operation::Subtract},
-                                       std::pair{Operation::UncheckedStoredQuotient, Operation::Divide},
-                                       std::pair{Operation::UncheckedDayWithHours, Operation::Add}}) {
+  for (const auto& pairing : {std::pair{Operation::UncheckedStoredDifference, Operation::Subtract},
+                              std::pair{Operation::UncheckedStoredQuotient, Operation::Divide},
+                              std::pair{Operation::UncheckedDayWithHours, Operation::Add}}) {
+    // Named variables, not a structured binding: the lambdas below capture
+    // the evaluation, which clang 14 refuses for a binding.
+    const Operation op = pairing.first;
+    const Operation evaluation = pairing.second;
     SCOPED_TRACE(support::kOperationNames[static_cast<int>(op)]);
     std::uint64_t mismatches = 0;
     for (std::uint64_t i = 0; i < 200000; ++i) {
