@@ -140,23 +140,35 @@ TEST(StoredOperations, AreTheExtendedEvaluationOnTheDifferentialCases) {
     std::uint64_t mismatches = 0;
     for (std::uint64_t i = 0; i < 200000; ++i) {
       const support::Operands in = support::operands(op, 0x57031u, i);
-      const double a = std::bit_cast<double>(in.a.significand), b = std::bit_cast<double>(in.b.significand);
-      const auto wholeDay = static_cast<std::int16_t>(in.a.significand);
-      const auto hours = std::bit_cast<float>(static_cast<std::uint32_t>(in.b.significand));
+      const double givenA = std::bit_cast<double>(in.a.significand), givenB = std::bit_cast<double>(in.b.significand);
+      const auto givenDay = static_cast<std::int16_t>(in.a.significand);
+      const auto givenHours = std::bit_cast<float>(static_cast<std::uint32_t>(in.b.significand));
+      // Each evaluation takes its operands through memory and gives its
+      // result through memory: the operands so that the compiler cannot
+      // take one evaluation's result for another's of the same expression
+      // (computed before the record was cleared), the result because the
+      // x87 unit's flags wait only for what has been stored, the record's
+      // precondition.
       const auto run = [&](auto e) -> std::uint64_t {
         using E = decltype(e);
+        const double a = support::opaque(givenA), b = support::opaque(givenB);
+        const std::int16_t wholeDay = support::opaque(givenDay);
+        const float hours = support::opaque(givenHours);
         switch (evaluation) {
-          case Operation::Subtract: return bitsOf((E(a) - E(b)).toDouble());
-          case Operation::Divide: return bitsOf((E(a) / E(b)).toDouble());
-          default: return bitsOf((E(wholeDay) + E(hours) / E(24.0)).toDouble());
+          case Operation::Subtract: return bitsOf(support::opaque((E(a) - E(b)).toDouble()));
+          case Operation::Divide: return bitsOf(support::opaque((E(a) / E(b)).toDouble()));
+          default: return bitsOf(support::opaque((E(wholeDay) + E(hours) / E(24.0)).toDouble()));
         }
       };
       const auto stored = [&](auto e) -> std::uint64_t {
         using E = decltype(e);
+        const double a = support::opaque(givenA), b = support::opaque(givenB);
+        const std::int16_t wholeDay = support::opaque(givenDay);
+        const float hours = support::opaque(givenHours);
         switch (evaluation) {
-          case Operation::Subtract: return bitsOf(E::storedDifference(a, b));
-          case Operation::Divide: return bitsOf(E::storedQuotient(a, b));
-          default: return bitsOf(E::dayWithHours(wholeDay, hours));
+          case Operation::Subtract: return bitsOf(support::opaque(E::storedDifference(a, b)));
+          case Operation::Divide: return bitsOf(support::opaque(E::storedQuotient(a, b)));
+          default: return bitsOf(support::opaque(E::dayWithHours(wholeDay, hours)));
         }
       };
       std::uint64_t expected = 0, got = 0;
@@ -171,7 +183,7 @@ TEST(StoredOperations, AreTheExtendedEvaluationOnTheDifferentialCases) {
       clearFaultRecord();
       const bool same = gotFault == expectedFault && (expectedFault || got == expected) &&
                         (record != 0) == (expectedRecord != 0) && (record != 0 || unchecked == uncheckedExpected);
-      if (!same && ++mismatches <= 5) ADD_FAILURE() << "case " << i << std::hexfloat << ": " << a << ", " << b;
+      if (!same && ++mismatches <= 5) ADD_FAILURE() << "case " << i << std::hexfloat << ": " << givenA << ", " << givenB;
     }
     EXPECT_EQ(mismatches, 0u);
   }
