@@ -461,7 +461,8 @@ template <class Faults>
 // The product of two normalised significands, in [2^126, 2^128), rounded
 // with the exponent exp it has when it reaches 2^127.
 template <class Wide, class Faults>
-constexpr ExtendedBits roundProduct(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
+[[gnu::always_inline]] constexpr ExtendedBits roundProduct(bool sign, int exp, std::uint64_t x,
+                                                           std::uint64_t y) {
   const wide::U128 p = Wide::multiply(x, y);
   const int shift = static_cast<int>(1 - (p.hi >> 63));  // 1 below 2^127, branch-free
   return roundToExtended<Faults>(sign, exp - shift, (p.hi << shift) | ((p.lo >> 63) & static_cast<std::uint64_t>(shift)),
@@ -478,7 +479,7 @@ constexpr ExtendedBits multiplyWithTinyOperand(ExtendedBits a, ExtendedBits b) {
 }
 
 template <class Wide, class Faults>
-constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
+[[gnu::always_inline]] constexpr ExtendedBits multiply(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return multiplyWithTinyOperand<Wide, Faults>(a, b);
     return multiplyWithTinyOperandOutOfLine<Wide, Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent,
@@ -504,7 +505,8 @@ constexpr std::uint64_t extraOfRemainder(std::uint64_t r, std::uint64_t d) {
 // [2^63, 2^64); its high word is below the divisor either way. exp is the
 // result's exponent for the numerator x * 2^63.
 template <class Wide, class Faults>
-constexpr ExtendedBits roundQuotient(bool sign, int exp, std::uint64_t x, std::uint64_t y) {
+[[gnu::always_inline]] constexpr ExtendedBits roundQuotient(bool sign, int exp, std::uint64_t x,
+                                                            std::uint64_t y) {
   const int below = x < y ? 1 : 0;
   const wide::U128 n{x >> (1 - below), below != 0 ? 0 : x << 63};
   const wide::Division q = Wide::divide(n, y);
@@ -523,7 +525,7 @@ constexpr ExtendedBits divideWithTinyOperand(ExtendedBits a, ExtendedBits b) {
 
 // a / b for b != 0.
 template <class Wide, class Faults>
-constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
+[[gnu::always_inline]] constexpr ExtendedBits divide(ExtendedBits a, ExtendedBits b) {
   if (a.exponent == 0 || b.exponent == 0) [[unlikely]] {
     if (std::is_constant_evaluated()) return divideWithTinyOperand<Wide, Faults>(a, b);
     return divideWithTinyOperandOutOfLine<Wide, Faults>(a.sign, a.exponent, a.significand, b.sign, b.exponent,
@@ -978,18 +980,22 @@ class BasicExtended {
     return BasicExtended(b);
   }
 
+  // The arithmetic and toDouble are inline wherever they are used, down to
+  // their rounding kernels: clang stops inlining inside a function as large
+  // as the derivation, and in WebAssembly each call left there passes its
+  // ExtendedBits operands and result through the stack in linear memory.
   [[gnu::always_inline]] friend constexpr BasicExtended operator+(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, b.bits_.sign));
   }
   [[gnu::always_inline]] friend constexpr BasicExtended operator-(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::add<Faults>(a.bits_, b.bits_, !b.bits_.sign));
   }
-  friend constexpr BasicExtended operator*(BasicExtended a, BasicExtended b) {
+  [[gnu::always_inline]] friend constexpr BasicExtended operator*(BasicExtended a, BasicExtended b) {
     return BasicExtended(detail::multiply<Wide, Faults>(a.bits_, b.bits_));
   }
   // b == +-0: DivisionByZero for a != 0 and Overflow (invalid) for a == +-0,
   // before dividing.
-  friend constexpr BasicExtended operator/(BasicExtended a, BasicExtended b) {
+  [[gnu::always_inline]] friend constexpr BasicExtended operator/(BasicExtended a, BasicExtended b) {
     if (detail::isZero(b.bits_)) [[unlikely]] {
       if (detail::isZero(a.bits_)) {
         Faults::invalid(FailureKind::Overflow);
@@ -1006,7 +1012,7 @@ class BasicExtended {
   }
 
   // IllegalFunctionCall (invalid) for a < 0 (not for -0, whose root is -0).
-  friend constexpr BasicExtended sqrt(BasicExtended a) {
+  [[gnu::always_inline]] friend constexpr BasicExtended sqrt(BasicExtended a) {
     if (a.bits_.sign && !detail::isZero(a.bits_)) [[unlikely]] {
       Faults::invalid(FailureKind::IllegalFunctionCall);
       return BasicExtended();
@@ -1037,7 +1043,9 @@ class BasicExtended {
   // branch that goes wrong.
   static constexpr bool cheapProducts = false;
 
-  constexpr double toDouble() const { return detail::narrowTo<detail::DoubleFormat, Faults>(bits_); }
+  [[gnu::always_inline]] constexpr double toDouble() const {
+    return detail::narrowTo<detail::DoubleFormat, Faults>(bits_);
+  }
   constexpr float toSingle() const { return detail::narrowTo<detail::SingleFormat, Faults>(bits_); }
   constexpr std::int16_t toInt16() const { return detail::nearestInt16<Faults>(bits_); }
 
