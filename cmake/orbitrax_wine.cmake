@@ -35,15 +35,17 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/wine)
 # descriptors of the caller's comes first, under a lock, so that no test
 # starts between the server and the services; neither the server nor the
 # services get the lock's descriptor, which would hold the lock for their
-# lifetime.
+# lifetime. Both start in a session of their own, so that no signal meant
+# for the test that happened to start them (its process group, a
+# terminal's Ctrl-C) ends the server under every other test.
 file(WRITE ${ORBITRAX_WINE_RUN}
   "#!/bin/sh\n"
   "# Runs a Windows program of this build under Wine, in the build's own prefix.\n"
   "export WINEPREFIX='${ORBITRAX_WINE_PREFIX}' WINEDEBUG=-all\n"
   "(\n"
   "  flock 9\n"
-  "  if '${ORBITRAX_WINESERVER}' -p300 </dev/null >/dev/null 2>&1 9>&-; then\n"
-  "    '${ORBITRAX_WINE64}' cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&-\n"
+  "  if setsid -w '${ORBITRAX_WINESERVER}' -p300 </dev/null >/dev/null 2>&1 9>&-; then\n"
+  "    setsid -w '${ORBITRAX_WINE64}' cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&-\n"
   "  fi\n"
   ") 9>'${ORBITRAX_WINE_PREFIX}.lock'\n"
   "exec '${ORBITRAX_WINE64}' \"$@\"\n")

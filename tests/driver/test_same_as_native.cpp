@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,18 +118,33 @@ ProgramRun runIn(const TempDir& dir, const std::string& program, bool native, st
 // One run of each program on the same files; every byte compared.
 void expectTheSameRuns(const std::string& tested, const std::string& native, const std::vector<std::string>& args,
                        const std::string& list, const std::string& atr = "") {
-  TempDir there;
+  const auto prepare = [&](const TempDir& dir) {
+    dir.write("SKY.TXT", list);
+    if (!atr.empty()) dir.write("SKY.ATR", atr);
+  };
+  auto there = std::make_unique<TempDir>();
   TempDir here;
-  for (const TempDir* dir : {&there, &here}) {
-    dir->write("SKY.TXT", list);
-    if (!atr.empty()) dir->write("SKY.ATR", atr);
+  prepare(*there);
+  prepare(here);
+  ProgramRun a = runIn(*there, tested, false, args);
+  // Under Wine a program now and then never runs: wine64 ends with status 1
+  // and nothing on either stream (seen in one of several parallel suites
+  // on a loaded machine). Every run compared here writes to its standard
+  // output, a pipe that can be written (the converter its banner first,
+  // atrtool its report), so an empty one from the Windows program is
+  // Wine's failure: that run is made once more, from the same files, and
+  // a second empty one is a fault like any other difference.
+  if (support::testsWindowsPrograms() && a.stdoutBytes.empty()) {
+    std::printf("the Windows program printed nothing under Wine; its run is made once more\n");
+    there = std::make_unique<TempDir>();
+    prepare(*there);
+    a = runIn(*there, tested, false, args);
   }
-  const ProgramRun a = runIn(there, tested, false, args);
   const ProgramRun b = runIn(here, native, true, args);
   EXPECT_EQ(a.exitStatus, b.exitStatus);
   EXPECT_EQ(a.stdoutBytes, b.stdoutBytes);
   EXPECT_EQ(a.stderrBytes, b.stderrBytes);
-  EXPECT_TRUE(support::contentsOf(there.path()) == support::contentsOf(here.path())) << "the files differ";
+  EXPECT_TRUE(support::contentsOf(there->path()) == support::contentsOf(here.path())) << "the files differ";
 }
 
 TEST(SameAsNative, RandomAndMutatedLines) {
