@@ -94,6 +94,19 @@
 //   storedDifference(double a, double b)  (E(a) - E(b)).toDouble()
 //   storedQuotient(double a, double b)    (E(a) / E(b)).toDouble()
 //   dayWithHours(std::int16_t n, float h) (E(n) + E(h) / E(24.0)).toDouble()
+// and one pair of stores that a backend may give or decline:
+//   threeHalvesPowers(double a, double k) a ThreeHalvesPowers
+//                                         (extended_bits.hpp): either
+//                                         declined (decided false), for
+//                                         any arguments, or decided with
+//                                         power the bits of
+//                                         sqrt((E(a) * E(a)) * E(a)).toDouble()
+//                                         and quotient those of
+//                                         (E(k) / (sqrt(E(a)) * E(a))).toDouble(),
+//                                         and then neither evaluation
+//                                         faults; it raises and records
+//                                         nothing. The caller evaluates
+//                                         whatever it declines.
 //
 // Faults are raised at the operation, before anything after it runs:
 //   x / 0 with x != 0        -> DivisionByZero
@@ -194,6 +207,7 @@ concept ArithmeticModel = requires(E a, E b, ExtendedBits pattern, double d, flo
   { E::storedDifference(d, d) } -> std::same_as<double>;
   { E::storedQuotient(d, d) } -> std::same_as<double>;
   { E::dayWithHours(i, f) } -> std::same_as<double>;
+  { E::threeHalvesPowers(d, d) } -> std::same_as<ThreeHalvesPowers>;
   { E::checked } -> std::convertible_to<bool>;
   { E::recordedFaults() } -> std::same_as<std::uint8_t>;
   E::clearFaultRecord();

@@ -26,6 +26,14 @@ struct ExtendedBits {
   friend constexpr bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
 };
 
+// The two stores of a^(3/2) that threeHalvesPowers gives (extended.hpp),
+// or none: decided false, and power and quotient of no meaning.
+struct ThreeHalvesPowers {
+  double power = 0;     // sqrt((E(a) * E(a)) * E(a)).toDouble()
+  double quotient = 0;  // (E(k) / (sqrt(E(a)) * E(a))).toDouble()
+  bool decided = false;
+};
+
 inline constexpr int kExtendedBias = 16383;
 inline constexpr std::uint16_t kExtendedMaxExponent = 0x7FFE;  // of a finite value
 inline constexpr std::uint64_t kExtendedIntegerBit = std::uint64_t{1} << 63;

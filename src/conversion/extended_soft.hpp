@@ -1110,6 +1110,15 @@ class BasicExtended {
     }
     return (BasicExtended(wholeDay) + BasicExtended(hours) / BasicExtended(24.0)).toDouble();
   }
+  // Decided on the double unit wherever its residuals decide both
+  // roundings (extended_soft_stored.hpp); declined elsewhere, and on a
+  // machine without IEEE doubles.
+  [[gnu::always_inline]] static constexpr ThreeHalvesPowers threeHalvesPowers(double a, double k) {
+    if constexpr (detail::kMachineDoubles) {
+      if (!std::is_constant_evaluated()) return detail::threeHalvesPowersOnDoubleUnit(a, k);
+    }
+    return ThreeHalvesPowers{};
+  }
 
  private:
   constexpr explicit BasicExtended(ExtendedBits b) : bits_(b) {}

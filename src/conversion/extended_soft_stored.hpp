@@ -3,9 +3,11 @@
 // (storedSum, storedQuotient, dayWithHours; extended.hpp), given by one
 // correctly rounded IEEE double operation wherever integer tests on the bit
 // patterns show that its one rounding gives the bits of the model's two (to
-// 64 bits, then to 53 at the store). Each test answers false where it
-// cannot show that; the caller then runs the extended operation and its
-// store. Used only where kMachineDoubles holds (extended_soft.hpp).
+// 64 bits, then to 53 at the store); and the two chains of threeHalvesPowers,
+// decided from exact residuals of three machine operations. Each test
+// answers false where it cannot show that; the caller then runs the extended
+// evaluation and its store. Used only where kMachineDoubles holds
+// (extended_soft.hpp).
 //
 // Two roundings and one. Let x be the exact result and q the machine's
 // double, x rounded once to 53 bits, nearest even. The model gives x
@@ -23,7 +25,10 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+
+#include "conversion/extended_bits.hpp"
 
 namespace orbitrax::soft::detail {
 
@@ -139,6 +144,91 @@ constexpr bool isDayWithHoursOfRecentDay(std::int16_t wholeDay, float hours) {
   const unsigned e = bits >> 23;
   if (e >= 122u || bits == 0) return true;
   return e >= 99u && (bits & ((std::uint32_t{1} << (122u - e)) - 1u)) == 0;
+}
+
+// a^(3/2) and k / a^(3/2) as the model evaluates them,
+//   P = sqrt((a a) a) and M = k / (sqrt(a) a), each stored to double,
+// from the machine's u = sqrt(a), v = u a and w = k / v (each rounded once,
+// nearest even) and their exact residuals, for a in [2^-600, 2^601) and k
+// in [2^-100, 2^101) (biased exponents 423..1623 and 923..1123). There
+// every value below is a normal double, the extended evaluations are normal
+// and fault-free, and their stores normal.
+//
+// Residuals. With A, U, V, W, K the 53-bit significands and the shifts j,
+// s, m below from the biased exponents (each 52 or 53, else declined),
+//   a   = u^2 (1 + rho),      rho   = Ra / U^2,      Ra = A 2^j - U^2
+//   u a = v (1 + beta),       beta  = Rv / (V 2^s),  Rv = U A - V 2^s
+//   k   = w v (1 + gamma),    gamma = Rw / (W V),    Rw = K 2^m - W V
+// exactly. Correct rounding bounds |Ra| <= U + 1/4, |Rv| <= 2^(s-1) and
+// |Rw| <= V / 2, so each is found from the low 64 bits of its terms, and
+// |rho| <= 2^-52 (1 + 2^-52), |beta|, |gamma| <= 2^-53.
+//
+// Exact values, in units of the last place of v and of w. sqrt(a) =
+// u (1 + alpha) with |alpha - rho/2| <= rho^2 / 8 < 2^-106.9, so a^(3/2) =
+// v (1 + alpha) (1 + beta) and k / a^(3/2) = w (1 + gamma) / ((1 + alpha)
+// (1 + beta)); dropping the terms of second order,
+//   (a^(3/2) - v) / ulp(v)     = V rho/2 + Rv / 2^s                + e1
+//   (k / a^(3/2) - w) / ulp(w) = Rw / V - W (rho/2 + Rv / (V 2^s)) + e2
+// with |e1| < 2^-52 and |e2| < 2^-48.8. The two sums are computed in
+// doubles (each term under 2.1 in magnitude, with 1 / U^2 and 1 / V taken
+// as reciprocals): at most nine roundings of 2^-53 apiece, under 2^-48.6 in
+// all.
+//
+// The model's own roundings. Each of its steps rounds to 64 bits, a
+// relative error of at most 2^-64: three in M (the root, the product, the
+// quotient), three in P of which two lie under its root and count half. So
+// the model's extended results lie within 3.01 2^-64 of k / a^(3/2) and
+// 2.01 2^-64 of a^(3/2) relatively, which is under 2^-9.4 of a unit of
+// w's or v's last place (the significands are below 2^53).
+//
+// Decision. Let t be a computed sum, n the integer nearest it and rest =
+// t - n (t + 1.5 2^52 rounds t to an integer; the subtractions are exact).
+// Where |rest| < 1/2 - 2^-9, the model's extended result lies within
+// |rest| + 2^-9.4 + 2^-47.7 < 1/2 of a unit of w + n ulp(w) (or v + n
+// ulp(v)), never on a midpoint, so its store rounds to that double,
+// provided W + n lies strictly between 2^52 and 2^53: then the double and
+// both its midpoints lie in the binade of w, where ulp(w) is the grid's
+// unit. Elsewhere (about one chain in 128) it declines.
+inline ThreeHalvesPowers threeHalvesPowersOnDoubleUnit(double a, double k) {
+  const DoubleFields fa = fieldsOf(a), fk = fieldsOf(k);
+  if (fa.sign || fk.sign || fa.exponent - 423u > 1200u || fk.exponent - 923u > 200u) [[unlikely]]
+    return ThreeHalvesPowers{};
+  const double u = std::sqrt(a);
+  const double v = u * a;
+  const double w = k / v;
+  const DoubleFields fu = fieldsOf(u), fv = fieldsOf(v), fw = fieldsOf(w);
+  const unsigned j = fa.exponent + 1075u - 2u * fu.exponent;
+  const unsigned s = fv.exponent + 1075u - fu.exponent - fa.exponent;
+  const unsigned m = fk.exponent + 1075u - fw.exponent - fv.exponent;
+  if (((j - 52u) | (s - 52u) | (m - 52u)) > 1u) [[unlikely]]
+    return ThreeHalvesPowers{};  // never, for correctly rounded u, v and w
+  const auto ra = static_cast<std::int64_t>((fa.significand << j) - fu.significand * fu.significand);
+  const auto rv = static_cast<std::int64_t>(fu.significand * fa.significand - (fv.significand << s));
+  const auto rw = static_cast<std::int64_t>((fk.significand << m) - fw.significand * fv.significand);
+  const auto uSig = static_cast<double>(fu.significand);
+  const auto vSig = static_cast<double>(fv.significand);
+  const auto wSig = static_cast<double>(fw.significand);
+  const double halfRho = 0.5 * static_cast<double>(ra) * (1.0 / (uSig * uSig));
+  const double reciprocalV = 1.0 / vSig;
+  const double rvUnits = static_cast<double>(rv) * (s == 52u ? 0x1p-52 : 0x1p-53);  // exact
+  const double powerUnits = vSig * halfRho + rvUnits;
+  const double quotientUnits = static_cast<double>(rw) * reciprocalV - wSig * (halfRho + rvUnits * reciprocalV);
+
+  constexpr double kRounder = 0x1.8p52;
+  constexpr double kLimit = 0.5 - 0x1p-9;
+  const double powerRounded = powerUnits + kRounder, quotientRounded = quotientUnits + kRounder;
+  const double powerRest = powerUnits - (powerRounded - kRounder);
+  const double quotientRest = quotientUnits - (quotientRounded - kRounder);
+  const std::uint64_t powerStep = std::bit_cast<std::uint64_t>(powerRounded) - std::bit_cast<std::uint64_t>(kRounder);
+  const std::uint64_t quotientStep =
+      std::bit_cast<std::uint64_t>(quotientRounded) - std::bit_cast<std::uint64_t>(kRounder);
+  // W + n in (2^52, 2^53), n taken modulo 2^64.
+  constexpr std::uint64_t kInside = kDoubleImplicitBit - 1;
+  const bool decided = std::fabs(powerRest) < kLimit && std::fabs(quotientRest) < kLimit &&
+                       fv.significand + powerStep - (kDoubleImplicitBit + 1) < kInside &&
+                       fw.significand + quotientStep - (kDoubleImplicitBit + 1) < kInside;
+  return ThreeHalvesPowers{std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) + powerStep),
+                           std::bit_cast<double>(std::bit_cast<std::uint64_t>(w) + quotientStep), decided};
 }
 
 }  // namespace orbitrax::soft::detail

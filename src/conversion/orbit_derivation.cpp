@@ -49,10 +49,13 @@ void mark(LineValues& values, ConversionStep step) {
   if constexpr (X::checked) values.step = step;
 }
 
+// The Gaussian constant in degrees a day.
+constexpr double kGaussK = 0.9856076686;
+
 template <ArithmeticModel X>
 void derive(LineValues& values, OrbitRecord& record) {
   const X one(1.0);
-  const X gaussK(0.9856076686);        // degrees a day
+  const X gaussK(kGaussK);
   const X daysPerPeriodYear(365.256898);
   const X anomalyThreshold(180.0);
 
@@ -63,14 +66,18 @@ void derive(LineValues& values, OrbitRecord& record) {
   const X e(record.eccentricity);
   const X meanAnomaly(values.meanAnomaly);
 
+  // The period and the mean daily motion both from a^(3/2): where the
+  // model decides the two stores at once they cannot fault, so the steps
+  // between keep their order and marks either way.
+  const ThreeHalvesPowers powers = X::threeHalvesPowers(values.semiMajorAxis, kGaussK);
   mark<X>(values, ConversionStep::periodYears);
-  record.periodYears = sqrt((a * a) * a).toDouble();
+  record.periodYears = powers.decided ? powers.power : sqrt((a * a) * a).toDouble();
   record.isElliptic = e >= one ? 0 : 1;
   mark<X>(values, ConversionStep::perihelionDistance);
   record.perihelionDistance = ((one - e) * a).toDouble();
 
   mark<X>(values, ConversionStep::meanDailyMotion);
-  const double meanDailyMotion = (gaussK / (sqrt(a) * a)).toDouble();
+  const double meanDailyMotion = powers.decided ? powers.quotient : (gaussK / (sqrt(a) * a)).toDouble();
   mark<X>(values, ConversionStep::daysSincePerihelion);
   const double daysSincePerihelion = X::storedQuotient(values.meanAnomaly, meanDailyMotion);
 
