@@ -1,5 +1,6 @@
 // The model's stored operations (storedDifference, storedQuotient,
-// dayWithHours: an operation and its store to double in one): on rows whose
+// dayWithHours: an operation and its store to double in one; and the pair
+// of threeHalvesPowers, which a backend may decline): on rows whose
 // results were worked out in exact rational arithmetic, among them those
 // where the machine's one rounding differs from the model's two; on the
 // differential cases against the extended operation and store each stands
@@ -15,6 +16,7 @@
 
 #include "common/failure.hpp"
 #include "conversion/extended.hpp"
+#include "conversion/extended_soft.hpp"
 #include "support/bits.hpp"
 #include "support/extended_cases.hpp"
 #include "support/failures.hpp"
@@ -121,6 +123,78 @@ TEST(StoredOperations, DayWithHoursRows) {
     EXPECT_EQ(bitsOf(UncheckedExtended::dayWithHours(opaque(row.wholeDay), opaque(row.hours))), bitsOf(row.result));
   }
   EXPECT_EQ(recordedFaults(), 0);
+}
+
+// threeHalvesPowers with the Gaussian constant, on rows worked out in
+// exact rational arithmetic (each of the model's roundings to 64 bits, the
+// root's from its exact value, then the store), among them axes whose exact
+// power or quotient rounds once to another double than the model's two
+// roundings give: the software backend declines those, the products on a
+// power of two and the axes outside its domain, and decides the others to
+// the rows' bits; the derivation's way (the pair where decided, else the
+// evaluations) gives the rows' bits on the build's own backend.
+TEST(StoredOperations, ThreeHalvesPowersRows) {
+  struct PowersRow {
+    const char* what;
+    double a;
+    bool decided;
+    double power;
+    double quotient;
+  };
+  constexpr double kGauss = 0.9856076686;
+  const PowersRow rows[] = {
+      {"a real orbit's axis", 2.7651, true, 0x1.264529bc13459p+2, 0x1.b700d6d0306b7p-3},
+      {"an exact root and product", 2.25, true, 3.375, 0x1.2b0a692e9b225p-2},
+      {"the power's two roundings meet a midpoint (once: ...e89)", 9.757, false, 0x1.e7a26fc30ae8ap+4,
+       0x1.08ec458ea3033p-5},
+      {"the quotient's two roundings meet a midpoint (once: ...158)", 4.5361, false, 0x1.35273fb1089e7p+3,
+       0x1.a1de72dcbc159p-4},
+      {"a product on a power of two (1)", 1.0, false, 1.0, kGauss},
+      {"a product on a power of two (8)", 4.0, false, 8.0, 0x1.f8a1917ea5c9fp-4},
+      {"the lowest binade of the domain", 0x1.8p-600, true, 0x1.d64d51e0db1c6p-900, 0x1.12afb77114164p+899},
+      {"the binade below it, whose power rounds twice", 0x1.fffffffffffffp-601, false, 0x1.ffffffffffffep-901,
+       0x1.f8a1917ea5ca0p+899},
+      {"the binade below the domain", 0x1.8p-601, false, 0x1.4c8dc2e423980p-901, 0x1.847718ccc26afp+900},
+      {"the binade above the domain", 0x1.8p+601, false, 0x1.4c8dc2e423980p+902, 0x1.847718ccc26afp-903},
+  };
+  for (const PowersRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    if constexpr (soft::detail::kMachineDoubles) {
+      for (const ThreeHalvesPowers p : {soft::Extended::threeHalvesPowers(opaque(row.a), opaque(kGauss)),
+                                        soft::UncheckedExtended::threeHalvesPowers(opaque(row.a), opaque(kGauss))}) {
+        EXPECT_EQ(p.decided, row.decided);
+        if (p.decided) {
+          EXPECT_EQ(bitsOf(p.power), bitsOf(row.power));
+          EXPECT_EQ(bitsOf(p.quotient), bitsOf(row.quotient));
+        }
+      }
+    }
+    const double a = opaque(row.a);
+    const ThreeHalvesPowers p = Extended::threeHalvesPowers(a, kGauss);
+    const Extended x(a);
+    EXPECT_EQ(bitsOf(p.decided ? p.power : sqrt((x * x) * x).toDouble()), bitsOf(row.power));
+    EXPECT_EQ(bitsOf(p.decided ? p.quotient : (Extended(kGauss) / (sqrt(x) * x)).toDouble()), bitsOf(row.quotient));
+  }
+  EXPECT_EQ(recordedFaults(), 0);
+  EXPECT_EQ(soft::recordedFaults(), 0);
+}
+
+// Whatever an evaluation would fault on, or the double unit cannot show
+// normal, is declined: an axis or constant of no positive normal value,
+// or a constant outside 2^-100 to 2^101.
+TEST(StoredOperations, ThreeHalvesPowersDeclineOutsideTheirDomain) {
+  const std::pair<double, double> declined[] = {
+      {-2.7651, 0.9856076686}, {0.0, 0.9856076686},  {-0.0, 0.9856076686},   {0x1p-1070, 0.9856076686},
+      {kMax, 0.9856076686},    {2.7651, -0.9856076686}, {2.7651, 0.0},        {2.7651, 0x1.8p-101},
+      {2.7651, 0x1.8p+101},    {2.7651, kMinNormal}};
+  for (const auto& [a, k] : declined) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << a << ", " << k);
+    EXPECT_FALSE(soft::Extended::threeHalvesPowers(opaque(a), opaque(k)).decided);
+  }
+  if constexpr (soft::detail::kMachineDoubles) {
+    EXPECT_TRUE(soft::Extended::threeHalvesPowers(opaque(2.7651), opaque(0x1.8p-100)).decided);
+    EXPECT_TRUE(soft::Extended::threeHalvesPowers(opaque(2.7651), opaque(0x1.8p+100)).decided);
+  }
 }
 
 // The differential cases of each stored operation (support/extended_cases.hpp,

@@ -8,6 +8,9 @@
 //                 of 2^-28, with every whole day from -1 to 32
 //   squareRoot    10^9 positive normal values, half of them next to a
 //                 midpoint of the root's grid
+//   threeHalvesPowers
+//                 10^9 pairs of a semi-major axis (anywhere in the
+//                 domain, most of them of real orbits) and a constant
 //
 //   orbitrax_prove_stored_operations [--threads N] [--every S] [PART...]
 //
@@ -26,8 +29,9 @@
 int main(int argc, char** argv) {
   orbitrax::support::ProofCommandLine command;
   if (!orbitrax::support::readProofCommandLine(
-          argc, argv, "usage: orbitrax_prove_stored_operations [--threads N] [--every S] [dayWithHours] [squareRoot]",
-          {"dayWithHours", "squareRoot"}, command))
+          argc, argv, "usage: orbitrax_prove_stored_operations [--threads N] [--every S] [dayWithHours] [squareRoot] "
+          "[threeHalvesPowers]",
+          {"dayWithHours", "squareRoot", "threeHalvesPowers"}, command))
     return 2;
   bool ok = true;
   for (const std::string& part : command.parts) {
@@ -42,11 +46,19 @@ int main(int argc, char** argv) {
                                                                 static_cast<std::uint64_t>(to) + 1);
                   },
                   command.every)
-            : orbitrax::support::inPieces(
+        : part == "squareRoot"
+            ? orbitrax::support::inPieces(
                   0, 1000000000 - 1, command.threads,
                   [](std::int64_t from, std::int64_t to) {
                     return orbitrax::support::proveSquareRootOnDoubleUnit(static_cast<std::uint64_t>(from),
                                                                           static_cast<std::uint64_t>(to) + 1);
+                  },
+                  command.every)
+            : orbitrax::support::inPieces(
+                  0, 1000000000 - 1, command.threads,
+                  [](std::int64_t from, std::int64_t to) {
+                    return orbitrax::support::proveThreeHalvesPowers(static_cast<std::uint64_t>(from),
+                                                                     static_cast<std::uint64_t>(to) + 1);
                   },
                   command.every);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

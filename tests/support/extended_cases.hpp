@@ -42,6 +42,7 @@ enum class Operation : std::uint8_t {
   StoredDifference,  // storedDifference(a, b)
   StoredQuotient,    // storedQuotient(a, b)
   DayWithHours,      // dayWithHours(wholeDay, hours)
+  ThreeHalvesPowers,  // threeHalvesPowers(a, k), and what it declines evaluated
   // The unchecked twins of the operations that can fault, in the order of
   // their checked twins above: the fault record they leave, the result when
   // they record nothing, and whether that agrees with the checked twin.
@@ -57,12 +58,13 @@ enum class Operation : std::uint8_t {
   UncheckedStoredQuotient,
   UncheckedDayWithHours,
 };
-inline constexpr int kOperationCount = 31;
+inline constexpr int kOperationCount = 32;
 inline constexpr const char* kOperationNames[kOperationCount] = {
     "add",          "subtract",          "multiply",          "divide",          "sqrt",
     "floor",        "trunc",             "toDouble",          "toSingle",        "toInt16",
     "compare",      "fromDouble",        "fromSingle",        "fromInteger",     "fromInteger64",
     "truncInteger", "decimalQuotient",   "storedDifference",  "storedQuotient",  "dayWithHours",
+    "threeHalvesPowers",
     "uncheckedAdd",      "uncheckedSubtract", "uncheckedMultiply", "uncheckedDivide", "uncheckedSqrt",
     "uncheckedToDouble", "uncheckedToSingle", "uncheckedToInt16",  "uncheckedStoredDifference",
     "uncheckedStoredQuotient", "uncheckedDayWithHours",
@@ -391,6 +393,55 @@ inline Operands storedOperands(Operation op, Rng& rng) {
   }
 }
 
+// Operands of threeHalvesPowers: a in a.significand, k in b.significand,
+// as raw bits. Mostly k the Gaussian constant and a the semi-major axis of
+// a real orbit, a decimal of a few digits or any double near one; beside
+// them a anywhere in the domain the double unit decides (2^-600 to 2^601),
+// at and past its ends, squares and powers of two (exact roots, products
+// on a power of two), and any finite a and k at all. Random significands
+// put about one chain in 128 where the double unit declines and one in
+// 2^11 where the model's two roundings differ from one.
+inline Operands threeHalvesPowersOperands(Rng& rng) {
+  std::uint64_t a;
+  switch (rng.below(16)) {
+    case 0: a = doubleBits(false, rng.between(423, 1623), doubleFraction(rng)); break;
+    case 1: {
+      const int edge = rng.coin() ? rng.between(420, 425) : rng.between(1621, 1626);
+      a = doubleBits(false, edge, doubleFraction(rng));
+      break;
+    }
+    case 2: {
+      // m^2 4^e: an exact root.
+      const auto m = static_cast<double>((rng.next() >> 38) | 1u);
+      a = std::bit_cast<std::uint64_t>(m * m) + (static_cast<std::uint64_t>(rng.between(-40, 40) * 2) << 52);
+      break;
+    }
+    case 3: a = doubleBits(false, rng.between(1000, 1046), 0); break;  // a power of two
+    case 4: a = doubleOperand(rng, 0, 0x7FE); break;
+    case 5:
+    case 6:
+    case 7: {
+      // A decimal of 4 to 9 digits with 2 to 8 after the point.
+      const int digits = rng.between(4, 9), point = rng.between(2, std::min(8, digits));
+      std::uint64_t n = rng.next() % 1000000000u, ten = 1;
+      for (int d = 0; d < digits; ++d) ten *= 10;
+      n %= ten;
+      std::uint64_t scale = 1;
+      for (int d = 0; d < point; ++d) scale *= 10;
+      a = std::bit_cast<std::uint64_t>(static_cast<double>(n | 1u) / static_cast<double>(scale));
+      break;
+    }
+    default: a = doubleBits(false, rng.between(1023 - 4, 1023 + 10), doubleFraction(rng)); break;
+  }
+  std::uint64_t k = std::bit_cast<std::uint64_t>(0.9856076686);
+  switch (rng.below(16)) {
+    case 0: k = doubleBits(false, rng.between(920, 1126), doubleFraction(rng)); break;
+    case 1: k = doubleOperand(rng, 0, 0x7FE); break;
+    default: break;
+  }
+  return Operands{ExtendedBits{false, 0, a}, ExtendedBits{false, 0, k}};
+}
+
 // Operands of dayWithHours: the whole day in a.significand (as an int16),
 // the hours' single bits in b.significand. Mostly the days 0 to 31 and
 // hours that are multiples of 2^-28 in [0, 24] (the shorter path's
@@ -599,6 +650,7 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
     case Operation::StoredDifference:
     case Operation::StoredQuotient: return storedOperands(checkedTwin(op), rng);
     case Operation::DayWithHours: return dayWithHoursOperands(rng);
+    case Operation::ThreeHalvesPowers: return threeHalvesPowersOperands(rng);
     case Operation::DecimalQuotient: {
       // m in a.significand, of 0 to 53 bits (a few of 54, beyond the
       // domain), k in b.significand, 0 to 18 (a few -1 or 19).
@@ -716,6 +768,21 @@ void compute(Operation op, const Operands& in, Outcome& out) {
       out.other = std::bit_cast<std::uint64_t>(N::dayWithHours(
           static_cast<std::int16_t>(in.a.significand), std::bit_cast<float>(static_cast<std::uint32_t>(in.b.significand))));
       break;
+    case Operation::ThreeHalvesPowers: {
+      // As the derivation takes them: the pair where decided, else the
+      // evaluations (the root of the cube first), faults and all.
+      const double axis = std::bit_cast<double>(in.a.significand), k = std::bit_cast<double>(in.b.significand);
+      const ThreeHalvesPowers powers = N::threeHalvesPowers(axis, k);
+      if (powers.decided) {
+        out.bits.significand = std::bit_cast<std::uint64_t>(powers.power);
+        out.other = std::bit_cast<std::uint64_t>(powers.quotient);
+      } else {
+        const N x(axis);
+        out.bits.significand = std::bit_cast<std::uint64_t>(sqrt((x * x) * x).toDouble());
+        out.other = std::bit_cast<std::uint64_t>((N(k) / (sqrt(x) * x)).toDouble());
+      }
+      break;
+    }
     default: break;
   }
 }

@@ -66,4 +66,38 @@ ProofTally proveSquareRootOnDoubleUnit(std::uint64_t first, std::uint64_t end) {
   return tally;
 }
 
+ProofTally proveThreeHalvesPowers(std::uint64_t first, std::uint64_t end) {
+  ProofTally tally;
+  soft::clearFaultRecord();
+  for (std::uint64_t i = first; i < end; ++i) {
+    Rng rng(i * 0x9E3779B97F4A7C15ull + 0x3A2F);
+    const Operands in = threeHalvesPowersOperands(rng);
+    const double a = std::bit_cast<double>(in.a.significand), k = std::bit_cast<double>(in.b.significand);
+    ++tally.inputs;
+    const ThreeHalvesPowers decided = soft::Extended::threeHalvesPowers(a, k);
+    if (!decided.decided) continue;
+    ++tally.inDomain;
+    const ThreeHalvesPowers unchecked = soft::UncheckedExtended::threeHalvesPowers(a, k);
+    const Extended x(a);
+    const double ownPower = sqrt((x * x) * x).toDouble(), ownQuotient = (Extended(k) / (sqrt(x) * x)).toDouble();
+    using Portable = soft::BasicExtended<soft::wide::Portable>;
+    const Portable y(a);
+    const double portablePower = sqrt((y * y) * y).toDouble();
+    const double portableQuotient = (Portable(k) / (sqrt(y) * y)).toDouble();
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    if (bits(decided.power) == bits(ownPower) && bits(decided.quotient) == bits(ownQuotient) &&
+        bits(portablePower) == bits(ownPower) && bits(portableQuotient) == bits(ownQuotient) &&
+        unchecked.decided && bits(unchecked.power) == bits(ownPower) && bits(unchecked.quotient) == bits(ownQuotient) &&
+        soft::recordedFaults() == 0)
+      continue;
+    std::ostringstream what;
+    what << "case " << i << std::hexfloat << ": a " << a << ", k " << k << ": decided " << decided.power << ", "
+         << decided.quotient << "; the build's backend " << ownPower << ", " << ownQuotient << "; portable "
+         << portablePower << ", " << portableQuotient << "; record " << static_cast<int>(soft::recordedFaults());
+    if (tally.mismatches++ == 0) tally.firstMismatch = what.str();
+    soft::clearFaultRecord();
+  }
+  return tally;
+}
+
 }  // namespace orbitrax::support

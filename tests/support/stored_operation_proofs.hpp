@@ -34,4 +34,13 @@ ProofTally proveDayWithHours(std::uint64_t firstBits, std::uint64_t endBits);
 // decided.
 ProofTally proveSquareRootOnDoubleUnit(std::uint64_t first, std::uint64_t end);
 
+// threeHalvesPowers of the software backend for the cases first to end - 1
+// of the differential cases of its operation (support::
+// threeHalvesPowersOperands, seed 0x3A2F): where it decides, its pair
+// against the evaluations in the build's own backend (the x87 unit on
+// x86-64) and in the software backend's portable policy, and the unchecked
+// twin's pair and empty record against it. inDomain counts the pairs it
+// decided.
+ProofTally proveThreeHalvesPowers(std::uint64_t first, std::uint64_t end);
+
 }  // namespace orbitrax::support
