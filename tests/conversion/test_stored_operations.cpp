@@ -129,8 +129,8 @@ TEST(StoredOperations, DayWithHoursRows) {
 // exact rational arithmetic (each of the model's roundings to 64 bits, the
 // root's from its exact value, then the store), among them axes whose exact
 // power or quotient rounds once to another double than the model's two
-// roundings give: the software backend declines those, the products on a
-// power of two and the axes outside its domain, and decides the others to
+// roundings give: the software backend declines those, the machine's
+// products and quotients on a power of two and the axes outside its domain, and decides the others to
 // the rows' bits; the derivation's way (the pair where decided, else the
 // evaluations) gives the rows' bits on the build's own backend.
 TEST(StoredOperations, ThreeHalvesPowersRows) {
@@ -151,6 +151,7 @@ TEST(StoredOperations, ThreeHalvesPowersRows) {
        0x1.a1de72dcbc159p-4},
       {"a product on a power of two (1)", 1.0, false, 1.0, kGauss},
       {"a product on a power of two (8)", 4.0, false, 8.0, 0x1.f8a1917ea5c9fp-4},
+      {"a quotient on a power of two (1)", 0x1.fb1357be68411p-1, false, 0x1.f8a1917ea5c9fp-1, 1.0},
       {"the lowest binade of the domain", 0x1.8p-600, true, 0x1.d64d51e0db1c6p-900, 0x1.12afb77114164p+899},
       {"the binade below it, whose power rounds twice", 0x1.fffffffffffffp-601, false, 0x1.ffffffffffffep-901,
        0x1.f8a1917ea5ca0p+899},

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -397,8 +398,8 @@ inline Operands storedOperands(Operation op, Rng& rng) {
 // as raw bits. Mostly k the Gaussian constant and a the semi-major axis of
 // a real orbit, a decimal of a few digits or any double near one; beside
 // them a anywhere in the domain the double unit decides (2^-600 to 2^601),
-// at and past its ends, squares and powers of two (exact roots, products
-// on a power of two), and any finite a and k at all. Random significands
+// at and past its ends, squares (exact roots), axes next to those whose
+// power or quotient is a power of two, and any finite a and k at all. Random significands
 // put about one chain in 128 where the double unit declines and one in
 // 2^11 where the model's two roundings differ from one.
 inline Operands threeHalvesPowersOperands(Rng& rng) {
@@ -416,7 +417,19 @@ inline Operands threeHalvesPowersOperands(Rng& rng) {
       a = std::bit_cast<std::uint64_t>(m * m) + (static_cast<std::uint64_t>(rng.between(-40, 40) * 2) << 52);
       break;
     }
-    case 3: a = doubleBits(false, rng.between(1000, 1046), 0); break;  // a power of two
+    case 3: {
+      // Next to an axis whose power is a power of two, or whose quotient
+      // is one: the machine's v or w may round onto the
+      // power of two from the binade below.
+      if (rng.coin()) {
+        a = std::bit_cast<std::uint64_t>(std::cbrt(std::ldexp(1.0, 2 * rng.between(-60, 60))));
+      } else {
+        const double quotient = std::ldexp(1.0, -rng.between(-20, 20));
+        a = std::bit_cast<std::uint64_t>(std::cbrt((0.9856076686 / quotient) * (0.9856076686 / quotient)));
+      }
+      a += static_cast<std::uint64_t>(rng.between(-64, 64));
+      break;
+    }
     case 4: a = doubleOperand(rng, 0, 0x7FE); break;
     case 5:
     case 6:

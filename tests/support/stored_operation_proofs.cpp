@@ -78,14 +78,22 @@ ProofTally proveThreeHalvesPowers(std::uint64_t first, std::uint64_t end) {
     if (!decided.decided) continue;
     ++tally.inDomain;
     const ThreeHalvesPowers unchecked = soft::UncheckedExtended::threeHalvesPowers(a, k);
-    const Extended x(a);
-    const double ownPower = sqrt((x * x) * x).toDouble(), ownQuotient = (Extended(k) / (sqrt(x) * x)).toDouble();
-    using Portable = soft::BasicExtended<soft::wide::Portable>;
-    const Portable y(a);
-    const double portablePower = sqrt((y * y) * y).toDouble();
-    const double portableQuotient = (Portable(k) / (sqrt(y) * y)).toDouble();
+    // A decided pair whose evaluations fault breaks the contract: a
+    // mismatch, with the fault shown as a zero.
+    double ownPower = 0, ownQuotient = 0, portablePower = 0, portableQuotient = 0;
+    try {
+      const Extended x(a);
+      ownPower = sqrt((x * x) * x).toDouble();
+      ownQuotient = (Extended(k) / (sqrt(x) * x)).toDouble();
+      using Portable = soft::BasicExtended<soft::wide::Portable>;
+      const Portable y(a);
+      portablePower = sqrt((y * y) * y).toDouble();
+      portableQuotient = (Portable(k) / (sqrt(y) * y)).toDouble();
+    } catch (const Failure&) {
+      ownPower = ownQuotient = 0;
+    }
     const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
-    if (bits(decided.power) == bits(ownPower) && bits(decided.quotient) == bits(ownQuotient) &&
+    if (ownPower != 0 && bits(decided.power) == bits(ownPower) && bits(decided.quotient) == bits(ownQuotient) &&
         bits(portablePower) == bits(ownPower) && bits(portableQuotient) == bits(ownQuotient) &&
         unchecked.decided && bits(unchecked.power) == bits(ownPower) && bits(unchecked.quotient) == bits(ownQuotient) &&
         soft::recordedFaults() == 0)
