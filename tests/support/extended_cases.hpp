@@ -262,7 +262,8 @@ inline ExtendedBits partnerForSum(Rng& rng, ExtendedBits a) {
       ExtendedBits b = nudge(a, rng.between(-4, 4));
       if (rng.coin()) {
         const int exp = (b.exponent == 0 ? 1 : b.exponent) - rng.below(2);
-        b = pattern(b.sign, exp, b.significand ^ (rng.next() >> rng.between(1, 63)));
+        const std::uint64_t flips = rng.next();
+        b = pattern(b.sign, exp, b.significand ^ (flips >> rng.between(1, 63)));
       }
       b.sign = rng.coin();
       return b;
@@ -326,7 +327,8 @@ inline std::uint64_t doubleOperand(Rng& rng, int lo, int hi) {
     case 0: return doubleBits(rng.coin(), 0, 0);
     case 1: {
       const bool negative = rng.coin();
-      return doubleBits(negative, 0, rng.next() >> rng.between(12, 63));
+      const std::uint64_t bits = rng.next();
+      return doubleBits(negative, 0, bits >> rng.between(12, 63));
     }
     default: break;
   }
@@ -399,13 +401,20 @@ inline Operands storedOperands(Operation op, Rng& rng) {
 // a real orbit, a decimal of a few digits or any double near one; beside
 // them a anywhere in the domain the double unit decides (2^-600 to 2^601),
 // at and past its ends, squares (exact roots), axes next to those whose
-// power or quotient is a power of two, and any finite a and k at all. Random significands
-// put about one chain in 128 where the double unit declines and one in
-// 2^11 where the model's two roundings differ from one.
+// power or quotient is a power of two, and any finite a and k at all.
+// Random significands put about one axis in 128 where the double unit
+// declines and one in 2^11 where the model's two roundings differ from
+// one.
 inline Operands threeHalvesPowersOperands(Rng& rng) {
+  // One draw a statement where the order matters: the arguments of a call
+  // are evaluated in an order each compiler chooses.
+  const auto drawn = [&rng](int lo, int hi) {
+    const int exponent = rng.between(lo, hi);
+    return doubleBits(false, exponent, doubleFraction(rng));
+  };
   std::uint64_t a;
   switch (rng.below(16)) {
-    case 0: a = doubleBits(false, rng.between(423, 1623), doubleFraction(rng)); break;
+    case 0: a = drawn(423, 1623); break;
     case 1: {
       const int edge = rng.coin() ? rng.between(420, 425) : rng.between(1621, 1626);
       a = doubleBits(false, edge, doubleFraction(rng));
@@ -419,14 +428,17 @@ inline Operands threeHalvesPowersOperands(Rng& rng) {
     }
     case 3: {
       // Next to an axis whose power is a power of two, or whose quotient
-      // is one: the machine's v or w may round onto the
-      // power of two from the binade below.
-      if (rng.coin()) {
-        a = std::bit_cast<std::uint64_t>(std::cbrt(std::ldexp(1.0, 2 * rng.between(-60, 60))));
-      } else {
-        const double quotient = std::ldexp(1.0, -rng.between(-20, 20));
-        a = std::bit_cast<std::uint64_t>(std::cbrt((0.9856076686 / quotient) * (0.9856076686 / quotient)));
-      }
+      // is one: the machine's v or w may round onto the power of two from
+      // the binade below. 2^(2i/3) 4^n rounded, times K^(2/3) rounded for
+      // the quotient; all from exact doubles and one IEEE product, so
+      // that every machine draws the same axes (a library's cube root
+      // need not round alike everywhere).
+      constexpr double kRootsOfFour[3] = {1.0, 0x1.965fea53d6e3dp+0, 0x1.428a2f98d728bp+1};
+      constexpr double kGaussTwoThirds = 0x1.fb1357be68411p-1;
+      const double root = kRootsOfFour[rng.below(3)];
+      double base = std::ldexp(root, 2 * rng.between(-20, 20));
+      if (rng.coin()) base *= kGaussTwoThirds;
+      a = std::bit_cast<std::uint64_t>(base);
       a += static_cast<std::uint64_t>(rng.between(-64, 64));
       break;
     }
@@ -444,11 +456,11 @@ inline Operands threeHalvesPowersOperands(Rng& rng) {
       a = std::bit_cast<std::uint64_t>(static_cast<double>(n | 1u) / static_cast<double>(scale));
       break;
     }
-    default: a = doubleBits(false, rng.between(1023 - 4, 1023 + 10), doubleFraction(rng)); break;
+    default: a = drawn(1023 - 4, 1023 + 10); break;
   }
   std::uint64_t k = std::bit_cast<std::uint64_t>(0.9856076686);
   switch (rng.below(16)) {
-    case 0: k = doubleBits(false, rng.between(920, 1126), doubleFraction(rng)); break;
+    case 0: k = drawn(920, 1126); break;
     case 1: k = doubleOperand(rng, 0, 0x7FE); break;
     default: break;
   }
@@ -654,11 +666,14 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
     case Operation::FromDouble:
     case Operation::FromSingle:
     case Operation::FromInteger:
-    case Operation::FromInteger64:
+    case Operation::FromInteger64: {
       // The operand is in a.significand: raw bits of a double, a single or
       // an integer (the low 16 bits as int16, all 64 as fromUnsigned and as
       // the signed 64-bit integer of fromInteger).
-      return {ExtendedBits{rng.coin(), 0, rng.next() >> (rng.below(4) == 0 ? rng.below(64) : 0)}, {}};
+      const bool sign = rng.coin();
+      const std::uint64_t bits = rng.next();
+      return {ExtendedBits{sign, 0, bits >> (rng.below(4) == 0 ? rng.below(64) : 0)}, {}};
+    }
     case Operation::TruncatedInteger: return {ExtendedBits{false, 0, doubleForTruncation(rng)}, {}};
     case Operation::StoredDifference:
     case Operation::StoredQuotient: return storedOperands(checkedTwin(op), rng);
