@@ -188,8 +188,10 @@ constexpr bool isDayWithHoursOfRecentDay(std::int16_t wholeDay, float hours) {
 // ulp(v)), never on a midpoint, so its store rounds to that double,
 // provided W + n lies strictly between 2^52 and 2^53: then the double and
 // both its midpoints lie in the binade of w, where ulp(w) is the grid's
-// unit. Elsewhere (about one axis in 128) it declines.
-inline ThreeHalvesPowers threeHalvesPowersOnDoubleUnit(double a, double k) {
+// unit. Elsewhere (about one axis in 128) it declines. Inline where it is
+// used: a call costs 2 to 3 ns of the derivation's 45 natively and 65
+// under Node.
+[[gnu::always_inline]] inline ThreeHalvesPowers threeHalvesPowersOnDoubleUnit(double a, double k) {
   const DoubleFields fa = fieldsOf(a), fk = fieldsOf(k);
   if (fa.sign || fk.sign || fa.exponent - 423u > 1200u || fk.exponent - 923u > 200u) [[unlikely]]
     return ThreeHalvesPowers{};
