@@ -688,8 +688,8 @@ template <class Wide>
 //     2^128 - 2^64, below (2^64 - 1/2)^2, so X lies below 2^64 - 1/2.
 //     Elsewhere, about one root in 2^35, the integer path decides.
 // Of the operations on doubles, the reciprocal, the root, the two products
-// and the residual's conversion round, as the bound counts; t + 1.5 2^52
-// rounds t to an integer, and the rest are exact.
+// and the residual's conversion round, as the bound counts; t's rounding to
+// an integer (nearestInteger) and the rest are exact.
 inline ExtendedBits squareRootOnDoubleUnit(ExtendedBits a) {
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
   const int e = static_cast<int>(a.exponent) - kExtendedBias;
@@ -700,13 +700,9 @@ inline ExtendedBits squareRootOnDoubleUnit(ExtendedBits a) {
   const std::uint64_t s = (std::bit_cast<std::uint64_t>(q) & kFraction) | (kFraction + 1);
   const auto residual = static_cast<std::int64_t>((a.significand << (41 + odd)) - s * s);
   const double t = static_cast<double>(residual) * (q * reciprocal * 0x1p10);
-  // t + 1.5 2^52 is t rounded to an integer (|t| < 2^12), k its offset
-  // from 1.5 2^52 in units, and rest = t - k exactly.
-  constexpr double kRounder = 0x1.8p52;
-  const double w = t + kRounder;
-  const double rest = t - (w - kRounder);
-  const std::uint64_t sig = (s << 11) + (std::bit_cast<std::uint64_t>(w) - std::bit_cast<std::uint64_t>(kRounder));
-  if (!(rest < 0.5 - 0x1p-36 && rest > -(0.5 - 0x1p-36))) [[unlikely]]
+  const NearestInteger k = nearestInteger(t);  // |t| < 2^12
+  const std::uint64_t sig = (s << 11) + k.offset;
+  if (!(k.rest < 0.5 - 0x1p-36 && k.rest > -(0.5 - 0x1p-36))) [[unlikely]]
     return zero(false);
   return ExtendedBits{false, static_cast<std::uint16_t>((e >> 1) + kExtendedBias), sig};
 }
@@ -945,7 +941,6 @@ constexpr double decimalQuotient(std::uint64_t m, int k) {
   const std::uint64_t rounded = kept + roundsUp(kept, rest);
   return std::bit_cast<double>((static_cast<std::uint64_t>(e + 1022) << 52) + rounded);
 }
-
 
 }  // namespace detail
 

@@ -50,6 +50,23 @@ constexpr DoubleFields fieldsOf(double d) {
                       (bits & (kDoubleImplicitBit - 1)) | kDoubleImplicitBit};
 }
 
+// t rounded to the nearest integer n (ties to even), for |t| < 2^51: n as
+// an offset modulo 2^64 (added to a significand, or to a positive double's
+// bits within its binade, it moves that many units) and the rest t - n,
+// both exact. t + 1.5 2^52 lies in [2^52, 2^53), whose unit is 1, so the
+// sum is the one rounding; the subtractions are exact.
+struct NearestInteger {
+  std::uint64_t offset;
+  double rest;
+};
+
+constexpr NearestInteger nearestInteger(double t) {
+  constexpr double kRounder = 0x1.8p52;
+  const double rounded = t + kRounder;
+  return NearestInteger{std::bit_cast<std::uint64_t>(rounded) - std::bit_cast<std::uint64_t>(kRounder),
+                        t - (rounded - kRounder)};
+}
+
 // Normal and not a power of two: biased exponent 1..0x7FE, fraction nonzero.
 constexpr bool isNormalBetweenPowers(DoubleFields f) {
   return f.exponent - 1u < 0x7FEu && f.significand != kDoubleImplicitBit;
@@ -182,7 +199,7 @@ constexpr bool isDayWithHoursOfRecentDay(std::int16_t wholeDay, float hours) {
 // w's or v's last place (the significands are below 2^53).
 //
 // Decision. Let t be a computed sum, n the integer nearest it and rest =
-// t - n (t + 1.5 2^52 rounds t to an integer; the subtractions are exact).
+// t - n (nearestInteger).
 // Where |rest| < 1/2 - 2^-9, the model's extended result lies within
 // |rest| + 2^-9.4 + 2^-47.7 < 1/2 of a unit of w + n ulp(w) (or v + n
 // ulp(v)), never on a midpoint, so its store rounds to that double,
@@ -216,21 +233,15 @@ constexpr bool isDayWithHoursOfRecentDay(std::int16_t wholeDay, float hours) {
   const double powerUnits = vSig * halfRho + rvUnits;
   const double quotientUnits = static_cast<double>(rw) * reciprocalV - wSig * (halfRho + rvUnits * reciprocalV);
 
-  constexpr double kRounder = 0x1.8p52;
   constexpr double kLimit = 0.5 - 0x1p-9;
-  const double powerRounded = powerUnits + kRounder, quotientRounded = quotientUnits + kRounder;
-  const double powerRest = powerUnits - (powerRounded - kRounder);
-  const double quotientRest = quotientUnits - (quotientRounded - kRounder);
-  const std::uint64_t powerStep = std::bit_cast<std::uint64_t>(powerRounded) - std::bit_cast<std::uint64_t>(kRounder);
-  const std::uint64_t quotientStep =
-      std::bit_cast<std::uint64_t>(quotientRounded) - std::bit_cast<std::uint64_t>(kRounder);
+  const NearestInteger power = nearestInteger(powerUnits), quotient = nearestInteger(quotientUnits);
   // W + n in (2^52, 2^53), n taken modulo 2^64.
   constexpr std::uint64_t kInside = kDoubleImplicitBit - 1;
-  const bool decided = std::fabs(powerRest) < kLimit && std::fabs(quotientRest) < kLimit &&
-                       fv.significand + powerStep - (kDoubleImplicitBit + 1) < kInside &&
-                       fw.significand + quotientStep - (kDoubleImplicitBit + 1) < kInside;
-  return ThreeHalvesPowers{std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) + powerStep),
-                           std::bit_cast<double>(std::bit_cast<std::uint64_t>(w) + quotientStep), decided};
+  const bool decided = std::fabs(power.rest) < kLimit && std::fabs(quotient.rest) < kLimit &&
+                       fv.significand + power.offset - (kDoubleImplicitBit + 1) < kInside &&
+                       fw.significand + quotient.offset - (kDoubleImplicitBit + 1) < kInside;
+  return ThreeHalvesPowers{std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) + power.offset),
+                           std::bit_cast<double>(std::bit_cast<std::uint64_t>(w) + quotient.offset), decided};
 }
 
 }  // namespace orbitrax::soft::detail

@@ -294,11 +294,11 @@ class BasicExtended {
   // themselves, which is what they stand for.
   static double storedDifference(double a, double b) { return (BasicExtended(a) - BasicExtended(b)).toDouble(); }
   static double storedQuotient(double a, double b) { return (BasicExtended(a) / BasicExtended(b)).toDouble(); }
-  // Declined: the unit's own evaluation is the shortest way.
-  static constexpr ThreeHalvesPowers threeHalvesPowers(double, double) { return ThreeHalvesPowers{}; }
   static double dayWithHours(std::int16_t wholeDay, float hours) {
     return (BasicExtended(wholeDay) + BasicExtended(hours) / BasicExtended(24.0)).toDouble();
   }
+  // Declined: the unit's own evaluation is the shortest way.
+  static constexpr ThreeHalvesPowers threeHalvesPowers(double, double) { return ThreeHalvesPowers{}; }
 
  private:
   struct Raw {};

@@ -491,21 +491,25 @@ double parseNumericField(std::string_view text) {
   return parse(Text(text, firstComma(text)), none);
 }
 
-double parseNumericFieldUnchecked(std::string_view text) {
+namespace {
+
+// The unchecked field parse; with a `plain` to tell, it is cleared for a
+// text that is no plain number (the general parse takes no plain one).
+inline double parseFieldUnchecked(std::string_view text, bool* plain) {
   double value;
-  if (parsePlainDecimal<true, UncheckedExtended>(text, value)) [[likely]]
+  if (parsePlainDecimal<true, UncheckedExtended>(text, value, plain)) [[likely]]
     return value;
+  if (plain != nullptr) *plain = false;
   NoTrack none;
   return parse(Text(text, firstComma(text)), none);
 }
 
+}  // namespace
+
+double parseNumericFieldUnchecked(std::string_view text) { return parseFieldUnchecked(text, nullptr); }
+
 double numeric_text_detail::parseOtherFullWidthText(std::string_view text, bool& plain) {
-  double value;
-  if (parsePlainDecimal<true, UncheckedExtended>(text, value, &plain)) [[likely]]
-    return value;
-  plain = false;
-  NoTrack none;
-  return parse(Text(text, firstComma(text)), none);
+  return parseFieldUnchecked(text, &plain);
 }
 
 double parseNumericFieldWithReport(std::string_view text, NumberReport& report) {

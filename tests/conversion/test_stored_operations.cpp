@@ -171,10 +171,10 @@ TEST(StoredOperations, ThreeHalvesPowersRows) {
       }
     }
     const double a = opaque(row.a);
-    const ThreeHalvesPowers p = Extended::threeHalvesPowers(a, kGauss);
-    const Extended x(a);
-    EXPECT_EQ(bitsOf(p.decided ? p.power : sqrt((x * x) * x).toDouble()), bitsOf(row.power));
-    EXPECT_EQ(bitsOf(p.decided ? p.quotient : (Extended(kGauss) / (sqrt(x) * x)).toDouble()), bitsOf(row.quotient));
+    ThreeHalvesPowers p = Extended::threeHalvesPowers(a, kGauss);
+    if (!p.decided) p = support::threeHalvesEvaluations<Extended>(a, kGauss);
+    EXPECT_EQ(bitsOf(p.power), bitsOf(row.power));
+    EXPECT_EQ(bitsOf(p.quotient), bitsOf(row.quotient));
   }
   EXPECT_EQ(recordedFaults(), 0);
   EXPECT_EQ(soft::recordedFaults(), 0);
@@ -224,36 +224,30 @@ TEST(StoredOperations, AreTheExtendedEvaluationOnTheDifferentialCases) {
       // (computed before the record was cleared), the result because the
       // x87 unit's flags wait only for what has been stored, the record's
       // precondition.
-      const auto run = [&](auto e) -> std::uint64_t {
+      // The stored operation (storedWay) or the evaluation it stands for.
+      const auto run = [&](auto e, bool storedWay) -> std::uint64_t {
         using E = decltype(e);
         const double a = support::opaque(givenA), b = support::opaque(givenB);
         const std::int16_t wholeDay = support::opaque(givenDay);
         const float hours = support::opaque(givenHours);
         switch (evaluation) {
-          case Operation::Subtract: return bitsOf(support::opaque((E(a) - E(b)).toDouble()));
-          case Operation::Divide: return bitsOf(support::opaque((E(a) / E(b)).toDouble()));
-          default: return bitsOf(support::opaque((E(wholeDay) + E(hours) / E(24.0)).toDouble()));
-        }
-      };
-      const auto stored = [&](auto e) -> std::uint64_t {
-        using E = decltype(e);
-        const double a = support::opaque(givenA), b = support::opaque(givenB);
-        const std::int16_t wholeDay = support::opaque(givenDay);
-        const float hours = support::opaque(givenHours);
-        switch (evaluation) {
-          case Operation::Subtract: return bitsOf(support::opaque(E::storedDifference(a, b)));
-          case Operation::Divide: return bitsOf(support::opaque(E::storedQuotient(a, b)));
-          default: return bitsOf(support::opaque(E::dayWithHours(wholeDay, hours)));
+          case Operation::Subtract:
+            return bitsOf(support::opaque(storedWay ? E::storedDifference(a, b) : (E(a) - E(b)).toDouble()));
+          case Operation::Divide:
+            return bitsOf(support::opaque(storedWay ? E::storedQuotient(a, b) : (E(a) / E(b)).toDouble()));
+          default:
+            return bitsOf(support::opaque(storedWay ? E::dayWithHours(wholeDay, hours)
+                                                    : (E(wholeDay) + E(hours) / E(24.0)).toDouble()));
         }
       };
       std::uint64_t expected = 0, got = 0;
-      const auto expectedFault = failureOf([&] { expected = run(Extended{}); });
-      const auto gotFault = failureOf([&] { got = stored(Extended{}); });
+      const auto expectedFault = failureOf([&] { expected = run(Extended{}, false); });
+      const auto gotFault = failureOf([&] { got = run(Extended{}, true); });
       clearFaultRecord();
-      const std::uint64_t uncheckedExpected = run(UncheckedExtended{});
+      const std::uint64_t uncheckedExpected = run(UncheckedExtended{}, false);
       const std::uint8_t expectedRecord = recordedFaults();
       clearFaultRecord();
-      const std::uint64_t unchecked = stored(UncheckedExtended{});
+      const std::uint64_t unchecked = run(UncheckedExtended{}, true);
       const std::uint8_t record = recordedFaults();
       clearFaultRecord();
       const bool same = gotFault == expectedFault && (expectedFault || got == expected) &&

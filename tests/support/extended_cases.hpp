@@ -693,6 +693,15 @@ inline Operands operands(Operation op, std::uint64_t seed, std::uint64_t index) 
   return {};
 }
 
+// The two evaluations that threeHalvesPowers stands for, on the number type
+// N, the root of the cube first (so its fault, if any, is the one raised).
+template <class N>
+ThreeHalvesPowers threeHalvesEvaluations(double a, double k) {
+  const N x(a);
+  const double power = sqrt((x * x) * x).toDouble();
+  return ThreeHalvesPowers{power, (N(k) / (sqrt(x) * x)).toDouble(), true};
+}
+
 // What one operation produced: a pattern, a narrower value's bits, an
 // integer, the comparison results, or the kind of the fault it raised.
 // Of an unchecked operation: the fault record it left (faults), its result
@@ -798,17 +807,12 @@ void compute(Operation op, const Operands& in, Outcome& out) {
       break;
     case Operation::ThreeHalvesPowers: {
       // As the derivation takes them: the pair where decided, else the
-      // evaluations (the root of the cube first), faults and all.
+      // evaluations, faults and all.
       const double axis = std::bit_cast<double>(in.a.significand), k = std::bit_cast<double>(in.b.significand);
-      const ThreeHalvesPowers powers = N::threeHalvesPowers(axis, k);
-      if (powers.decided) {
-        out.bits.significand = std::bit_cast<std::uint64_t>(powers.power);
-        out.other = std::bit_cast<std::uint64_t>(powers.quotient);
-      } else {
-        const N x(axis);
-        out.bits.significand = std::bit_cast<std::uint64_t>(sqrt((x * x) * x).toDouble());
-        out.other = std::bit_cast<std::uint64_t>((N(k) / (sqrt(x) * x)).toDouble());
-      }
+      ThreeHalvesPowers powers = N::threeHalvesPowers(axis, k);
+      if (!powers.decided) powers = threeHalvesEvaluations<N>(axis, k);
+      out.bits.significand = std::bit_cast<std::uint64_t>(powers.power);
+      out.other = std::bit_cast<std::uint64_t>(powers.quotient);
       break;
     }
     default: break;

@@ -6,6 +6,7 @@
 
 #include "conversion/extended.hpp"
 #include "conversion/extended_soft.hpp"
+#include "support/bits.hpp"
 #include "support/extended_cases.hpp"
 
 namespace orbitrax::support {
@@ -79,29 +80,22 @@ ProofTally proveThreeHalvesPowers(std::uint64_t first, std::uint64_t end) {
     ++tally.inDomain;
     const ThreeHalvesPowers unchecked = soft::UncheckedExtended::threeHalvesPowers(a, k);
     // A decided pair whose evaluations fault breaks the contract: a
-    // mismatch, with the fault shown as a zero.
-    double ownPower = 0, ownQuotient = 0, portablePower = 0, portableQuotient = 0;
+    // mismatch, the evaluations shown as zeros.
+    ThreeHalvesPowers own{}, portable{};
     try {
-      const Extended x(a);
-      ownPower = sqrt((x * x) * x).toDouble();
-      ownQuotient = (Extended(k) / (sqrt(x) * x)).toDouble();
-      using Portable = soft::BasicExtended<soft::wide::Portable>;
-      const Portable y(a);
-      portablePower = sqrt((y * y) * y).toDouble();
-      portableQuotient = (Portable(k) / (sqrt(y) * y)).toDouble();
+      own = threeHalvesEvaluations<Extended>(a, k);
+      portable = threeHalvesEvaluations<soft::BasicExtended<soft::wide::Portable>>(a, k);
     } catch (const Failure&) {
-      ownPower = ownQuotient = 0;
+      own = ThreeHalvesPowers{};
     }
-    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
-    if (ownPower != 0 && bits(decided.power) == bits(ownPower) && bits(decided.quotient) == bits(ownQuotient) &&
-        bits(portablePower) == bits(ownPower) && bits(portableQuotient) == bits(ownQuotient) &&
-        unchecked.decided && bits(unchecked.power) == bits(ownPower) && bits(unchecked.quotient) == bits(ownQuotient) &&
-        soft::recordedFaults() == 0)
-      continue;
+    const auto same = [](const ThreeHalvesPowers& x, const ThreeHalvesPowers& y) {
+      return x.decided && y.decided && bitsOf(x.power) == bitsOf(y.power) && bitsOf(x.quotient) == bitsOf(y.quotient);
+    };
+    if (same(decided, own) && same(portable, own) && same(unchecked, own) && soft::recordedFaults() == 0) continue;
     std::ostringstream what;
     what << "case " << i << std::hexfloat << ": a " << a << ", k " << k << ": decided " << decided.power << ", "
-         << decided.quotient << "; the build's backend " << ownPower << ", " << ownQuotient << "; portable "
-         << portablePower << ", " << portableQuotient << "; record " << static_cast<int>(soft::recordedFaults());
+         << decided.quotient << "; the build's backend " << own.power << ", " << own.quotient << "; portable "
+         << portable.power << ", " << portable.quotient << "; record " << static_cast<int>(soft::recordedFaults());
     if (tally.mismatches++ == 0) tally.firstMismatch = what.str();
     soft::clearFaultRecord();
   }
