@@ -69,7 +69,6 @@
 #include "common/version.hpp"
 #include "conversion/arithmetic_backend.hpp"
 #include "findings/list_findings.hpp"
-#include "lines/byte_order_mark.hpp"
 #include "lines/byte_source.hpp"
 #include "lines/line_reader.hpp"
 #include "recordfile/record_file.hpp"
@@ -211,8 +210,7 @@ EMSCRIPTEN_KEEPALIVE int orbitrax_check_facts() {
   gFacts = {};
   try {
     std::vector<std::uint8_t> chunk(orbitrax::LineReader::kDefaultChunkSize);
-    orbitrax::ByteOrderMarkSkipper firstReading(gSource);
-    gFacts = orbitrax::findings::gatherFacts(firstReading, chunk);
+    gFacts = orbitrax::findings::gatherFacts(gSource, chunk);
   } catch (...) {
     return -1;
   }

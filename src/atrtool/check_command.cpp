@@ -14,7 +14,6 @@
 #include "common/text_builder.hpp"
 #include "findings/list_check.hpp"
 #include "findings/list_findings.hpp"
-#include "lines/byte_order_mark.hpp"
 #include "lines/line_reader.hpp"
 #include "lines/source_file.hpp"
 
@@ -115,8 +114,7 @@ ListTally check(const ToolContext& context, const std::string& path, const Check
   try {
     ListFacts facts;
     if (source.rewind()) {
-      ByteOrderMarkSkipper firstReading(source);
-      facts = findings::gatherFacts(firstReading, chunk);
+      facts = findings::gatherFacts(source, chunk);
       if (!source.rewind()) raiseFileError(path, "cannot read it again", ESPIPE);
     }
     Checker checker(path, source, facts, options);

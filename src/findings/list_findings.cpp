@@ -11,6 +11,7 @@
 #include "conversion/line_failure.hpp"
 #include "conversion/line_values.hpp"
 #include "conversion/numeric_text.hpp"
+#include "lines/byte_order_mark.hpp"
 #include "recordfile/orbit_record.hpp"
 
 namespace orbitrax::findings {
@@ -273,7 +274,8 @@ static_assert(static_cast<int>(LineEnd::Cr) == 0 && static_cast<int>(LineEnd::Cr
 
 ListFacts gatherFacts(ByteSource& source, std::span<std::uint8_t> chunk) {
   ListFacts facts;
-  LineReader reader(source, chunk);
+  ByteOrderMarkSkipper bytes(source);
+  LineReader reader(bytes, chunk);
   while (!reader.sourceAtEnd()) {
     const std::string_view line = reader.readSourceLine();
     facts.countLine(line, reader.lastLineLength(), reader.lastLineEnd());

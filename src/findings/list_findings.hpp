@@ -88,7 +88,8 @@ struct ListFacts {
 
 // gatherFacts: the facts of a whole list.
 //
-// Given:   source   the list from its first byte
+// Given:   source   the list from its first byte (a byte-order mark there
+//                   is skipped, as the conversion and the check skip it)
 //          chunk    the reader's buffer (its size the chunk size)
 // Returned: the facts of every line to the end of the data, known.
 // Raises:  the source's failures.

@@ -38,6 +38,7 @@
 #include "conversion/line_conversion.hpp"
 #include "conversion/line_values.hpp"
 #include "driver/run.hpp"
+#include "lines/byte_order_mark.hpp"
 #include "lines/byte_source.hpp"
 #include "lines/line_reader.hpp"
 #include "recordfile/orbit_record.hpp"
@@ -152,7 +153,8 @@ struct Reference {
 Reference referenceFor(std::string_view source) {
   Reference ref;
   orbitrax::support::FakeByteSource bytes(std::string(source), source.size() + 1);
-  orbitrax::LineReader reader(bytes);
+  orbitrax::ByteOrderMarkSkipper skipped(bytes);  // as the run skips a mark
+  orbitrax::LineReader reader(skipped);
   orbitrax::OrbitRecord record{};
   orbitrax::LineValues values{};
   while (!reader.sourceAtEnd()) {

@@ -39,9 +39,8 @@ Checked checkAll(const std::string& list, bool withFacts, std::size_t piece, Che
   findings::ListFacts facts;
   if (withFacts) {
     FakeByteSource first(list, piece);
-    ByteOrderMarkSkipper bytes(first);
     std::vector<std::uint8_t> chunk(LineReader::kDefaultChunkSize);
-    facts = findings::gatherFacts(bytes, chunk);
+    facts = findings::gatherFacts(first, chunk);
   }
   FakeByteSource source(list, piece, failAt);
   CheckSession session(source, facts, limits);
