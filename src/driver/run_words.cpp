@@ -215,9 +215,9 @@ void explainDestinationName(std::string_view typed, std::string_view capitalised
   const std::string_view extension = typed.substr(typed.size() - 4);
   FixedText<kLongestStem + 4> suggested;
   suggested.builder().append(stem).append(extension);
-  FixedText<kLongestStem + 4> capitals;  // as the name rules see it
-  for (const char c : suggested.view()) capitals.builder().append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-  if (stem.empty() || findRecordFileNameRefusal(capitals.view()).reason != NameRefusal::Reason::None) return;
+  // The name rules refuse no letter and read the device words in either
+  // case: the suggestion is tested as typed.
+  if (stem.empty() || findRecordFileNameRefusal(suggested.view()).reason != NameRefusal::Reason::None) return;
   out.append(" (such as ").appendName(suggested.view()).append(')');
 }
 

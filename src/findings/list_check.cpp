@@ -26,9 +26,7 @@ bool ListCheck::next(std::vector<Finding>& out) {
     return false;
   }
   const std::string_view line = reader_.readSourceLine();
-  lastLength_ = reader_.lastLineLength();
-  lastEnd_ = reader_.lastLineEnd();
-  checker_.checkLine(line, lastLength_, lastEnd_, reader_.nulsDropped() - nuls_, out);
+  checker_.checkLine(line, reader_.lastLineLength(), reader_.lastLineEnd(), reader_.nulsDropped() - nuls_, out);
   nuls_ = reader_.nulsDropped();
   return true;
 }
@@ -38,10 +36,10 @@ void ListCheck::end(std::vector<Finding>& out) {
   const AfterCtrlZ after = bytesAfterCtrlZ(reader_, bytes_, readable_, chunk_);
   if (!after.data) return;
   // A 0x1A inside a line ends it there; one after a line end begins the
-  // next line.
-  const bool inside = checker_.lines() > 0 && lastEnd_ == LineEnd::EndOfData;
-  checker_.ctrlZ(inside ? checker_.lines() : checker_.lines() + 1, inside ? lastLength_ + 1 : 1, after.count,
-                 after.all, out);
+  // next line (the reader keeps the last line's length and end).
+  const bool inside = checker_.lines() > 0 && reader_.lastLineEnd() == LineEnd::EndOfData;
+  const std::uint64_t line = inside ? checker_.lines() : checker_.lines() + 1;
+  checker_.ctrlZ(line, inside ? reader_.lastLineLength() + 1 : 1, after.count, after.all, out);
 }
 
 }  // namespace orbitrax::findings

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "findings/list_findings.hpp"
@@ -58,8 +57,6 @@ class ListCheck {
   bool begun_ = false;  // the first read has told whether a mark begins the list
   bool ended_ = false;
   std::uint64_t nuls_ = 0;  // the reader's NULs dropped before the last line
-  std::uint64_t lastLength_ = 0;
-  LineEnd lastEnd_ = LineEnd::EndOfData;
 };
 
 }  // namespace orbitrax::findings
