@@ -66,6 +66,9 @@ export function closingLines(capitalisedDestination) {
 // ---------------------------------------------------------------------------
 // The command tail and the names.
 
+// A byte of a name capitalised as the name tests read it: a-z as A-Z.
+export const capitalOf = (c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c);
+
 // The tail prepared (leading blanks skipped, cut before the first CR or
 // NUL) and split at blanks and tabs into at most two words, in the two
 // spellings of the same length: `typed` for the files, `capitalised` (a-z
@@ -86,7 +89,7 @@ export function commandWords(tail) {
     } else if (separator && start >= 0) {
       const word = tail.slice(start, j);
       typed.push(word);
-      capitalised.push(word.map((c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c)));
+      capitalised.push(word.map(capitalOf));
       start = -1;
     }
   }
@@ -203,7 +206,6 @@ function folderLength(name) {
   return name.length >= 2 && name[1] === 0x3a ? 2 : 0;
 }
 
-const capitalOf = (c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c);
 
 // What orbitrax says about a source name whose stem is longer than 8
 // bytes: "./" before a relative name leaves the stem empty; an absolute
@@ -326,11 +328,7 @@ export class Conversion {
     return this.module._orbitrax_stop_cause();
   }
   get stopWords() {
-    return this.#text(this.module._orbitrax_stop_words(), this.module._orbitrax_stop_words_length());
-  }
-
-  #text(pointer, length) {
-    return textOf(this.module.HEAPU8.subarray(pointer, pointer + length));
+    return stopWordsOf(this.module);
   }
 }
 
@@ -348,10 +346,19 @@ function readListWith(module, read, owner) {
   };
 }
 
+// The text of length bytes at pointer in the module's memory.
+function moduleText(m, pointer, length) {
+  return textOf(m.HEAPU8.subarray(pointer, pointer + length));
+}
+
+// The words of the last session's stop.
+function stopWordsOf(m) {
+  return moduleText(m, m._orbitrax_stop_words(), m._orbitrax_stop_words_length());
+}
+
 // The findings of the module's last step: {severity, line, column, record,
 // words}.
 function stepFindings(m) {
-  const text = (pointer, length) => textOf(m.HEAPU8.subarray(pointer, pointer + length));
   const findings = [];
   for (let i = 0; i < m._orbitrax_finding_count(); ++i) {
     findings.push({
@@ -359,7 +366,7 @@ function stepFindings(m) {
       line: m._orbitrax_finding_line(i),
       column: m._orbitrax_finding_column(i),
       record: m._orbitrax_finding_record(i),
-      words: text(m._orbitrax_finding_words(i), m._orbitrax_finding_words_length(i)),
+      words: moduleText(m, m._orbitrax_finding_words(i), m._orbitrax_finding_words_length(i)),
     });
   }
   return findings;
@@ -404,8 +411,7 @@ export class Check {
 
   // Why a stopped check stopped: "read failed after line N: REASON".
   get stopText() {
-    const m = this.module;
-    const words = textOf(m.HEAPU8.subarray(m._orbitrax_stop_words(), m._orbitrax_stop_words() + m._orbitrax_stop_words_length()));
+    const words = stopWordsOf(this.module);
     return this.readError === null ? words : `${words}: ${systemReason(this.readError)}`;
   }
 }
@@ -469,7 +475,7 @@ export function warningLine(source, finding) {
 }
 
 export function warningsNotShownLine(source, count) {
-  return aboutFile(source, `${count} more warning${count === 1 ? '' : 's'} not shown (atrtool check lists them all)`);
+  return aboutFile(source, `${counted(count, 'more warning')} not shown (atrtool check lists them all)`);
 }
 
 // The console of a run that converted the list (stopped: one that stopped
@@ -482,9 +488,8 @@ export function conversionTranscript(stopped, capitalisedDestination) {
 
 // What orbitrax --version prints.
 export function versionText(module) {
-  const text = (pointer, length) => textOf(module.HEAPU8.subarray(pointer, pointer + length));
   return (
-    `orbitrax (ORBITRAX) ${text(module._orbitrax_version(), module._orbitrax_version_length())}\n` +
-    `arithmetic: ${text(module._orbitrax_arithmetic(), module._orbitrax_arithmetic_length())}\n`
+    `orbitrax (ORBITRAX) ${moduleText(module, module._orbitrax_version(), module._orbitrax_version_length())}\n` +
+    `arithmetic: ${moduleText(module, module._orbitrax_arithmetic(), module._orbitrax_arithmetic_length())}\n`
   );
 }

@@ -10,13 +10,13 @@ import {
   Severity,
   StopCause,
   bytesOf,
+  capitalOf,
   checkSummaryText,
   concatBytes,
   conversionTranscript,
   destinationNameAcceptable,
   destinationNameFor,
   kRecordSize,
-  kShownFindings,
   kShownWarnings,
   sourceNameAcceptable,
   stopLine,
@@ -33,7 +33,7 @@ const numberFormat = new Intl.NumberFormat('en');
 const texts = await createOrbitraxModule();
 
 function capitalised(name) {
-  return bytesOf(name).map((c) => (c >= 0x61 && c <= 0x7a ? c - 0x20 : c));
+  return bytesOf(name).map(capitalOf);
 }
 
 function nameRefused(capitalisedName) {
@@ -610,10 +610,6 @@ function workerFailed(run, data) {
   $('outcome').replaceChildren(paragraph(`The ${what} could not run: ${data.message}`, 'bad'));
 }
 
-function keepFindings(run, findings) {
-  for (const f of findings) if (run.findings.length < kShownFindings) run.findings.push(f);
-}
-
 // Converts or checks file, as the mode chosen says.
 function start(file) {
   const mode = chosenMode();
@@ -625,7 +621,7 @@ function start(file) {
     if (run !== current) return;
     if (data.type === 'step') {
       if (data.records) run.records.add(data.records, data.axis, data.eccentricity);
-      keepFindings(run, data.findings);
+      run.findings.push(...data.findings);  // the worker sends the first kShownFindings alone
       run.bytesRead = data.bytesRead;
       run.lines = data.lines;
       progress();
