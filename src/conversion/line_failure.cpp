@@ -9,6 +9,12 @@
 #include "conversion/numeric_text.hpp"
 
 namespace orbitrax {
+
+TextBuilder& appendFieldColumns(TextBuilder& out, const FieldColumns& columns) noexcept {
+  out.append(fieldName(columns.field)).append(" (columns ").appendDecimal(columns.firstColumn).append('-');
+  return out.appendDecimal(columns.lastColumn()).append(')');
+}
+
 namespace {
 
 std::string_view failureWords(FailureKind kind) noexcept {
@@ -43,8 +49,7 @@ std::size_t describeField(std::string_view line, AsteroidField field, FailureKin
   } else {
     out.append(failureWords(kind));
   }
-  out.append(": ").append(fieldName(field)).append(" (columns ").appendDecimal(columns.firstColumn);
-  out.append('-').appendDecimal(columns.lastColumn()).append(") is \"").appendEscaped(withoutBlanks(text)).append('"');
+  appendFieldColumns(out.append(": "), columns).append(" is \"").appendEscaped(withoutBlanks(text)).append('"');
   return columns.firstColumn;
 }
 
@@ -83,8 +88,7 @@ std::size_t appendZeroCause(TextBuilder& out, std::string_view line, AsteroidFie
     return line.size() + 1;
   }
   const std::string_view text = withoutBlanks(fieldText(line, columns));
-  out.append(fieldName(field)).append(" (columns ").appendDecimal(columns.firstColumn).append('-');
-  out.appendDecimal(columns.lastColumn()).append(") is ");
+  appendFieldColumns(out, columns).append(" is ");
   if (text.empty()) {
     out.append("blank");
   } else {

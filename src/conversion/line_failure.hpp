@@ -8,6 +8,7 @@
 
 #include "common/failure.hpp"
 #include "common/text_builder.hpp"
+#include "conversion/asteroid_columns.hpp"
 #include "conversion/line_values.hpp"
 #include "recordfile/orbit_record.hpp"
 
@@ -55,6 +56,10 @@ namespace orbitrax {
 // Allocates nothing.
 std::size_t describeLineFailure(std::string_view line, const LineValues& values, const OrbitRecord& record,
                                 FailureKind kind, TextBuilder& out) noexcept;
+
+// "FIELD (columns A-B)": the field as every line about it names it (the
+// failure's, the warnings', atrtool check's).
+TextBuilder& appendFieldColumns(TextBuilder& out, const FieldColumns& columns) noexcept;
 
 // The year (astronomical numbering, Julian calendar before Julian Day
 // 2299160.5, Gregorian from then on) that a Julian Day falls in, for any

@@ -34,15 +34,9 @@ std::string_view lineEndName(LineEnd end) {
   return "no line end";
 }
 
-// "FIELD (columns A-B)"
-TextBuilder& appendField(TextBuilder& out, const FieldColumns& columns) {
-  out.append(fieldName(columns.field)).append(" (columns ").appendDecimal(columns.firstColumn).append('-');
-  return out.appendDecimal(columns.lastColumn()).append(')');
-}
-
 // "FIELD (columns A-B) is "TEXT""
 TextBuilder& appendFieldText(TextBuilder& out, const FieldColumns& columns, std::string_view text) {
-  return appendField(out, columns).append(" is \"").appendEscaped(withoutBlanks(text)).append('"');
+  return appendFieldColumns(out, columns).append(" is \"").appendEscaped(withoutBlanks(text)).append('"');
 }
 
 // A field's value as the converter holds it.
@@ -104,7 +98,7 @@ bool warnIgnoredText(const FieldColumns& columns, const ReadField& field, Warnin
   const std::string_view shown = withoutBlanks(text);
   if (!r.anyDigit) {
     Text t;
-    appendField(t.builder(), columns).append(" holds no number: \"").appendEscaped(shown).append("\" reads as 0");
+    appendFieldColumns(t.builder(), columns).append(" holds no number: \"").appendEscaped(shown).append("\" reads as 0");
     sink.warn(columns.firstColumn + static_cast<std::size_t>(shown.data() - text.data()), t.view());
     return false;
   }
@@ -136,11 +130,11 @@ void checkField(const FieldColumns& columns, const ReadField& field, bool cut, c
   if (tab != std::string_view::npos) {
     Text t;
     sink.warn(columns.firstColumn + tab,
-              appendField(t.builder(), columns).append(" holds a tab, which counts as one column").view());
+              appendFieldColumns(t.builder(), columns).append(" holds a tab, which counts as one column").view());
   }
   if (withoutBlanks(text).empty()) {
     Text t;
-    if (!cut) sink.warn(columns.firstColumn, appendField(t.builder(), columns).append(" is blank and reads as 0").view());
+    if (!cut) sink.warn(columns.firstColumn, appendFieldColumns(t.builder(), columns).append(" is blank and reads as 0").view());
     return;
   }
   if (!warnIgnoredText(columns, field, sink)) return;
@@ -166,10 +160,10 @@ void warnShortLine(std::uint64_t length, WarningSink& sink) {
   TextBuilder& b = t.builder();
   if (length < first->firstColumn) {
     b.append("the line ends after column ").appendDecimal(length).append(", before ");
-    appendField(b, *first).append(last ? ", which reads as 0" : " and the fields after it, which read as 0");
+    appendFieldColumns(b, *first).append(last ? ", which reads as 0" : " and the fields after it, which read as 0");
   } else {
     b.append("the line ends inside ");
-    appendField(b, *first).append(", after column ").appendDecimal(length);
+    appendFieldColumns(b, *first).append(", after column ").appendDecimal(length);
     if (!last) b.append("; the fields after it read as 0");
   }
   sink.warn(length + 1, b.view());
@@ -197,8 +191,8 @@ void checkBetweenFields(std::string_view line, WarningSink& sink) {
         Text t;
         t.builder().append("column ").appendDecimal(column).append(" holds \"");
         t.builder().appendEscaped(line.substr(column - 1, 1)).append("\", between ");
-        appendField(t.builder(), *before).append(" and ");
-        sink.warn(column, appendField(t.builder(), columns).append("; no field reads it").view());
+        appendFieldColumns(t.builder(), *before).append(" and ");
+        sink.warn(column, appendFieldColumns(t.builder(), columns).append("; no field reads it").view());
       }
     }
     before = &columns;
