@@ -58,11 +58,11 @@ CommandWords wordsFromCommandTail(std::string_view commandTail) {
 bool sourceNameAcceptable(std::string_view name) noexcept {
   const auto point = name.find('.');
   const std::size_t stem = point == std::string_view::npos ? name.size() : point;
-  return stem <= 8;
+  return stem <= kLongestSourceStem;
 }
 
 bool destinationNameAcceptable(std::string_view name) noexcept {
-  if (name.size() < 4 || name.size() > 12) return false;
+  if (name.size() < 4 || name.size() > kLongestDestinationName) return false;
   return name.substr(name.size() - 4) == ".ATR";
 }
 

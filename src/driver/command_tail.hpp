@@ -39,12 +39,16 @@ struct CommandWords {
 };
 CommandWords wordsFromCommandTail(std::string_view commandTail);
 
+inline constexpr std::size_t kLongestSourceStem = 8;
+inline constexpr std::size_t kLongestDestinationName = 12;
+
 // Source name test (on the capitalised word): the stem before the first '.'
-// (the whole word when there is none) is at most 8 bytes.
+// (the whole word when there is none) is at most kLongestSourceStem bytes.
 bool sourceNameAcceptable(std::string_view name) noexcept;
 
 // Destination name test (on the capitalised word): the last four bytes are
-// ".ATR" (a shorter word is always bad) and the word is at most 12 bytes.
+// ".ATR" (a shorter word is always bad) and the word is at most
+// kLongestDestinationName bytes.
 bool destinationNameAcceptable(std::string_view name) noexcept;
 
 }  // namespace orbitrax

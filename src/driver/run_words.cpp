@@ -10,7 +10,8 @@ namespace orbitrax {
 namespace {
 
 constexpr Subject kRun{Subject::Of::Run};
-constexpr std::size_t kLongestStem = 8;
+constexpr Subject kSource{Subject::Of::Source};
+constexpr Subject kDestination{Subject::Of::Destination};
 
 // Whether a name starts from the root, or from a drive ("C:").
 bool isAbsolute(std::string_view name) noexcept {
@@ -30,13 +31,11 @@ std::size_t roomForASecondName(std::size_t words) noexcept {
   constexpr std::size_t kSeparator = 2;  // ": " after the first name
   return Diagnostics::roomForName(Diagnostics::kProgram.size() + kSeparator + words) / 2;
 }
-constexpr Subject kSource{Subject::Of::Source};
-constexpr Subject kDestination{Subject::Of::Destination};
-
-// text, then ": " and the system's reason when the failure has an errno.
-void appendReason(TextBuilder& text, const Failure& failure) noexcept {
-  if (failure.errorNumber != 0) text.append(": ").appendSystemReason(failure.errorNumber);
+// text, then ": " and the system's reason where there is an errno.
+void appendReason(TextBuilder& text, int errorNumber) noexcept {
+  if (errorNumber != 0) text.append(": ").appendSystemReason(errorNumber);
 }
+void appendReason(TextBuilder& text, const Failure& failure) noexcept { appendReason(text, failure.errorNumber); }
 
 // A failure of the console, or one of no file at all.
 Subject explainWithoutFile(const Failure& failure, TextBuilder& text) noexcept {
@@ -62,8 +61,7 @@ Subject explainDestinationInUse(DestinationInUse inUse, int errorNumber, TextBui
     case DestinationInUse::No:
       break;
   }
-  text.append("cannot stat");
-  if (errorNumber != 0) text.append(": ").appendSystemReason(errorNumber);
+  appendReason(text.append("cannot stat"), errorNumber);
   return kDestination;
 }
 
@@ -207,13 +205,14 @@ void explainDestinationName(std::string_view typed, std::string_view capitalised
   // apart), with its extension as typed: when the file would take it.
   const std::string_view base = typed.substr(folderLength(typed));
   std::string_view stem = base.substr(0, std::min(base.find('.'), base.size()));
+  constexpr std::size_t kLongestStem = kLongestDestinationName - 4;  // before ".ATR"
   if (stem.size() > kLongestStem) {
     std::size_t cut = kLongestStem;
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
     stem = stem.substr(0, cut);
   }
   const std::string_view extension = typed.substr(typed.size() - 4);
-  FixedText<kLongestStem + 4> suggested;
+  FixedText<kLongestDestinationName> suggested;
   suggested.builder().append(stem).append(extension);
   // The name rules refuse no letter and read the device words in either
   // case: the suggestion is tested as typed.
